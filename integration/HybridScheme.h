@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+#include "numerics/Vector.h"
+
+class Operator;
+
+// The numerical side of a run, one per program: the engine drives it in a fixed order and knows
+// nothing of the variant behind it.
+class HybridScheme {
+ public:
+  virtual ~HybridScheme() = default;
+
+  // Start of a hybrid test: analysis state, integrator, effective matrix, result files and the
+  // blocks appended to the structural-parameter file. Returns an empty text when the test may
+  // start, otherwise the reason it must not (shown to the operator; nothing is sent).
+  virtual std::string Prepare(Operator& op) = 0;
+  // Step 1 up to its first targets.
+  virtual void FirstStep(Operator& op) = 0;
+  // One completed exchange: correction, re-derivation, result rows. True while the step has not
+  // converged.
+  virtual bool Exchange(Operator& op) = 0;
+  // The converged step is committed (commit rows where the program has them), the next predicted.
+  virtual void Advance(Operator& op) = 0;
+  // Targets of substructure `sub` (1-based) for the current step.
+  virtual Vector Targets(int sub) const = 0;
+  virtual int Step() const = 0;
+  virtual int CorrectionCount() const = 0;
+
+  // Stiffness evaluation: targets of substructure `sub` for the global pattern vector `e` (one DOF
+  // displaced, the others 0).
+  virtual Vector EvaluationTargets(const Vector& e, int sub) const = 0;
+  // After the last pattern: derive what the program derives from `stiffnessSum`.
+  virtual void CompleteEvaluation(Operator& op) = 0;
+};

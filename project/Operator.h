@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+// The person at the console: status lines, message boxes and yes/no questions. The programs show
+// widgets, the runner prints, tests record.
+class Operator {
+ public:
+  enum class Icon { None, Warning, Information };
+  virtual ~Operator() = default;
+  virtual void AppendStatus(const std::string& line) = 0;
+  virtual void ShowMessage(const std::string& text, Icon icon = Icon::None) = 0;
+  virtual bool Ask(const std::string& question) = 0;
+};
+
+// The report of a failed file operation: names the file and the system's reason.
+void ReportFileError(Operator& op, const std::string& path, int error);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "numerics/Matrix.h"
+
+class ProjectModel;
+class Operator;
+
+// The displacement patterns of a stiffness evaluation: the "Default" table, pattern files, and
+// storing a table into the project (which starts "StructualParameterss.txt" afresh).
+namespace PatternTable {
+
+// Six patterns, row r (1-based) holding 100 x r for every DOF.
+Matrix DefaultPatterns(int dofCount);
+
+// One value per line, every line counts (a line that is not a number gives 0), the last line
+// also without a line break. Reports a failed open and returns nothing.
+std::optional<std::vector<double>> ReadPatternFile(const std::string& path, Operator& op);
+
+// Every DOF of pattern r gets the r-th value.
+Matrix PatternsFromValues(const std::vector<double>& values, int dofCount);
+
+// sePatterns and patternCount, then "StructualParameterss.txt" created with "SE Steps:%d".
+void StorePatterns(ProjectModel& model, const Matrix& patterns, Operator& op);
+
+// "ApplyDis.txt": the values read, "%f" one per line.
+void WriteApplyDis(const std::string& folder, const std::vector<double>& values, Operator& op);
+
+}  // namespace PatternTable

@@ -1,0 +1,75 @@
+#include "PatternTable.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "project/Operator.h"
+#include "project/ProjectModel.h"
+
+namespace PatternTable {
+
+namespace {
+constexpr int kDefaultPatternCount = 6;
+constexpr double kDefaultStep = 100.0;
+
+std::string InFolder(const std::string& folder, const char* name) {
+  return (std::filesystem::path(folder) / name).string();
+}
+}  // namespace
+
+Matrix DefaultPatterns(int dofCount) {
+  Matrix patterns(kDefaultPatternCount, dofCount);
+  for (int r = 1; r <= kDefaultPatternCount; ++r)
+    for (int i = 1; i <= dofCount; ++i) patterns(r, i) = kDefaultStep * r;
+  return patterns;
+}
+
+std::optional<std::vector<double>> ReadPatternFile(const std::string& path, Operator& op) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    ReportFileError(op, path, errno);
+    return std::nullopt;
+  }
+  std::vector<double> values;
+  std::string line;
+  // getline yields the last line also without a line break, and no extra line after a final one.
+  while (std::getline(in, line)) values.push_back(std::strtod(line.c_str(), nullptr));
+  return values;
+}
+
+Matrix PatternsFromValues(const std::vector<double>& values, int dofCount) {
+  const int count = static_cast<int>(values.size());
+  Matrix patterns(count, dofCount);
+  for (int r = 1; r <= count; ++r)
+    for (int i = 1; i <= dofCount; ++i) patterns(r, i) = values[static_cast<size_t>(r - 1)];
+  return patterns;
+}
+
+void StorePatterns(ProjectModel& model, const Matrix& patterns, Operator& op) {
+  model.sePatterns = patterns;
+  model.patternCount = patterns.Rows();
+  const std::string path = InFolder(model.projectFolder, "StructualParameterss.txt");
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (!file) {
+    ReportFileError(op, path, errno);
+    return;
+  }
+  std::fprintf(file, "SE Steps:%d\n", model.patternCount);
+  std::fclose(file);
+}
+
+void WriteApplyDis(const std::string& folder, const std::vector<double>& values, Operator& op) {
+  const std::string path = InFolder(folder, "ApplyDis.txt");
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (!file) {
+    ReportFileError(op, path, errno);
+    return;
+  }
+  for (double value : values) std::fprintf(file, "%f\n", value);
+  std::fclose(file);
+}
+
+}  // namespace PatternTable

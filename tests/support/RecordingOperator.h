@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "project/Operator.h"
+
+// An operator that answers questions with a fixed reply and remembers everything it was shown.
+class RecordingOperator : public Operator {
+ public:
+  struct Message {
+    std::string text;
+    Icon icon;
+  };
+
+  explicit RecordingOperator(bool answer = true) : answer(answer) {}
+
+  void AppendStatus(const std::string& line) override { statusLines.push_back(line); }
+  void ShowMessage(const std::string& text, Icon icon = Icon::None) override {
+    messages.push_back({text, icon});
+  }
+  bool Ask(const std::string& question) override {
+    questions.push_back(question);
+    return answer;
+  }
+
+  bool answer;
+  std::vector<std::string> statusLines;
+  std::vector<Message> messages;
+  std::vector<std::string> questions;
+};

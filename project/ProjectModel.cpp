@@ -8,8 +8,9 @@ constexpr double kTwoPi = 6.2831853071796;
 }  // namespace
 
 void ProjectModel::SetDofCount(int n) {
-  dofCount = n;
+  // A negative count (a hand-edited file) means no DOFs, never a negative size.
   const int size = n > 0 ? n : 0;
+  dofCount = size;
   for (Matrix* m : {&massMatrix, &damping, &initialStiffness, &patternStiffness, &stiffnessSum,
                     &seForces, &equivalentStiffness}) {
     m->Resize(size, size);
@@ -27,7 +28,7 @@ void ProjectModel::SetDofCount(int n) {
 
 void ProjectModel::InitSubRecords(int s) {
   const int count = s > 0 ? s : 0;
-  subCount = s;
+  subCount = count;
   connectedCount = 0;
   subRecords = std::vector<SubRecord>(static_cast<size_t>(count));
   const int n = dofCount > 0 ? dofCount : 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "IntegrationSetting.h"
@@ -96,6 +97,9 @@ class ProjectModel {
   void SetDofCount(int n);
   void InitSubRecords(int s);
   void SetLastConnection(int number, const std::string& address, int port);
+  std::pair<std::string, int> GetLastConnection() const {
+    return {lastConnectionAddress, lastConnectionPort};
+  }
   void StoreForces(int k, int count, const Vector& values);
   Vector GetSubValues(int k) const;
   IndexVector GetControlColumn(int k) const;

@@ -1,0 +1,369 @@
+#include "ProjectFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "FieldStream.h"
+#include "numerics/FatalError.h"
+
+namespace {
+
+const char* const kLineEnd = "\r\n";
+
+std::string Formatted(const char* format, double value) {
+  const int length = std::snprintf(nullptr, 0, format, value);
+  std::string text(static_cast<size_t>(length), '\0');
+  std::snprintf(text.data(), text.size() + 1, format, value);
+  return text;
+}
+
+std::string Real(double value) { return Formatted("%f", value); }
+std::string Int(int value) { return std::to_string(value); }
+
+// Per-DOF storage may be shorter than dofCount after a hand-edited file; missing entries are 0.
+double At(const Vector& v, int i) { return i < v.Size() ? v[i] : 0.0; }
+int At(const IndexVector& v, int i) { return i < v.Size() ? v[i] : 0; }
+double At(const Matrix& m, int i, int j) { return i < m.Rows() && j < m.Cols() ? m[i][j] : 0.0; }
+
+class ProjectText {
+ public:
+  void Line(const std::string& line) { text_ += line + kLineEnd; }
+  const std::string& Text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+void WriteMassAndDamping(const ProjectModel& model, ProjectText& out) {
+  const int n = model.dofCount;
+  out.Line("*Mass");
+  for (int i = 0; i < n; ++i) out.Line(Int(i + 1) + ";" + Real(At(model.mass, i)));
+  out.Line("*DampingType");
+  if (model.dampingType == 1) {
+    out.Line("Constants");
+    out.Line("*Damping");
+    for (int i = 0; i < n; ++i) {
+      std::string row;
+      for (int j = 0; j < n; ++j) row += Real(At(model.damping, i, j)) + ",";
+      out.Line(row);
+    }
+  } else {
+    out.Line("Rayleigh");
+    out.Line(Real(model.dampingRatio1) + "," + Real(model.dampingRatio2));
+  }
+}
+
+void WriteExternalLoads(const ProjectModel& model, ProjectText& out) {
+  out.Line("*ExternalloadsType");
+  out.Line(Int(model.exloadsTypeCount));
+  for (int q = 0; q < model.exloadsTypeCount && q < static_cast<int>(model.exloadsTypes.size());
+       ++q) {
+    const ExternalLoad& load = model.exloadsTypes[static_cast<size_t>(q)];
+    std::string line = load.name + "," + load.type;
+    if (load.type == "Connection") line += "," + Int(load.values.Size() / 2);
+    for (int v = 0; v < load.values.Size(); ++v) line += "," + Real(load.values[v]);
+    out.Line(line);
+  }
+  out.Line("*Externalloads");
+  for (int i = 0; i < model.dofCount; ++i) {
+    const bool named = i < static_cast<int>(model.exloadsAssignment.size());
+    out.Line(Int(i + 1) + ";" + (named ? model.exloadsAssignment[static_cast<size_t>(i)] : ""));
+  }
+}
+
+void WriteGroundMotion(const ProjectModel& model, ProjectText& out) {
+  if (model.groundMotionLoaded) {
+    out.Line("*GroundMotionFile");
+    out.Line(model.groundMotionFile);
+  }
+  if (model.groundMotionAssigned) {
+    out.Line("*GroundMotion");
+    for (int i = 0; i < model.dofCount; ++i)
+      out.Line(Int(i + 1) + ";" + Int(At(model.groundMotionDOFs, i)));
+  }
+}
+
+void WriteIntegration(const ProjectModel& model, ProjectText& out) {
+  const IntegrationSetting& setting = model.integration;
+  out.Line("**Intergration");
+  out.Line("*IntergrationAlgorithm");
+  std::string line = std::string(setting.type == 1 ? "Implicit" : "Explicit") + "," + setting.name;
+  if (setting.name == "CentralDifference") {
+    line += ",";
+  } else {
+    for (int p = 0; p < setting.params.Size(); ++p) line += "," + Real(setting.params[p]);
+  }
+  out.Line(line);
+  out.Line("*Interval");
+  out.Line(Real(model.interval));
+  out.Line("*Steps");
+  out.Line(Int(model.steps));
+}
+
+std::string ProjectContent(const ProjectModel& model, const Variant& variant) {
+  ProjectText out;
+  out.Line(variant.signature);
+  out.Line("**Model");
+  out.Line("*ControlDOFs");
+  out.Line(Int(model.dofCount));
+  if (!variant.boundary) WriteMassAndDamping(model, out);
+  WriteExternalLoads(model, out);
+  if (!variant.boundary) WriteGroundMotion(model, out);
+  WriteIntegration(model, out);
+  out.Line("**Server");
+  out.Line("*Port");
+  out.Line(Int(model.port));
+  out.Line("**Sub");
+  out.Line("*SubNum");
+  out.Line(Int(model.subCount));
+  return out.Text();
+}
+
+// 0 on success, else the errno of the failed open or read.
+int ReadWholeFile(const std::string& path, std::string& text) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return errno;
+  char buffer[65536];
+  size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  const int error = std::ferror(file) ? EIO : 0;
+  std::fclose(file);
+  return error;
+}
+
+class ProjectReader {
+ public:
+  ProjectReader(ProjectModel& model, const Variant& variant, Operator& op, std::string text)
+      : model_(model), variant_(variant), op_(op), in_(std::move(text)) {}
+
+  bool Read() {
+    if (in_.Line() != variant_.signature)
+      throw FatalError("Error: Cannot find " + variant_.signature);
+    while (!in_.AtEnd()) {
+      const std::string keyword = in_.Line();
+      if (keyword == "*ControlDOFs") {
+        n_ = LeadingInt(in_.Line());
+        model_.SetDofCount(n_);
+        n_ = model_.dofCount;
+      } else if (keyword == "*Mass" && !variant_.boundary) {
+        ReadMass();
+      } else if (keyword == "*DampingType" && !variant_.boundary) {
+        ReadDamping();
+      } else if (keyword == "*ExternalloadsType") {
+        ReadExternalLoads();
+      } else if (keyword == "*GroundMotionFile" && !variant_.boundary) {
+        if (!ReadGroundMotionFile()) return false;
+      } else if (keyword == "*GroundMotion" && !variant_.boundary) {
+        ReadGroundMotionDofs();
+      } else if (keyword == "*IntergrationAlgorithm") {
+        ReadIntegration();
+      } else if (keyword == "*Interval") {
+        model_.interval = LeadingReal(in_.Line());
+      } else if (keyword == "*Steps") {
+        model_.steps = LeadingInt(in_.Line());
+      } else if (keyword == "*Port") {
+        model_.port = LeadingInt(in_.Line());
+      } else if (keyword == "*SubNum") {
+        model_.InitSubRecords(LeadingInt(in_.Line()));
+        return true;  // nothing after the substructure count is read
+      }
+    }
+    throw FatalError("Error: Cannot find *SubNum");
+  }
+
+ private:
+  // "i;value" lines: the index before the semicolon is ignored.
+  std::string ValueAfterIndex() {
+    in_.Until(';');
+    return in_.Line();
+  }
+
+  void ReadMass() {
+    Vector mass(n_, 0.0);
+    Matrix massMatrix(n_, n_, 0.0);
+    for (int i = 0; i < n_; ++i) {
+      mass[i] = LeadingReal(ValueAfterIndex());
+      massMatrix[i][i] = mass[i];
+    }
+    model_.mass = mass;
+    model_.massMatrix = massMatrix;
+    model_.massDefined = 1;
+  }
+
+  void ReadDamping() {
+    const std::string type = in_.Line();
+    if (type == "Constants") {
+      if (in_.Line() != "*Damping") throw FatalError();
+      Matrix damping(n_, n_, 0.0);
+      for (int i = 0; i < n_; ++i) {
+        for (int j = 0; j < n_; ++j) damping[i][j] = LeadingReal(in_.Until(','));
+        in_.Line();
+      }
+      model_.dampingType = 1;
+      model_.SetDamping(damping);
+    } else if (type == "Rayleigh") {
+      model_.dampingRatio1 = LeadingReal(in_.Until(','));
+      model_.dampingRatio2 = LeadingReal(in_.Line());
+      model_.dampingType = 0;
+      model_.rayleighDefined = 1;
+      model_.dampingDefined = 0;
+    } else {
+      throw FatalError("Error: Damping, the input type does not exist");
+    }
+  }
+
+  static long long ValueCount(const std::string& type) {
+    if (type == "Constants") return 1;
+    if (type == "FunctionLinear") return 2;
+    if (type == "FunctionQuadratic") return 3;
+    if (type == "FunctionCubic" || type == "FunctionSine" || type == "FunctionCosine") return 4;
+    return 0;
+  }
+
+  ExternalLoad ReadLoadDefinition() {
+    ExternalLoad load;
+    load.name = in_.Until(',');
+    load.type = in_.Until(',');
+    long long count = ValueCount(load.type);
+    if (load.type == "Connection") {
+      const int npoint = LeadingInt(in_.Until(','));
+      if (npoint < 2) throw FatalError("Error: External load force, Connection, npoint<2");
+      count = 2LL * npoint;
+    } else if (count == 0) {
+      throw FatalError("Error: External load force, the input type does not exist");
+    }
+    std::vector<double> values;
+    // A definition cut off by the end of the file is never used: the "*Externalloads" line
+    // that must follow is missing, so reading stops there.
+    for (long long v = 0; v < count && !in_.AtEnd(); ++v)
+      values.push_back(LeadingReal(v + 1 < count ? in_.Until(',') : in_.Line()));
+    load.values = Vector(std::move(values));
+    return load;
+  }
+
+  void ReadExternalLoads() {
+    const int count = LeadingInt(in_.Line());
+    std::vector<ExternalLoad> loads;
+    for (int q = 0; q < count; ++q) loads.push_back(ReadLoadDefinition());
+    model_.SetExloadsTypes(loads);
+    if (in_.Line() != "*Externalloads") throw FatalError();
+    std::vector<std::string> names;
+    for (int i = 0; i < n_; ++i) names.push_back(ValueAfterIndex());
+    model_.SetExloadsAssignment(names);
+  }
+
+  bool ReadGroundMotionFile() {
+    const std::string path = in_.Line();
+    std::optional<Vector> record = ReadGroundMotionRecord(path, model_.projectFolder, op_);
+    if (!record) return false;
+    model_.SetGroundMotionFile(path);
+    model_.SetGroundMotion(*record);
+    return true;
+  }
+
+  void ReadGroundMotionDofs() {
+    IndexVector flags(n_, 0);
+    for (int i = 0; i < n_; ++i) flags[i] = LeadingInt(ValueAfterIndex());
+    model_.groundMotionDOFs = flags;
+    model_.groundMotionAssigned = 1;
+  }
+
+  void ReadIntegration() {
+    IntegrationSetting setting;
+    const std::string type = in_.Until(',');
+    if (type == "Explicit") {
+      setting.type = 0;
+    } else if (type == "Implicit") {
+      setting.type = 1;
+    } else {
+      throw FatalError();
+    }
+    setting.name = in_.Until(',');
+    if (setting.name == "CentralDifference") {
+      in_.Line();
+    } else if (setting.name == "ExplicitNewmark") {
+      setting.params = Vector(std::vector<double>{LeadingReal(in_.Line())});
+    } else if (setting.name == "Newmarkbeita") {
+      const double beta = LeadingReal(in_.Until(','));
+      const double gamma = LeadingReal(in_.Line());
+      setting.params = Vector(std::vector<double>{beta, gamma});
+    } else {
+      throw FatalError("Error: Intergration Algorithm, the input type does not exist");
+    }
+    model_.SetIntegration(setting);
+  }
+
+  ProjectModel& model_;
+  const Variant& variant_;
+  Operator& op_;
+  FieldStream in_;
+  int n_ = 0;  // the last "*ControlDOFs" read; none read yet means no DOF lines
+};
+
+}  // namespace
+
+std::string ProjectFilePath(const ProjectModel& model) {
+  return (std::filesystem::path(model.projectFolder) / (model.projectName + ".crd")).string();
+}
+
+void WriteProjectFile(const ProjectModel& model, const Variant& variant, Operator& op) {
+  const std::string path = ProjectFilePath(model);
+  const std::string content = ProjectContent(model, variant);
+  // The project file is made by New Project; saving never creates it.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) {
+    op.ShowMessage("Failed: the crd file is deleted.  Please create a new project");
+    return;
+  }
+  size_t written = 0;
+  while (written < content.size()) {
+    const ssize_t got = ::write(fd, content.data() + written, content.size() - written);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      const int error = got < 0 ? errno : EIO;
+      ::close(fd);
+      ReportFileError(op, path, error);
+      return;
+    }
+    written += static_cast<size_t>(got);
+  }
+  if (::close(fd) != 0) ReportFileError(op, path, errno);
+}
+
+bool ReadProjectFile(ProjectModel& model, const Variant& variant, Operator& op) {
+  std::string text;
+  // A file that cannot be read has no first line, which the signature check refuses.
+  if (ReadWholeFile(ProjectFilePath(model), text) != 0) text.clear();
+  return ProjectReader(model, variant, op, std::move(text)).Read();
+}
+
+std::optional<Vector> ReadGroundMotionRecord(const std::string& path, const std::string& folder,
+                                             Operator& op) {
+  std::string text;
+  if (const int error = ReadWholeFile(path, text); error != 0) {
+    ReportFileError(op, path, error);
+    return std::nullopt;
+  }
+  std::vector<double> values;
+  FieldStream in(std::move(text));
+  while (!in.AtEnd()) values.push_back(LeadingReal(in.Line()));
+
+  const std::string copyPath = (std::filesystem::path(folder) / "GroundMotion.txt").string();
+  std::FILE* copy = std::fopen(copyPath.c_str(), "wb");
+  if (!copy) {
+    ReportFileError(op, copyPath, errno);
+    return std::nullopt;
+  }
+  for (double value : values) std::fprintf(copy, "%f\n", value);
+  const bool failed = std::ferror(copy) != 0;
+  if (std::fclose(copy) != 0 || failed) {
+    ReportFileError(op, copyPath, EIO);
+    return std::nullopt;
+  }
+  return Vector(std::move(values));
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "Operator.h"
+#include "ProjectModel.h"
+#include "Variant.h"
+
+// Choosing, creating and saving projects, without the dialogs that ask for the names.
+
+// Makes the folder location/name and the empty project file name.crd in it, then makes that
+// folder the project and the current directory. Fails (returning false, the model unchanged) when
+// the folder exists or cannot be made, or the file cannot be made; a folder made before the file
+// failed stays. Status flags are the caller's business: Save as keeps them.
+bool CreateProject(ProjectModel& model, const std::string& name, const std::string& location);
+
+// The project used when the operator chooses none: the folder "DefaultProject" in
+// startDirectory, made if missing, without a project file; fromFile and every status flag 0.
+void SetUpDefaultProject(ProjectModel& model, const std::string& startDirectory);
+
+// A project file chosen to open: its name without extension and its folder become the project,
+// the folder the current directory, fromFile 1. The file read is then always name.crd.
+void SelectProjectFile(ProjectModel& model, const std::string& chosenPath);
+
+// The save prompt: on "Yes" the project file is written.
+void AskSave(const ProjectModel& model, const Variant& variant, Operator& op);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "project/Operator.h"
+
+// The operator at the desktop: message boxes (warning icon when asked), Yes/No questions, and
+// status lines handed to a sink (the main window routes them to its status box).
+class QtOperator : public Operator {
+ public:
+  using StatusSink = std::function<void(const std::string&)>;
+
+  explicit QtOperator(QWidget* parent = nullptr, StatusSink sink = {});
+
+  void SetParent(QWidget* parent) { parent_ = parent; }
+  void SetStatusSink(StatusSink sink) { sink_ = std::move(sink); }
+
+  void AppendStatus(const std::string& line) override;
+  void ShowMessage(const std::string& text, Icon icon = Icon::None) override;
+  bool Ask(const std::string& question) override;
+
+ private:
+  QPointer<QWidget> parent_;
+  StatusSink sink_;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+class AnalysisState;
+class Operator;
+
+// The two acceleration solves of a hybrid test through the inverse of the state's effective
+// matrix, traced in "IntermediateForce.txt" of the project folder. The effective matrix must be
+// invertible.
+
+// Once per test, after the first prediction: a = Meff^-1 (F + G). Creates the trace file with its
+// header and the three-column start lines. If the file cannot be created, the failure is reported
+// to `op`, no acceleration is set and false is returned: the start is abandoned.
+bool InitialAcceleration(AnalysisState& state, Operator& op);
+
+// After every completed exchange: a += Meff^-1 U, with five-column trace lines appended to the
+// existing trace file. Returns 1 while the largest |correction| exceeds 1e-6, else 0.
+int CorrectAcceleration(AnalysisState& state, Operator& op);

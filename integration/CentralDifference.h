@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Intergrator.h"
+
+// Explicit: the next displacement follows from the two before it and the current velocity, so
+// the corrections of a step change only acceleration and velocity.
+class CentralDifference : public Intergrator {
+ public:
+  using Intergrator::Initialise;
+  void Initialise(AnalysisState& state, double interval) override;
+  int Predict() override;
+  int Correct() override;
+  // M + (dt x 0.5) C
+  Matrix EffectiveMatrix() override;
+
+ private:
+  Vector NextVelocity() const;
+  Vector dPrev_;  // one step before the current one
+};

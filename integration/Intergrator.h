@@ -1,0 +1,37 @@
+#pragma once
+
+#include "AnalysisState.h"
+#include "numerics/Matrix.h"
+#include "numerics/Vector.h"
+
+// One time-integration algorithm advancing an AnalysisState: a prediction per step, then a
+// correction per exchange. Each algorithm has its own Initialise form; calling another form is a
+// programming error (std::logic_error).
+class Intergrator {
+ public:
+  virtual ~Intergrator() = default;
+  virtual void Initialise(AnalysisState& state, double interval, double beta, double gamma);
+  virtual void Initialise(AnalysisState& state, double interval, double gamma);
+  virtual void Initialise(AnalysisState& state, double interval);
+  // Begins the next step from the last one; always 0.
+  virtual int Predict() = 0;
+  // Re-derives the step from the state's corrected acceleration; always 0.
+  virtual int Correct() = 0;
+  virtual Matrix EffectiveMatrix() = 0;
+
+ protected:
+  // Stores the state and interval and sizes the working vectors to the state's DOF count.
+  void Start(AnalysisState& state, double interval);
+  // current <- next
+  void Shift();
+  // The end of every Predict: the step counter, in the boundary coordinator also the exchange
+  // counter and the accumulated time, then the commit.
+  void FinishPredict();
+  // The end of every Correct.
+  void FinishCorrect();
+
+  AnalysisState* state_ = nullptr;
+  double dt_ = 0.0;
+  Vector d_, v_, a_;              // at the start of the step being computed
+  Vector dNext_, vNext_, aNext_;  // of that step
+};

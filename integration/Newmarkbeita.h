@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Intergrator.h"
+
+// Newmark with beta and gamma: the displacement depends on the step's acceleration, so every
+// correction also changes the targets. The boundary coordinator always corrects with the
+// average-acceleration form (beta 1/4, gamma 1/2).
+class Newmarkbeita : public Intergrator {
+ public:
+  using Intergrator::Initialise;
+  void Initialise(AnalysisState& state, double interval, double beta, double gamma) override;
+  int Predict() override;
+  int Correct() override;
+  // M + ((beta x dt) x dt) K; the damping does not enter
+  Matrix EffectiveMatrix() override;
+
+ private:
+  double beta_ = 0.0;
+  double gamma_ = 0.0;
+};

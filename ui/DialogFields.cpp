@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "project/Operator.h"
+
 namespace DialogFields {
 namespace {
 
@@ -52,6 +54,10 @@ bool ParseInteger(const QString& text, int& value) {
   if (errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX) return false;
   value = static_cast<int>(parsed);
   return true;
+}
+
+void ReportInvalidArgument(Operator& op) {
+  op.ShowMessage("Encountered an improper argument.", Operator::Icon::Warning);
 }
 
 }  // namespace DialogFields

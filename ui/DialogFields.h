@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class QLineEdit;
+class Operator;
 
 // Text forms of the numbers dialogs show, and the rule for fields built at run time.
 namespace DialogFields {
@@ -21,5 +21,9 @@ double LeadingNumber(const QString& text);
 // Strict readings of a bound field: optional blanks, the number, optional blanks, nothing else.
 bool ParseNumber(const QString& text, double& value);
 bool ParseInteger(const QString& text, int& value);
+
+// The toolkit's report when a handler reads the selected entry of a list that has none: a
+// warning box "Encountered an improper argument."; the handler stores nothing.
+void ReportInvalidArgument(Operator& op);
 
 }  // namespace DialogFields

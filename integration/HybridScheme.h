@@ -16,8 +16,9 @@ class HybridScheme {
   // blocks appended to the structural-parameter file. Returns an empty text when the test may
   // start, otherwise the reason it must not (shown to the operator; nothing is sent).
   virtual std::string Prepare(Operator& op) = 0;
-  // Step 1 up to its first targets.
-  virtual void FirstStep(Operator& op) = 0;
+  // Step 1 up to its first targets. False when the start had to be abandoned (the reason has
+  // been reported to `op`): no targets may be sent then.
+  virtual bool FirstStep(Operator& op) = 0;
   // One completed exchange: correction, re-derivation, result rows. True while the step has not
   // converged.
   virtual bool Exchange(Operator& op) = 0;

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "IntegrationFixture.h"
+#include "integration/AnalysisState.h"
+#include "integration/ResultFiles.h"
+#include "tests/project/TempFolder.h"
+#include "tests/support/RecordingOperator.h"
+
+namespace {
+
+const std::vector<std::string> kResultNames = {"Displacemnet.txt", "Velocity.txt",
+                                               "Acceleration.txt", "RestoreForce.txt"};
+const std::vector<std::string> kCommitNames = {"CommitDisplacemnet.txt", "CommitVelocity.txt",
+                                               "CommitAcceleration.txt",
+                                               "CommitRestoreForce.txt"};
+
+// Two DOFs, three substructures; state at step 3 after 5 corrections.
+class ResultFilesTest : public testing::Test {
+ protected:
+  void Prepare(bool boundary) {
+    model.projectFolder = folder.Path().string();
+    model.SetDofCount(2);
+    model.interval = 0.01;
+    model.InitSubRecords(3);
+    state.Prepare(model, boundary);
+    state.step = 3;
+    state.correctionCount = 5;
+    state.d = Vector(std::vector<double>{0.5, -1.25});
+    state.v = Vector(std::vector<double>{2.0, 3.0});
+    state.a = Vector(std::vector<double>{-4.0, 0.125});
+    state.restoringForce = Vector(std::vector<double>{6.0, 60.0});
+    state.subForces[0][0] = 1.0, state.subForces[0][1] = 2.0, state.subForces[0][2] = 3.0;
+    state.subForces[1][0] = 10.0, state.subForces[1][1] = 0.0, state.subForces[1][2] = 50.0;
+  }
+  std::string File(const std::string& name) const { return ReadBytes(folder / name); }
+
+  TempFolder folder;
+  ProjectModel model;
+  AnalysisState state;
+  RecordingOperator op;
+};
+
+TEST_F(ResultFilesTest, HeadersNameEveryDofAndEverySubstructure) {
+  Prepare(false);
+  ResultFiles::CreateResultFiles(state, op);
+  EXPECT_EQ(File("Displacemnet.txt"), "Step\tTotalStep\tTime\tDisplacemnet-1\tDisplacemnet-2\t\n");
+  EXPECT_EQ(File("CommitVelocity.txt"),
+            "Step\tTotalStep\tTime\tCommitVelocity-1\tCommitVelocity-2\t\n");
+  EXPECT_EQ(File("RestoreForce.txt"),
+            "Step\tTotalStep\tTime\t"
+            "RestoreForce-1\tSub-1-RF-1\tSub-2-RF-1\tSub-3-RF-1\t"
+            "RestoreForce-2\tSub-1-RF-2\tSub-2-RF-2\tSub-3-RF-2\t\n");
+  EXPECT_EQ(File("CommitRestoreForce.txt"),
+            "Step\tTotalStep\tTime\t"
+            "CommitRestoreForce-1\tSub-1-CRF-1\tSub-2-CRF-1\tSub-3-CRF-1\t"
+            "CommitRestoreForce-2\tSub-1-CRF-2\tSub-2-CRF-2\tSub-3-CRF-2\t\n");
+  EXPECT_TRUE(op.messages.empty());
+}
+
+TEST_F(ResultFilesTest, RowsCarryStepCorrectionsTimeAndValues) {
+  Prepare(false);
+  ResultFiles::CreateResultFiles(state, op);
+  ResultFiles::WriteResultRows(state, op);
+  ResultFiles::WriteResultRows(state, op);
+  ResultFiles::WriteCommitRows(state, op);
+  const std::string prefix = "3\t5\t0.030000\t";
+  const std::string displacement = prefix + "0.500000\t-1.250000\t\n";
+  const std::string velocity = prefix + "2.000000\t3.000000\t\n";
+  const std::string acceleration = prefix + "-4.000000\t0.125000\t\n";
+  const std::string force = prefix +
+                            "6.000000\t1.000000\t2.000000\t3.000000\t"
+                            "60.000000\t10.000000\t0.000000\t50.000000\t\n";
+  const std::string rows[] = {displacement, velocity, acceleration, force};
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(kResultNames[i]);
+    const std::string result = File(kResultNames[i]);
+    const std::string commit = File(kCommitNames[i]);
+    EXPECT_EQ(result.substr(result.find('\n') + 1), rows[i] + rows[i]);
+    EXPECT_EQ(commit.substr(commit.find('\n') + 1), rows[i]);
+  }
+  EXPECT_TRUE(op.messages.empty());
+}
+
+TEST_F(ResultFilesTest, TheBoundaryCoordinatorHasNoCommitFiles) {
+  Prepare(true);
+  ResultFiles::CreateResultFiles(state, op);
+  for (const std::string& name : kResultNames) EXPECT_TRUE(std::filesystem::exists(folder / name));
+  for (const std::string& name : kCommitNames) EXPECT_FALSE(std::filesystem::exists(folder / name));
+}
+
+TEST_F(ResultFilesTest, EveryFileThatCannotBeWrittenIsReportedByName) {
+  Prepare(false);
+  model.projectFolder = (folder.Path() / "missing").string();
+  ResultFiles::CreateResultFiles(state, op);
+  ASSERT_EQ(op.messages.size(), 8u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_NE(op.messages[i].text.find(kResultNames[i]), std::string::npos);
+    EXPECT_NE(op.messages[4 + i].text.find(kCommitNames[i]), std::string::npos);
+  }
+
+  // Rows are only appended to files that were created.
+  model.projectFolder = folder.Path().string();
+  op.messages.clear();
+  ResultFiles::WriteResultRows(state, op);
+  ASSERT_EQ(op.messages.size(), 4u);
+  EXPECT_NE(op.messages[3].text.find("RestoreForce.txt"), std::string::npos);
+  for (const std::string& name : kResultNames) EXPECT_FALSE(std::filesystem::exists(folder / name));
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+#include "CIntergrationDlg.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "DialogButtons.h"
+#include "DialogFields.h"
+#include "FieldExchange.h"
+#include "FieldWriteGuard.h"
+#include "project/ProjectModel.h"
+
+namespace {
+
+const QString kCentralDifference = "CentralDifference";
+const QString kExplicitNewmark = "ExplicitNewmark";
+const QString kNewmarkbeita = "Newmarkbeita";
+
+// A captioned number field on its own row, so caption and field show and hide together.
+QWidget* NumberRow(const QString& caption, const QString& name, QLineEdit*& field) {
+  auto* row = new QWidget;
+  row->setObjectName(name + "Row");
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* label = new QLabel(caption);
+  label->setMinimumWidth(60);
+  layout->addWidget(label);
+  field = new QLineEdit;
+  field->setObjectName(name + "Field");
+  layout->addWidget(field);
+  return row;
+}
+
+// Rewriting an unchanged text would move the caret of the field being typed in.
+void Show(QLineEdit* field, const QString& text) {
+  if (field->text() != text) field->setText(text);
+}
+
+}  // namespace
+
+CIntergrationDlg::CIntergrationDlg(ProjectModel& model, Operator& op, QWidget* parent)
+    : QDialog(parent), model_(model), op_(op) {
+  setWindowTitle("Intergration");
+  setObjectName("intergrationDialog");
+  setModal(true);
+
+  explicit_ = new QRadioButton("Explicit");
+  explicit_->setObjectName("explicitOption");
+  implicit_ = new QRadioButton("Implicit");
+  implicit_->setObjectName("implicitOption");
+  auto* options = new QButtonGroup(this);
+  options->addButton(explicit_, 0);
+  options->addButton(implicit_, 1);
+  algorithm_ = new QComboBox;
+  algorithm_->setObjectName("algorithmList");
+  alphaRow_ = NumberRow("α=", "alpha", alphaField_);
+  betaRow_ = NumberRow("β=", "beta", betaField_);
+  gammaRow_ = NumberRow("γ=", "gamma", gammaField_);
+  QWidget* intervalRow = NumberRow("interval", "interval", intervalField_);
+  QWidget* stepsRow = NumberRow("steps", "steps", stepsField_);
+  QWidget* loadTimeRow = NumberRow("load time", "loadTime", loadTimeField_);
+  loadTimeField_->setReadOnly(true);
+  QPushButton* save = DialogButtons::Make("Save", "saveButton", true);
+  QPushButton* cancel = DialogButtons::Make("Cancel", "cancelButton");
+
+  auto* typeRow = new QHBoxLayout;
+  typeRow->addWidget(explicit_);
+  typeRow->addWidget(implicit_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel("Intergration"));
+  layout->addLayout(typeRow);
+  layout->addWidget(new QLabel("intergration algorithm"));
+  layout->addWidget(algorithm_);
+  for (QWidget* row : {alphaRow_, betaRow_, gammaRow_, intervalRow, stepsRow, loadTimeRow})
+    layout->addWidget(row);
+  layout->addLayout(DialogButtons::Row({save, cancel}));
+
+  connect(explicit_, &QRadioButton::clicked, this, [this] { OnBnClickedExplicit(); });
+  connect(implicit_, &QRadioButton::clicked, this, [this] { OnBnClickedImplicit(); });
+  connect(algorithm_, &QComboBox::currentIndexChanged, this, [this] {
+    if (!writing_) OnCbnSelchangeAlgorithm();
+  });
+  connect(stepsField_, &QLineEdit::textChanged, this, [this] {
+    if (!writing_) OnEnChangeSteps();
+  });
+  connect(save, &QPushButton::clicked, this, [this] { OnBnClickedSave(); });
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  alphaRow_->setVisible(false);
+  FillAlgorithms({kCentralDifference, kExplicitNewmark, kNewmarkbeita});
+  if (model_.intergrationDefined == 1) {
+    const IntegrationSetting setting = model_.GetIntegration();
+    if (setting.type == 0) explicit_->setChecked(true);
+    if (setting.type == 1) implicit_->setChecked(true);
+    const QString name = QString::fromStdString(setting.name);
+    const int index = algorithm_->findText(name);
+    if (index >= 0) {
+      FieldWriteGuard guard(writing_);
+      algorithm_->setCurrentIndex(index);
+      ShowParameterFields(name);
+      const Vector& p = setting.params;
+      if (name == kExplicitNewmark && p.Size() >= 1) gamma_ = p[0];
+      if (name == kNewmarkbeita && p.Size() >= 1) beta_ = p[0];
+      if (name == kNewmarkbeita && p.Size() >= 2) gamma_ = p[1];
+    }
+    interval_ = model_.interval;
+    steps_ = model_.steps;
+    loadTime_ = steps_ * interval_;
+  }
+  WriteFields();
+}
+
+void CIntergrationDlg::FillAlgorithms(const QStringList& names) {
+  FieldWriteGuard guard(writing_);
+  algorithm_->clear();
+  algorithm_->addItems(names);
+  algorithm_->setCurrentIndex(-1);
+}
+
+void CIntergrationDlg::ShowParameterFields(const QString& name) {
+  if (name == kCentralDifference) {
+    betaRow_->setVisible(false);
+    gammaRow_->setVisible(false);
+  } else if (name == kExplicitNewmark) {
+    betaRow_->setVisible(false);
+    gammaRow_->setVisible(true);
+  } else if (name == kNewmarkbeita) {
+    betaRow_->setVisible(true);
+    gammaRow_->setVisible(true);
+  }
+}
+
+void CIntergrationDlg::OnBnClickedExplicit() { FillAlgorithms({kCentralDifference, kExplicitNewmark}); }
+
+void CIntergrationDlg::OnBnClickedImplicit() { FillAlgorithms({kNewmarkbeita}); }
+
+void CIntergrationDlg::OnCbnSelchangeAlgorithm() { ShowParameterFields(algorithm_->currentText()); }
+
+void CIntergrationDlg::OnEnChangeSteps() {
+  ReadFields();
+  loadTime_ = steps_ * interval_;
+  WriteFields();
+}
+
+void CIntergrationDlg::ReadFields() {
+  FieldExchange exchange(op_);
+  exchange.Number(alphaField_, alpha_);
+  exchange.Number(betaField_, beta_);
+  exchange.Number(gammaField_, gamma_);
+  exchange.Number(intervalField_, interval_);
+  exchange.Integer(stepsField_, steps_);
+  exchange.Number(loadTimeField_, loadTime_);
+}
+
+void CIntergrationDlg::WriteFields() {
+  FieldWriteGuard guard(writing_);
+  Show(alphaField_, DialogFields::General(alpha_));
+  Show(betaField_, DialogFields::General(beta_));
+  Show(gammaField_, DialogFields::General(gamma_));
+  Show(intervalField_, DialogFields::General(interval_));
+  Show(stepsField_, DialogFields::Integer(steps_));
+  Show(loadTimeField_, DialogFields::General(loadTime_));
+}
+
+void CIntergrationDlg::OnBnClickedSave() {
+  ReadFields();
+  if (algorithm_->currentIndex() < 0) {
+    DialogFields::ReportInvalidArgument(op_);
+    return;
+  }
+  const QString name = algorithm_->currentText();
+  IntegrationSetting setting;
+  setting.name = name.toStdString();
+  if (name == kExplicitNewmark) setting.params = Vector(std::vector<double>{gamma_});
+  if (name == kNewmarkbeita) {
+    setting.type = 1;
+    setting.params = Vector(std::vector<double>{beta_, gamma_});
+  }
+  model_.SetIntegration(setting);
+  model_.interval = interval_;
+  model_.steps = steps_;
+  accept();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDialog>
+
+#include "FigurePainter.h"
+
+class Operator;
+class ProjectModel;
+class QLineEdit;
+class QWidget;
+
+// The loaded ground-motion record plotted against time on 10 x 8 divisions whose scale the user
+// sets in units per division. What was last drawn stays on screen across repaints.
+class CFigureDlg : public QDialog {
+ public:
+  CFigureDlg(const ProjectModel& project, Operator& op, QWidget* parent = nullptr);
+
+  void OnBnClickedButtonplot();
+  void OnEnChangeEditxunits();
+  void OnEnChangeEdityunits();
+
+  const FigureScale& Scale() const { return scale_; }
+  FigurePainter::Layers Layers() const { return layers_; }
+  // The plot area in dialog coordinates.
+  QRect PlotArea() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  // A zero scale empties its range; it is refused unless it is already held (no record).
+  bool ReadPerDiv(QLineEdit* edit, double& value);
+  void ReadFields();
+  void WriteFields(bool perDiv);
+  void SetXRange();
+  void SetYRange();
+
+  Operator& op_;
+  Vector record_;
+  double interval_;
+  FigureScale scale_;
+  FigurePainter::Layers layers_ = FigurePainter::Layers::None;
+  bool writing_ = false;
+  QLineEdit* xPerDiv_;
+  QLineEdit* xMin_;
+  QLineEdit* xMax_;
+  QLineEdit* yPerDiv_;
+  QLineEdit* yMin_;
+  QLineEdit* yMax_;
+  QWidget* plotArea_;
+};

@@ -8,6 +8,7 @@
 
 #include "project/Operator.h"
 #include "project/ProjectModel.h"
+#include "project/StructuralParameterFile.h"
 
 namespace PatternTable {
 
@@ -51,14 +52,8 @@ Matrix PatternsFromValues(const std::vector<double>& values, int dofCount) {
 void StorePatterns(ProjectModel& model, const Matrix& patterns, Operator& op) {
   model.sePatterns = patterns;
   model.patternCount = patterns.Rows();
-  const std::string path = InFolder(model.projectFolder, "StructualParameterss.txt");
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  if (!file) {
-    ReportFileError(op, path, errno);
-    return;
-  }
-  std::fprintf(file, "SE Steps:%d\n", model.patternCount);
-  std::fclose(file);
+  StructuralParameterFile file(model.projectFolder);
+  if (!file.Create(model.patternCount)) ReportFileError(op, file.Path(), file.LastError());
 }
 
 void WriteApplyDis(const std::string& folder, const std::vector<double>& values, Operator& op) {

@@ -1,0 +1,31 @@
+#include "CInitialKDlg.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "DialogButtons.h"
+#include "FieldGrid.h"
+#include "project/ProjectModel.h"
+
+CInitialKDlg::CInitialKDlg(ProjectModel& model, QWidget* parent) : QDialog(parent), model_(model) {
+  setWindowTitle("Initial K for Iteration");
+  setObjectName("initialKDialog");
+  setModal(true);
+  const int n = model_.dofCount > 0 ? model_.dofCount : 0;
+  grid_ = new FieldGrid("Node", n, n, "keq", this);
+  grid_->setObjectName("keqGrid");
+  if (model_.equivalentStiffnessDefined == 1) grid_->SetValues(model_.equivalentStiffness);
+  QPushButton* save = DialogButtons::Make("Save", "saveButton", true);
+  QPushButton* dismiss = DialogButtons::Make("Dismiss", "dismissButton");
+  connect(save, &QPushButton::clicked, this, [this] { OnBnClickedSave(); });
+  connect(dismiss, &QPushButton::clicked, this, &QDialog::reject);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(grid_);
+  layout->addLayout(DialogButtons::Row({save, dismiss}));
+}
+
+void CInitialKDlg::OnBnClickedSave() {
+  model_.equivalentStiffness = grid_->Values();
+  model_.equivalentStiffnessDefined = 1;
+  accept();
+}

@@ -1,0 +1,96 @@
+#include "BoundaryScheme.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "EquivalentStiffness.h"
+#include "integration/ResultFiles.h"
+#include "numerics/Inverses.h"
+#include "project/Operator.h"
+#include "project/ProjectModel.h"
+#include "project/StructuralParameterFile.h"
+
+namespace {
+constexpr double kConvergence = 1e-6;
+
+double LargestMagnitude(const Vector& x) {
+  double largest = x.Size() > 0 ? std::fabs(x[0]) : 0.0;
+  for (int i = 1; i < x.Size(); ++i) largest = std::max(largest, std::fabs(x[i]));
+  return largest;
+}
+}  // namespace
+
+std::string BoundaryScheme::Prepare(Operator& op) {
+  state_.Prepare(model_, true);
+  integrators_.Create(model_, state_);
+  correction_ = Vector();
+  const std::string refusal = EquivalentStiffness::Refusal(model_);
+  if (!refusal.empty()) return refusal + " The test was not started.";
+  state_.effectiveMatrix = model_.equivalentStiffness;
+
+  ResultFiles::CreateResultFiles(state_, op);
+  StructuralParameterFile parameters(model_.projectFolder);
+  if (!parameters.AppendMatrix("Equivalent K:\n", state_.effectiveMatrix))
+    op.ShowMessage("Failed: StructualParameterss.txt does not exit");
+
+  model_.ClearAnswered();
+  return {};
+}
+
+bool BoundaryScheme::FirstStep(Operator&) {
+  integrators_.current->Predict();
+  return true;
+}
+
+bool BoundaryScheme::Exchange(Operator& op) {
+  const Vector unbalanced = state_.UnbalancedForce();
+  // Recomputed at every exchange: Keq is the boundary's tangent, not factorised once.
+  correction_ = GaussJordanInverse(state_.effectiveMatrix) * unbalanced;
+  state_.a = state_.a + correction_;
+  integrators_.current->Correct();
+  ResultFiles::WriteResultRows(state_, op);
+  return LargestMagnitude(correction_) > kConvergence;
+}
+
+void BoundaryScheme::Advance(Operator&) { integrators_.current->Predict(); }
+
+Vector BoundaryScheme::Targets(int sub) const {
+  return Triples(state_.d, state_.v, state_.a, sub);
+}
+
+Vector BoundaryScheme::EvaluationTargets(const Vector& e, int sub) const {
+  const IntegrationSetting& setting = model_.integration;
+  const double dt = model_.interval;
+  double displacementFactor = 0.0;
+  double velocityFactor = 0.0;
+  if (setting.name == "CentralDifference") {
+    velocityFactor = dt * 0.5;
+  } else if (setting.name == "ExplicitNewmark") {
+    const double gamma = setting.params.Size() > 0 ? setting.params[0] : 0.0;
+    velocityFactor = gamma * dt;
+  } else if (setting.name == "Newmarkbeita") {
+    // From rest with the average-acceleration constants, whatever beta and gamma are set.
+    displacementFactor = (dt * dt) * 0.25;
+    velocityFactor = dt * 0.5;
+  }
+  return Triples(displacementFactor * e, velocityFactor * e, e, sub);
+}
+
+void BoundaryScheme::CompleteEvaluation(Operator&) { EquivalentStiffness::FromEvaluation(model_); }
+
+Vector BoundaryScheme::Triples(const Vector& d, const Vector& v, const Vector& a, int sub) const {
+  const bool known = sub >= 1 && sub <= model_.controlCount.Size();
+  const int selected = known ? model_.controlCount[sub - 1] : 0;
+  // The first DOFs of the model go out, whichever DOFs the mask selects; a count beyond the
+  // model's vectors is cut to them.
+  const int count = std::max(0, std::min({selected, d.Size(), v.Size(), a.Size()}));
+  std::vector<double> targets;
+  targets.reserve(static_cast<size_t>(count) * 3);
+  for (int i = 0; i < count; ++i) {
+    targets.push_back(d[i]);
+    targets.push_back(v[i]);
+    targets.push_back(a[i]);
+  }
+  return Vector(std::move(targets));
+}

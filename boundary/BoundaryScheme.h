@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+
+#include "integration/AnalysisState.h"
+#include "integration/HybridScheme.h"
+#include "integration/IntegratorSet.h"
+
+class ProjectModel;
+
+// The boundary coordinator's numerical side: the substructures share a boundary whose motion is
+// corrected through the inverse of the equivalent stiffness Keq until the unbalanced force is
+// small. One of the three integrators re-derives the step; there is no mass, damping or ground
+// motion, and no commit files.
+class BoundaryScheme : public HybridScheme {
+ public:
+  explicit BoundaryScheme(ProjectModel& model) : model_(model) {}
+
+  // Throws a silent FatalError for an unknown algorithm name. Refuses a Keq that was never
+  // defined or has no inverse before any file is touched.
+  std::string Prepare(Operator& op) override;
+  bool FirstStep(Operator& op) override;
+  bool Exchange(Operator& op) override;
+  void Advance(Operator& op) override;
+  // (d, v, a) of each of the first controlCount DOFs of the model.
+  Vector Targets(int sub) const override;
+  int Step() const override { return state_.step; }
+  int CorrectionCount() const override { return state_.correctionCount; }
+
+  // The pattern value `e` applied as an acceleration, with the displacement and velocity the
+  // project's integrator gives for it from rest: (d, v, e) of each of the first controlCount DOFs.
+  Vector EvaluationTargets(const Vector& e, int sub) const override;
+  // Keq = the mean of the evaluated pattern stiffnesses.
+  void CompleteEvaluation(Operator& op) override;
+
+  const AnalysisState& State() const { return state_; }
+  // The boundary correction of the last exchange.
+  const Vector& LastCorrection() const { return correction_; }
+
+ private:
+  // Three values per DOF for the first DOFs of the model that substructure `sub` controls.
+  Vector Triples(const Vector& d, const Vector& v, const Vector& a, int sub) const;
+
+  ProjectModel& model_;
+  AnalysisState state_;
+  IntegratorSet integrators_;
+  Vector correction_;
+};

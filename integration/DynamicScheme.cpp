@@ -1,0 +1,63 @@
+#include "DynamicScheme.h"
+
+#include "AccelerationSolves.h"
+#include "ResultFiles.h"
+#include "numerics/Inverses.h"
+#include "project/Operator.h"
+#include "project/ProjectModel.h"
+#include "project/StructuralParameterFile.h"
+
+std::string DynamicScheme::Prepare(Operator& op) {
+  state_.Prepare(model_);
+  Intergrator& integrator = integrators_.Create(model_, state_);
+  const Matrix meff = integrator.EffectiveMatrix();
+  state_.effectiveMatrix = meff;
+  if (state_.n == 0) return "The model has no DOFs. The test was not started.";
+  const Matrix inverse = GaussJordanInverse(meff);
+  // Every acceleration solve goes through this inverse.
+  if (inverse.Empty())
+    return "The effective matrix is singular: check mass, damping and stiffness. "
+           "The test was not started.";
+
+  ResultFiles::CreateResultFiles(state_, op);
+
+  StructuralParameterFile parameters(model_.projectFolder);
+  const bool appended = parameters.Append(
+      StructuralParameterFile::FormatMatrix("Equivalent K:\n", meff) +
+      StructuralParameterFile::FormatMatrix("Inverse of Equivalent K:\n", LuInverse(meff)) +
+      StructuralParameterFile::FormatMatrix("colInverse of Equivalent K:\n", inverse));
+  if (!appended) op.ShowMessage("Failed: StructualParameterss.txt does not exit");
+
+  model_.ClearAnswered();
+  return {};
+}
+
+bool DynamicScheme::FirstStep(Operator& op) {
+  Intergrator& integrator = *integrators_.current;
+  integrator.Predict();
+  if (!InitialAcceleration(state_, op)) return false;
+  integrator.Correct();
+  ResultFiles::WriteResultRows(state_, op);
+  ResultFiles::WriteCommitRows(state_, op);
+  return true;
+}
+
+bool DynamicScheme::Exchange(Operator& op) {
+  const int notConverged = CorrectAcceleration(state_, op);
+  integrators_.current->Correct();
+  ResultFiles::WriteResultRows(state_, op);
+  return notConverged != 0;
+}
+
+void DynamicScheme::Advance(Operator& op) {
+  ResultFiles::WriteCommitRows(state_, op);
+  integrators_.current->Predict();
+}
+
+Vector DynamicScheme::Targets(int sub) const { return model_.TargetsFor(state_.d, sub); }
+
+Vector DynamicScheme::EvaluationTargets(const Vector& e, int sub) const {
+  return model_.TargetsFor(e, sub);
+}
+
+void DynamicScheme::CompleteEvaluation(Operator& op) { DeriveStructuralParameters(model_, op); }

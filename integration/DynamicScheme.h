@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+#include "AnalysisState.h"
+#include "HybridScheme.h"
+#include "IntegratorSet.h"
+
+class ProjectModel;
+
+// The dynamic coordinator's numerical side: mass, damping and ground motion, one of the three
+// integrators, the acceleration solves through the effective matrix, and the eight result files.
+class DynamicScheme : public HybridScheme {
+ public:
+  explicit DynamicScheme(ProjectModel& model) : model_(model) {}
+
+  // Throws a silent FatalError for an unknown algorithm name. Refuses a model without DOFs and a
+  // singular effective matrix before any file is touched.
+  std::string Prepare(Operator& op) override;
+  bool FirstStep(Operator& op) override;
+  bool Exchange(Operator& op) override;
+  void Advance(Operator& op) override;
+  Vector Targets(int sub) const override;
+  int Step() const override { return state_.step; }
+  int CorrectionCount() const override { return state_.correctionCount; }
+
+  Vector EvaluationTargets(const Vector& e, int sub) const override;
+  void CompleteEvaluation(Operator& op) override;
+
+  const AnalysisState& State() const { return state_; }
+
+ private:
+  ProjectModel& model_;
+  AnalysisState state_;
+  IntegratorSet integrators_;
+};

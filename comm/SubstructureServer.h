@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "MessageCodec.h"
 #include "numerics/Vector.h"
 #include "project/Variant.h"
 
@@ -48,5 +49,24 @@ class SubstructureServer : public QObject {
   void connectionLost(int number);
 
  private:
-  // ... implementation-defined members
+  void Accept();
+  // One whole message of a connection, dispatched on its type.
+  void OnReceiveData(SubstructureConnection* connection, const ProtocolMessage& message);
+  void Register(SubstructureConnection* connection);
+  void EchoText(const SubstructureConnection& connection, const std::string& text);
+  void ReceiveForces(const SubstructureConnection& connection, const ProtocolMessage& message);
+  void ReceiveStop(const SubstructureConnection& connection, const ProtocolMessage& message);
+  void Closed(SubstructureConnection* connection);
+  void SendToAll(const QByteArray& bytes);
+  // The boundary coordinator's status line of a Targets sent or a Forces received.
+  void AppendExchangeLine(const char* direction, int number, int step, size_t count,
+                          const std::string& values);
+
+  ProjectModel& model_;
+  Variant variant_;
+  Operator& op_;
+  RunContext& run_;
+  QTcpServer* listener_ = nullptr;
+  // Position = number - 1; only grows, closed connections keep their number.
+  std::vector<SubstructureConnection*> registered_;
 };

@@ -1,0 +1,37 @@
+#include "SubstructureConnection.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+
+SubstructureConnection::SubstructureConnection(QTcpSocket* socket, QObject* parent)
+    : QObject(parent), socket_(socket) {
+  socket_->setParent(this);
+  // Without it a message written after an unacknowledged one waits for the delayed ACK.
+  socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+  bool isIpv4 = false;
+  const quint32 ipv4 = socket_->peerAddress().toIPv4Address(&isIpv4);
+  peerAddress_ = (isIpv4 ? QHostAddress(ipv4) : socket_->peerAddress()).toString().toStdString();
+  peerPort_ = socket_->peerPort();
+  connect(socket_, &QTcpSocket::readyRead, this, &SubstructureConnection::ReadAvailable);
+  connect(socket_, &QTcpSocket::disconnected, this, &SubstructureConnection::MarkClosed);
+  connect(socket_, &QTcpSocket::errorOccurred, this, [this] {
+    if (socket_->state() != QAbstractSocket::ConnectedState) MarkClosed();
+  });
+}
+
+void SubstructureConnection::Send(const QByteArray& bytes) {
+  if (!open_ || socket_->state() != QAbstractSocket::ConnectedState) return;
+  socket_->write(bytes);
+}
+
+void SubstructureConnection::ReadAvailable() {
+  const QByteArray bytes = socket_->readAll();
+  if (bytes.isEmpty()) return;
+  for (const ProtocolMessage& message : assembler_.Feed(bytes)) emit messageReceived(this, message);
+}
+
+void SubstructureConnection::MarkClosed() {
+  if (!open_) return;
+  open_ = false;
+  emit closed(this);
+}

@@ -1,0 +1,194 @@
+#include "SubstructureServer.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <cstdio>
+
+#include "RunContext.h"
+#include "SubstructureConnection.h"
+#include "TraceFiles.h"
+#include "project/Operator.h"
+#include "project/ProjectModel.h"
+
+namespace {
+
+constexpr int kBacklog = 5;
+
+std::string Format(const char* format, int a, int b = 0, int c = 0) {
+  char text[96];
+  std::snprintf(text, sizeof text, format, a, b, c);
+  return text;
+}
+
+}  // namespace
+
+SubstructureServer::SubstructureServer(ProjectModel& model, Variant variant, Operator& op,
+                                       RunContext& run, QObject* parent)
+    : QObject(parent), model_(model), variant_(std::move(variant)), op_(op), run_(run) {}
+
+SubstructureServer::~SubstructureServer() {
+  // Sockets closing while the server is torn down must not reach its handlers.
+  for (QObject* child : children()) child->disconnect(this);
+}
+
+bool SubstructureServer::StartServer(int port) {
+  // A second start replaces the listening socket; registered substructures stay connected.
+  delete listener_;
+  listener_ = new QTcpServer(this);
+  listener_->setMaxPendingConnections(kBacklog);
+  listener_->setListenBacklogSize(kBacklog);
+  connect(listener_, &QTcpServer::newConnection, this, &SubstructureServer::Accept);
+  const bool listening = port >= 0 && port <= 65535 &&
+                         listener_->listen(QHostAddress::AnyIPv4, static_cast<quint16>(port));
+  op_.ShowMessage(listening ? "Success: Start server" : "Failed: ListenSocket",
+                  listening ? Operator::Icon::None : Operator::Icon::Warning);
+  return listening;
+}
+
+int SubstructureServer::ListeningPort() const {
+  return listener_ && listener_->isListening() ? listener_->serverPort() : 0;
+}
+
+int SubstructureServer::RegisteredCount() const { return static_cast<int>(registered_.size()); }
+
+bool SubstructureServer::IsConnected(int number) const {
+  return number >= 1 && number <= RegisteredCount() && registered_[number - 1]->IsOpen();
+}
+
+void SubstructureServer::Accept() {
+  while (QTcpSocket* socket = listener_->nextPendingConnection()) {
+    auto* connection = new SubstructureConnection(socket, this);
+    connect(connection, &SubstructureConnection::messageReceived, this,
+            &SubstructureServer::OnReceiveData);
+    connect(connection, &SubstructureConnection::closed, this, &SubstructureServer::Closed);
+  }
+}
+
+void SubstructureServer::OnReceiveData(SubstructureConnection* connection,
+                                       const ProtocolMessage& message) {
+  switch (message.type) {
+    case MessageType::Hello:
+      Register(connection);
+      break;
+    case MessageType::Text:
+      EchoText(*connection, message.text);
+      break;
+    case MessageType::Forces:
+      ReceiveForces(*connection, message);
+      break;
+    case MessageType::Stop:
+      ReceiveStop(*connection, message);
+      break;
+    default:
+      break;
+  }
+}
+
+void SubstructureServer::Register(SubstructureConnection* connection) {
+  if (connection->Number() != 0) {
+    // A repeated Hello keeps the number it was given.
+    connection->Send(EncodeHelloReply(connection->Number()));
+    return;
+  }
+  if (model_.connectedCount >= model_.subCount) {
+    op_.ShowMessage("Warning: An unknow subsystem is trying to connect with you",
+                    Operator::Icon::Warning);
+    return;
+  }
+  registered_.push_back(connection);
+  const int number = RegisteredCount();
+  connection->SetNumber(number);
+  model_.SetLastConnection(number, connection->PeerAddress(), connection->PeerPort());
+  connection->Send(EncodeHelloReply(number));
+  const std::string line = "Sub-" + std::to_string(number) + "," + connection->PeerAddress() +
+                           "(" + std::to_string(connection->PeerPort()) + ") come in";
+  const QByteArray text = EncodeText(line);
+  for (int k = 0; k + 1 < number; ++k) registered_[k]->Send(text);
+  op_.AppendStatus(line);
+  emit substructureRegistered(number);
+  model_.connectedCount += 1;
+}
+
+void SubstructureServer::EchoText(const SubstructureConnection& connection,
+                                  const std::string& text) {
+  // The peer's text is carried as data, never used as a format.
+  const std::string line = connection.PeerAddress() + "(" +
+                           std::to_string(connection.PeerPort()) + "): " + text;
+  SendToAll(EncodeText(line));
+  op_.AppendStatus(line);
+}
+
+void SubstructureServer::ReceiveForces(const SubstructureConnection& connection,
+                                       const ProtocolMessage& message) {
+  const int number = message.field;
+  // A number the records do not hold (the count was lowered after it registered) cannot be
+  // stored.
+  if (connection.Number() == 0 || number != connection.Number() ||
+      number > static_cast<int>(model_.subRecords.size()))
+    return;
+  const int count = static_cast<int>(message.values.size());
+  model_.StoreForces(number, count, Vector(message.values));
+  const int step = run_.EvaluationRunning() ? 0 : run_.CurrentStep();
+  const std::string values = ValueString(message.values);
+  if (!AppendTraceLine(model_.projectFolder, kReceiveForceFile, number, step, values))
+    op_.ShowMessage("Failed: ReceiveForce.txt does not exit", Operator::Icon::Warning);
+  if (variant_.boundary) AppendExchangeLine("Rec from", number, step, message.values.size(), values);
+  const int controlled =
+      number <= model_.controlCount.Size() ? model_.controlCount[number - 1] : 0;
+  if (count < controlled)
+    op_.AppendStatus(Format("Warning: Sub-%d sent %d forces for %d control DOFs; the missing count as 0",
+                            number, count, controlled));
+}
+
+void SubstructureServer::ReceiveStop(const SubstructureConnection& connection,
+                                     const ProtocolMessage& message) {
+  if (connection.Number() == 0 || message.field != connection.Number()) return;
+  op_.AppendStatus(Format("Sub-%d: Stop", message.field));
+  run_.StopCommand();
+}
+
+void SubstructureServer::Closed(SubstructureConnection* connection) {
+  if (connection->Number() != 0) {
+    emit connectionLost(connection->Number());
+    return;
+  }
+  // An unregistered connection has no number to keep.
+  connection->deleteLater();
+}
+
+void SubstructureServer::SendTargets(int step, const Vector& values, int subNumber) {
+  if (subNumber < 1 || subNumber > RegisteredCount()) return;
+  registered_[subNumber - 1]->Send(EncodeTargets(step, values.Values()));
+  const std::string text = ValueString(values.Values());
+  if (variant_.boundary) {
+    AppendExchangeLine("Send to", subNumber, step, values.Values().size(), text);
+    return;
+  }
+  if (!AppendTraceLine(model_.projectFolder, kSendDataFile, subNumber, step, text))
+    op_.ShowMessage("Failed: SendData.txt does not exit", Operator::Icon::Warning);
+}
+
+void SubstructureServer::AppendExchangeLine(const char* direction, int number, int step,
+                                            size_t count, const std::string& values) {
+  std::string head = std::string(direction) + Format(" Sub-%d, ", number);
+  if (run_.EvaluationRunning())
+    head += "Stiffness Evaluation, ";
+  else
+    head += Format("Step: %d (%d), ", step, run_.CorrectionCount());
+  op_.AppendStatus(head + Format("num: %d, data: ", static_cast<int>(count)) + values);
+}
+
+void SubstructureServer::SendToAll(const QByteArray& bytes) {
+  for (SubstructureConnection* connection : registered_) connection->Send(bytes);
+}
+
+void SubstructureServer::SendResetToAll() { SendToAll(EncodeReset()); }
+
+void SubstructureServer::SendStopToAll() { SendToAll(EncodeStop()); }
+
+void SubstructureServer::SendOperatorText(const std::string& text) {
+  const std::string line = "Zivudideduz: " + text;
+  SendToAll(EncodeText(line));
+  op_.AppendStatus(line);
+}

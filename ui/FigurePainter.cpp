@@ -9,7 +9,7 @@
 namespace {
 const QColor kGridGrey(105, 105, 105);
 
-QString Label(double value) {
+QString Format(double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.2f", value);
   return QString::fromLatin1(text);
@@ -51,14 +51,21 @@ void FigurePainter::DrawTextAt(QPainter& painter, int x, int top, const QString&
   painter.drawText(x, top + QFontMetrics(painter.font()).ascent(), text);
 }
 
-void FigurePainter::DrawLabels(QPainter& painter) const {
-  painter.setPen(Qt::black);
+std::vector<FigurePainter::Label> FigurePainter::ScaleLabels() const {
+  std::vector<Label> labels;
   const int c = (right_ - left_ - 100) / 10;
   for (int i = 0; i <= 10; ++i)
-    DrawTextAt(painter, i * c + x0_ - 5, y0_ + 2, Label(i * scale_.xPerDiv));
+    labels.push_back({QPoint(i * c + x0_ - 5, y0_ + 2), Format(i * scale_.xPerDiv)});
   const int rowHeight = (y0_ - top_) / 8;
   for (int j = 0; j <= 8; ++j)
-    DrawTextAt(painter, left_, y0_ - j * rowHeight - 5, Label((j - 4) * scale_.yPerDiv));
+    labels.push_back({QPoint(left_, y0_ - j * rowHeight - 5), Format((j - 4) * scale_.yPerDiv)});
+  return labels;
+}
+
+void FigurePainter::DrawLabels(QPainter& painter) const {
+  painter.setPen(Qt::black);
+  for (const Label& label : ScaleLabels())
+    DrawTextAt(painter, label.topLeft.x(), label.topLeft.y(), label.text);
 }
 
 void FigurePainter::DrawFrameAndGrid(QPainter& painter) const {

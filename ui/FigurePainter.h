@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QRect>
+#include <QString>
+#include <vector>
 
 #include "numerics/Vector.h"
 
@@ -26,6 +28,13 @@ class FigurePainter {
   FigurePainter(const QRect& plotArea, const FigureScale& scale);
 
   void Paint(QPainter& painter, Layers layers, const Vector& record, double interval) const;
+
+  struct Label {
+    QPoint topLeft;
+    QString text;
+  };
+  // The eleven time labels under the frame, then the nine value labels left of it.
+  std::vector<Label> ScaleLabels() const;
 
   void DrawLabels(QPainter& painter) const;
   void DrawFrameAndGrid(QPainter& painter) const;

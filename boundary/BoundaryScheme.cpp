@@ -55,9 +55,7 @@ bool BoundaryScheme::Exchange(Operator& op) {
 
 void BoundaryScheme::Advance(Operator&) { integrators_.current->Predict(); }
 
-Vector BoundaryScheme::Targets(int sub) const {
-  return Triples(state_.d, state_.v, state_.a, sub);
-}
+Vector BoundaryScheme::Targets(int sub) const { return Triples(state_.d, state_.v, state_.a, sub); }
 
 Vector BoundaryScheme::EvaluationTargets(const Vector& e, int sub) const {
   const IntegrationSetting& setting = model_.integration;

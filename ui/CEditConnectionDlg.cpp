@@ -10,7 +10,6 @@
 #include "DialogFields.h"
 #include "FieldColumn.h"
 #include "FieldExchange.h"
-#include "FieldWriteGuard.h"
 
 namespace {
 // Enough for any table typed by hand; a longer one read from a project file still shows whole.
@@ -31,10 +30,7 @@ CEditConnectionDlg::CEditConnectionDlg(ProjectModel& project, Operator& op, int 
   count->addWidget(pointEdit_);
   count->addStretch();
   Body()->addLayout(count);
-  {
-    FieldWriteGuard guard(writing_);
-    pointEdit_->setValue(points_);
-  }
+  pointEdit_->setValue(points_);
   // The spin box reports every count it accepts, typed or stepped; an emptied count only its
   // editor reports.
   connect(pointEdit_, &QSpinBox::textChanged, this, [this] { OnEnChangeEditpoint(); });
@@ -45,7 +41,6 @@ CEditConnectionDlg::CEditConnectionDlg(ProjectModel& project, Operator& op, int 
 
   BuildRows();
   if (Editing()) {
-    FieldWriteGuard guard(writing_);
     for (int k = 0; k < points_; ++k) {
       rows_->Field(0, k)->setText(DialogFields::Fixed(Stored()[2 * k]));
       rows_->Field(1, k)->setText(DialogFields::Fixed(Stored()[2 * k + 1]));
@@ -64,7 +59,6 @@ void CEditConnectionDlg::BuildRows() {
 }
 
 void CEditConnectionDlg::OnEnChangeEditpoint() {
-  if (writing_) return;
   FieldExchange exchange(op_);
   exchange.Integer(pointEdit_->findChild<QLineEdit*>(), points_);
   BuildRows();

@@ -25,7 +25,6 @@ class CEditConnectionDlg : public CEditExloadsBaseDlg {
   void BuildRows();
 
   int points_ = 0;
-  bool writing_ = false;
   QSpinBox* pointEdit_;
   FieldColumn* rows_ = nullptr;
 };

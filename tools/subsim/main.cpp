@@ -1,0 +1,26 @@
+#include <QCoreApplication>
+#include <clocale>
+#include <cstdio>
+#include <stdexcept>
+
+#include "SubstructureClient.h"
+#include "SubsimOptions.h"
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  SubsimOptions options;
+  try {
+    options = ParseSubsimOptions(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::invalid_argument& error) {
+    std::fprintf(stderr, "subsim: %s\nTry 'subsim --help'.\n", error.what());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(kSubsimUsage, stdout);
+    return 0;
+  }
+  SubstructureClient client(options);
+  client.Start();
+  return app.exec();
+}

@@ -1,0 +1,115 @@
+#include "comm/MessageAssembler.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
+
+std::vector<double> Ramp(int count) {
+  std::vector<double> values;
+  for (int i = 0; i < count; ++i) values.push_back(0.25 * i - 7.0);
+  return values;
+}
+
+const QByteArray kForces200 = EncodeForces(1, Ramp(200));
+const ProtocolMessage kForces200Message{MessageType::Forces, 1, Ramp(200), {}};
+const ProtocolMessage kForcesOne{MessageType::Forces, 2, {1.5}, {}};
+const QByteArray kForcesOneBytes = EncodeForces(2, std::vector<double>{1.5});
+
+struct Case {
+  const char* name;
+  Sender sender;
+  std::vector<QByteArray> reads;
+  // Messages complete after each read.
+  std::vector<std::vector<ProtocolMessage>> expected;
+  qsizetype pendingAfter = 0;
+};
+
+std::vector<Case> Cases() {
+  const QByteArray stop = EncodeStopRequest(2);
+  const QByteArray text = EncodeText("ok");
+  const QByteArray targets = EncodeTargets(3, std::vector<double>{0.5, -1.0});
+  const QByteArray huge = Hex("03" "01000000" "00000020") + QByteArray(64, '\0');
+  return {
+      {"Forces of 200 values in two segments", Sender::Substructure,
+       {kForces200.first(813), kForces200.sliced(813)},
+       {{}, {kForces200Message}}},
+      {"header itself split", Sender::Substructure,
+       {kForcesOneBytes.first(3), kForcesOneBytes.sliced(3, 4), kForcesOneBytes.sliced(7)},
+       {{}, {}, {kForcesOne}}},
+      {"Forces and Stop in one segment", Sender::Substructure,
+       {kForcesOneBytes + stop},
+       {{kForcesOne, {MessageType::Stop, 2, {}, {}}}}},
+      {"Text framed by its first zero unit, then Forces", Sender::Substructure,
+       {text + kForcesOneBytes},
+       {{{MessageType::Text, 0, {}, "ok"}, kForcesOne}}},
+      {"Text split before its padding", Sender::Substructure,
+       {text.first(6), text.sliced(6)},
+       {{}, {{MessageType::Text, 0, {}, "ok"}}}},
+      {"Text split inside its first code unit", Sender::Substructure,
+       {text.first(2), text.sliced(2)},
+       {{}, {{MessageType::Text, 0, {}, "ok"}}}},
+      {"a lone Text type byte is the empty text", Sender::Substructure,
+       {Hex("02"), kForcesOneBytes},
+       {{{MessageType::Text, 0, {}, ""}}, {kForcesOne}}},
+      {"Hello takes the rest of its read", Sender::Substructure,
+       {Hex("01") + kForcesOneBytes, kForcesOneBytes},
+       {{{MessageType::Hello, 0, {}, {}}}, {kForcesOne}}},
+      {"2^29 values claimed: dropped without waiting", Sender::Substructure,
+       {huge, kForcesOneBytes},
+       {{}, {kForcesOne}}},
+      {"negative count dropped", Sender::Substructure,
+       {Hex("03" "01000000" "feffffff" "00"), kForcesOneBytes},
+       {{}, {kForcesOne}}},
+      {"unknown type drops the read", Sender::Substructure,
+       {Hex("7f") + kForcesOneBytes, Hex("00"), kForcesOneBytes},
+       {{}, {}, {kForcesOne}}},
+      {"Targets is garbage to the coordinator", Sender::Substructure,
+       {targets, kForcesOneBytes},
+       {{}, {kForcesOne}}},
+      {"incomplete Stop waits", Sender::Substructure,
+       {Hex("0602"), Hex("000000")},
+       {{}, {{MessageType::Stop, 2, {}, {}}}}},
+      {"coordinator side: reply, targets, reset, stop joined", Sender::Coordinator,
+       {EncodeHelloReply(4) + targets + EncodeReset() + EncodeStop()},
+       {{{MessageType::Hello, 4, {}, {}},
+         {MessageType::Targets, 3, {0.5, -1.0}, {}},
+         {MessageType::Reset, 0, {}, {}},
+         {MessageType::Stop, 0, {}, {}}}}},
+      {"coordinator side: targets split, Forces is garbage", Sender::Coordinator,
+       {targets.first(20), targets.sliced(20) + kForcesOneBytes},
+       {{}, {{MessageType::Targets, 3, {0.5, -1.0}, {}}}}},
+      {"left waiting on a partial message", Sender::Substructure,
+       {kForcesOneBytes + kForcesOneBytes.first(10)},
+       {{kForcesOne}},
+       10},
+  };
+}
+
+TEST(MessageAssemblerTest, FramesTheStreamIntoMessages) {
+  for (const Case& c : Cases()) {
+    MessageAssembler assembler(c.sender);
+    ASSERT_EQ(c.reads.size(), c.expected.size()) << c.name;
+    for (size_t r = 0; r < c.reads.size(); ++r)
+      EXPECT_EQ(assembler.Feed(c.reads[r]), c.expected[r]) << c.name << ", read " << r + 1;
+    EXPECT_EQ(assembler.Pending(), c.pendingAfter) << c.name;
+  }
+}
+
+TEST(MessageAssemblerTest, ByteByByteGivesTheSameMessages) {
+  const QByteArray stream =
+      EncodeForces(1, Ramp(3)) + EncodeStopRequest(1) + EncodeForces(1, Ramp(200));
+  MessageAssembler assembler(Sender::Substructure);
+  std::vector<ProtocolMessage> messages;
+  for (char byte : stream)
+    for (ProtocolMessage& m : assembler.Feed(QByteArrayView(&byte, 1))) messages.push_back(m);
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[0].values, Ramp(3));
+  EXPECT_EQ(messages[1].type, MessageType::Stop);
+  EXPECT_EQ(messages[2], kForces200Message);
+}
+
+}  // namespace

@@ -1,0 +1,293 @@
+#include "TestEngine.h"
+
+#include <QMetaObject>
+#include <cstdio>
+
+#include "comm/SubstructureServer.h"
+#include "comm/TraceFiles.h"
+#include "integration/HybridScheme.h"
+#include "numerics/FatalError.h"
+#include "project/FatalEnd.h"
+#include "project/Operator.h"
+#include "project/ProjectModel.h"
+#include "project/StructuralParameterFile.h"
+
+TestEngine::TestEngine(ProjectModel& model, Variant variant, Operator& op, HybridScheme& scheme,
+                       QObject* parent)
+    : QObject(parent),
+      model_(model),
+      variant_(std::move(variant)),
+      op_(op),
+      scheme_(scheme),
+      server_(std::make_unique<SubstructureServer>(model, variant_, op, *this)),
+      workers_(model),
+      fatal_([this](const FatalError& error) { EndOnFatalError(error, op_); }) {
+  model_.forcesStored = [this] { workers_.NotifyAnswer(); };
+  connect(server_.get(), &SubstructureServer::connectionLost, this, &TestEngine::OnConnectionLost);
+}
+
+TestEngine::~TestEngine() {
+  workers_.StopWorkers();
+  model_.forcesStored = nullptr;
+}
+
+template <typename Command>
+void TestEngine::Guarded(Command&& command) {
+  try {
+    command();
+  } catch (const FatalError& error) {
+    fatal_(error);
+  }
+}
+
+bool TestEngine::StartServer(int port) { return server_->StartServer(port); }
+
+int TestEngine::ListeningPort() const { return server_->ListeningPort(); }
+
+void TestEngine::SelectStiffnessEvaluation() {
+  run_.EvaluationChosen();
+  emit controlsChanged();
+}
+
+void TestEngine::SelectHybridTest() {
+  run_.HybridChosen();
+  emit controlsChanged();
+}
+
+void TestEngine::SetupClosed() {
+  run_.SetupClosed();
+  emit controlsChanged();
+}
+
+void TestEngine::Start() {
+  Guarded([this] {
+    if (run_.Mode() == RunMode::StiffnessEvaluation)
+      StartEvaluation();
+    else
+      StartHybridTest();
+  });
+}
+
+void TestEngine::Hold() {
+  workers_.Hold();
+  op_.AppendStatus("Zivudideduz: Hold");
+  run_.Held();
+  emit controlsChanged();
+}
+
+void TestEngine::Continue() {
+  workers_.Continue();
+  op_.AppendStatus("Zivudideduz: Continue");
+  run_.Continued();
+  emit controlsChanged();
+}
+
+void TestEngine::Stop() {
+  StopSubstructures();
+  run_.Stopped();
+  emit controlsChanged();
+  emit runStopped();
+}
+
+void TestEngine::SendText(const std::string& text) { server_->SendOperatorText(text); }
+
+void TestEngine::ResetMainWindow() {
+  // With the run buttons disabled nothing could end the workers any more.
+  workers_.StopWorkers();
+  run_.NoMode();
+  currentPattern_ = 1;
+  emit controlsChanged();
+}
+
+bool TestEngine::SetSubstructureCount(int count) {
+  if (RunActive()) {
+    op_.ShowMessage("Stop the run before changing the number of substructures.",
+                    Operator::Icon::Warning);
+    return false;
+  }
+  model_.InitSubRecords(count);
+  return true;
+}
+
+void TestEngine::StopCommand() { Stop(); }
+
+bool TestEngine::EvaluationRunning() const {
+  return run_.Mode() == RunMode::StiffnessEvaluation;
+}
+
+int TestEngine::CurrentStep() const { return scheme_.Step(); }
+
+int TestEngine::CorrectionCount() const { return scheme_.CorrectionCount(); }
+
+void TestEngine::StartWorkers() {
+  const uint64_t run = ++runNumber_;
+  // The boundary program numbers its reference exchange 0.
+  workers_.StartWorkers(variant_.boundary ? -1 : 0, [this, run] {
+    QMetaObject::invokeMethod(this, [this, run] { OnStepMessage(run); }, Qt::QueuedConnection);
+  });
+}
+
+void TestEngine::OnStepMessage(uint64_t run) {
+  // A message queued before its run was stopped belongs to no exchange any more.
+  if (run != runNumber_ || !workers_.Running()) return;
+  Guarded([this] {
+    if (run_.Mode() == RunMode::StiffnessEvaluation)
+      EvaluationStep();
+    else
+      HybridStep();
+  });
+}
+
+// Stiffness evaluation
+
+void TestEngine::StartEvaluation() {
+  op_.AppendStatus("Zivudideduz: Start Stiffness Evaluation");
+  CreateTraceFiles(model_.projectFolder, variant_, op_);
+  const int n = model_.dofCount;
+  currentPattern_ = 1;
+  model_.stiffnessSum.Resize(n, n);
+  model_.stiffnessSum.Fill(0.0);
+  model_.seForces.Resize(n, n);
+  model_.patternStiffness.Resize(n, n);
+  referenceForces_ = Vector(n, 0.0);
+  StartWorkers();
+  // Shown before the first targets: an evaluation without patterns completes at once.
+  run_.EvaluationRunning();
+  emit controlsChanged();
+  SendPatternStep(variant_.boundary ? 0 : 1, 1);
+}
+
+double TestEngine::PatternValue(int pattern, int dof) const {
+  const Matrix& patterns = model_.sePatterns;
+  if (pattern < 1 || pattern > patterns.Rows() || dof < 1 || dof > patterns.Cols()) return 0.0;
+  return patterns(pattern, dof);
+}
+
+void TestEngine::SendPatternStep(int pattern, int dof) {
+  if (pattern > model_.patternCount) {
+    workers_.StopWorkers();
+    CompleteEvaluation();
+    return;
+  }
+  Vector e(model_.dofCount, 0.0);
+  if (pattern >= 1 && dof >= 1 && dof <= e.Size()) e(dof) = PatternValue(pattern, dof);
+  for (int k = 1; k <= model_.subCount; ++k)
+    server_->SendTargets(1, scheme_.EvaluationTargets(e, k), k);
+}
+
+void TestEngine::EvaluationStep() {
+  const int count = workers_.StepCount();
+  const int n = model_.dofCount;
+  if (count == 0) referenceForces_ = model_.AssembleForces();
+  const int subStep = count - (currentPattern_ - 1) * n;
+  if (subStep >= 1 && subStep <= n) {
+    const Vector forces = model_.AssembleForces();
+    for (int r = 0; r < n && r < forces.Size(); ++r) model_.seForces[subStep - 1][r] = forces[r];
+  }
+  if (count == currentPattern_ * n) {
+    AppendPatternStiffness();
+    ++currentPattern_;
+    SendPatternStep(currentPattern_, 1);
+  } else if (count > currentPattern_ * n) {
+    op_.ShowMessage("Error: SE Step");
+  } else {
+    SendPatternStep(currentPattern_, subStep + 1);
+  }
+}
+
+void TestEngine::AppendPatternStiffness() {
+  const int n = model_.dofCount;
+  Matrix& stiffness = model_.patternStiffness;
+  for (int i = 0; i < n; ++i) {
+    const double applied = PatternValue(currentPattern_, i + 1);
+    for (int r = 0; r < n; ++r)
+      stiffness[r][i] = (model_.seForces[i][r] - referenceForces_[r]) / applied;
+  }
+  model_.stiffnessSum = model_.stiffnessSum + stiffness;
+
+  char title[32];
+  std::snprintf(title, sizeof title, "InitK Step-%d:\n", currentPattern_);
+  if (!StructuralParameterFile(model_.projectFolder).AppendMatrix(title, stiffness))
+    op_.ShowMessage("Failed: StructualParameterss.txt does not exit");
+}
+
+void TestEngine::CompleteEvaluation() {
+  op_.AppendStatus("Zivudideduz: Compelete Stiffness Evaluation");
+  ResetSubstructures();
+  scheme_.CompleteEvaluation(op_);
+  run_.EvaluationCompleted();
+  emit evaluationCompleted();
+  emit controlsChanged();
+}
+
+// Hybrid test
+
+void TestEngine::StartHybridTest() {
+  if (!variant_.boundary) {
+    if (model_.groundMotionLoaded == 1 && model_.groundMotionPoints < model_.steps) {
+      op_.ShowMessage(
+          "Warning:The number of data in GM file is less than steps defined. Please redifine GM "
+          "file or steps!");
+      return;
+    }
+    if (model_.groundMotionLoaded != 1) op_.AppendStatus("Start Without GroundMotion");
+  }
+  op_.AppendStatus("Zivudideduz: Start");
+  run_.SetMode(RunMode::HybridTest);
+  const std::string refusal = scheme_.Prepare(op_);
+  if (!refusal.empty()) {
+    op_.ShowMessage(refusal, Operator::Icon::Warning);
+    return;
+  }
+  model_.ClearAnswered();
+  StartWorkers();
+  if (!scheme_.FirstStep(op_)) {
+    workers_.StopWorkers();
+    return;
+  }
+  SendHybridTargets();
+  run_.HybridRunning();
+  emit controlsChanged();
+}
+
+void TestEngine::SendHybridTargets() {
+  const int step = scheme_.Step();
+  for (int k = 1; k <= model_.subCount; ++k) server_->SendTargets(step, scheme_.Targets(k), k);
+}
+
+void TestEngine::HybridStep() {
+  const bool notConverged = scheme_.Exchange(op_);
+  emit exchangeCompleted(scheme_.Step(), scheme_.CorrectionCount());
+  if (scheme_.Step() >= model_.steps) {
+    ResetSubstructures();
+    run_.HybridFinished();
+    emit hybridTestFinished();
+    emit controlsChanged();
+    return;
+  }
+  if (!notConverged) scheme_.Advance(op_);
+  SendHybridTargets();
+}
+
+// Ends of a run towards the substructures: the workers end before anything is sent.
+
+void TestEngine::ResetSubstructures() {
+  workers_.StopWorkers();
+  server_->SendResetToAll();
+  op_.AppendStatus("Zivudideduz: Reset");
+}
+
+void TestEngine::StopSubstructures() {
+  workers_.StopWorkers();
+  server_->SendStopToAll();
+  op_.AppendStatus("Zivudideduz: Stop");
+}
+
+void TestEngine::OnConnectionLost(int number) {
+  if (!RunActive()) return;
+  char line[48];
+  std::snprintf(line, sizeof line, "Sub-%d: connection lost", number);
+  op_.AppendStatus(line);
+  // The run cannot complete an exchange without it; the operator decides how to go on.
+  if (!workers_.IsHeld()) Hold();
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "RunControl.h"
+#include "StepWorkers.h"
+#include "comm/RunContext.h"
+#include "numerics/Vector.h"
+#include "project/Variant.h"
+
+class FatalError;
+class HybridScheme;
+class Operator;
+class ProjectModel;
+class SubstructureServer;
+
+// The coordinator's run, without widgets: the substructure server, the two worker threads, the
+// run control state, the stiffness evaluation and the hybrid-test exchanges. Lives on the thread
+// whose event loop serves the sockets; every command and signal is on that thread.
+//
+// The window (or the runner) reads its fields into the model before a command, calls a command
+// only while its control is enabled, and shows Control() after controlsChanged. The numerics of a
+// test are the scheme's; the engine drives it in a fixed order and knows the program only by the
+// Variant.
+//
+// A fatal model error thrown inside a command or an exchange is handed to the fatal handler (by
+// default EndOnFatalError: warning box, exit status -1); the command is abandoned.
+class TestEngine : public QObject, public RunContext {
+  Q_OBJECT
+ public:
+  using FatalHandler = std::function<void(const FatalError&)>;
+
+  TestEngine(ProjectModel& model, Variant variant, Operator& op, HybridScheme& scheme,
+             QObject* parent = nullptr);
+  ~TestEngine() override;
+
+  // Server. Port 0 listens on a free port, ListeningPort tells which.
+  bool StartServer(int port);
+  int ListeningPort() const;
+  SubstructureServer& Server() { return *server_; }
+
+  // Commands of the "Command" group and the message box.
+  void SelectStiffnessEvaluation();
+  void SelectHybridTest();
+  // The setup dialog closed, saved or cancelled.
+  void SetupClosed();
+  // Starts an evaluation or a hybrid test, by the run mode.
+  void Start();
+  void Hold();
+  void Continue();
+  // Ends the run and sends Stop to every substructure.
+  void Stop();
+  // "Zivudideduz: %s" to every substructure and the status box.
+  void SendText(const std::string& text);
+  // Program start, new or opened project: ends any run's workers, no mode, currentPattern 1. The
+  // window empties its status and message boxes itself.
+  void ResetMainWindow();
+  // The Sub page's count change: refused with a message box while a run is active, because the
+  // receive thread reads the substructure records.
+  bool SetSubstructureCount(int count);
+
+  // State for the window and the runner.
+  const RunControl& Control() const { return run_; }
+  bool RunActive() const { return workers_.Running(); }
+  int CurrentPattern() const { return currentPattern_; }
+
+  void SetFatalHandler(FatalHandler handler) { fatal_ = std::move(handler); }
+
+  // RunContext
+  void StopCommand() override;
+  bool EvaluationRunning() const override;
+  int CurrentStep() const override;
+  int CorrectionCount() const override;
+
+ signals:
+  void controlsChanged();
+  // The last pattern was evaluated and the structural parameters derived: show the Model page.
+  void evaluationCompleted();
+  // The last step of a hybrid test was exchanged and Reset sent.
+  void hybridTestFinished();
+  // The run was stopped by the operator or by a substructure.
+  void runStopped();
+  // One exchange of a hybrid test was handled.
+  void exchangeCompleted(int step, int correctionCount);
+
+ private:
+  template <typename Command>
+  void Guarded(Command&& command);
+
+  void StartEvaluation();
+  void StartHybridTest();
+  void StartWorkers();
+  void OnStepMessage(uint64_t run);
+  void EvaluationStep();
+  void HybridStep();
+  void SendPatternStep(int pattern, int dof);
+  void AppendPatternStiffness();
+  void CompleteEvaluation();
+  void SendHybridTargets();
+  void ResetSubstructures();
+  void StopSubstructures();
+  void OnConnectionLost(int number);
+  double PatternValue(int pattern, int dof) const;
+
+  ProjectModel& model_;
+  Variant variant_;
+  Operator& op_;
+  HybridScheme& scheme_;
+  std::unique_ptr<SubstructureServer> server_;
+  StepWorkers workers_;
+  RunControl run_;
+  FatalHandler fatal_;
+  int currentPattern_ = 1;
+  // Forces of the boundary program's reference exchange; zeros otherwise.
+  Vector referenceForces_;
+  // Numbers the runs, so a step message queued before a Stop is not handled by a later run.
+  uint64_t runNumber_ = 0;
+};

@@ -1,0 +1,131 @@
+#include "EngineRig.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <fstream>
+#include <sstream>
+
+#include "boundary/BoundaryScheme.h"
+#include "comm/SubstructureServer.h"
+#include "integration/DynamicScheme.h"
+#include "numerics/FatalError.h"
+
+namespace fs = std::filesystem;
+
+EngineRig::EngineRig(Variant variant) {
+  static int rigNumber = 0;
+  folder = fs::temp_directory_path() /
+           ("execution_rig_" + std::to_string(QCoreApplication::applicationPid()) + "_" +
+            std::to_string(++rigNumber));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  model.projectFolder = folder.string();
+  if (variant.boundary)
+    scheme = std::make_unique<BoundaryScheme>(model);
+  else
+    scheme = std::make_unique<DynamicScheme>(model);
+  engine = std::make_unique<TestEngine>(model, variant, op, *scheme);
+  engine->SetFatalHandler([this](const FatalError& error) {
+    fatalErrors.push_back(error.Text());
+  });
+  engine->StartServer(0);
+  op.messages.clear();
+}
+
+EngineRig::~EngineRig() {
+  engine.reset();
+  for (auto& process : controllers) {
+    if (!process->waitForFinished(3000)) {
+      process->kill();
+      process->waitForFinished(3000);
+    }
+  }
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+}
+
+bool EngineRig::RunUntil(const std::function<bool()>& done, int limitMs) {
+  QDeadlineTimer deadline(limitMs);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+void EngineRig::Launch(const QStringList& options) {
+  const int registered = engine->Server().RegisteredCount();
+  auto process = std::make_unique<QProcess>();
+  process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process->setStandardOutputFile(QProcess::nullDevice());
+  QStringList arguments{"--port", QString::number(engine->ListeningPort()), "--retry", "10"};
+  arguments << options;
+  process->start(QStringLiteral(SUBSIM_PATH), arguments);
+  controllers.push_back(std::move(process));
+  RunUntil([&] { return engine->Server().RegisteredCount() > registered; }, 15000);
+}
+
+bool EngineRig::AwaitControllersEnded(int limitMs) {
+  return RunUntil(
+      [&] {
+        for (auto& process : controllers)
+          if (process->state() != QProcess::NotRunning) return false;
+        return true;
+      },
+      limitMs);
+}
+
+std::vector<std::vector<std::string>> EngineRig::Table(const std::string& name) const {
+  std::vector<std::vector<std::string>> rows;
+  std::ifstream in(folder / name);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> fields;
+    std::stringstream stream(line);
+    std::string field;
+    while (std::getline(stream, field, '\t')) fields.push_back(field);
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+std::string EngineRig::Text(const std::string& name) const {
+  std::ifstream in(folder / name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int EngineRig::StatusIndex(const std::string& line) const {
+  for (size_t i = 0; i < op.statusLines.size(); ++i)
+    if (op.statusLines[i] == line) return static_cast<int>(i);
+  return -1;
+}
+
+bool EngineRig::HasStatus(const std::string& line) const { return StatusIndex(line) >= 0; }
+
+void DefineTwoDofFrame(EngineRig& rig) {
+  ProjectModel& model = rig.model;
+  model.SetDofCount(2);
+  for (int i = 0; i < 2; ++i) {
+    model.mass[i] = kMass[i];
+    model.massMatrix[i][i] = kMass[i];
+  }
+  model.massDefined = 1;
+  model.dampingType = 0;
+  model.dampingRatio1 = kXi1;
+  model.dampingRatio2 = kXi2;
+  model.rayleighDefined = 1;
+  model.SetExloadsTypes({{"wave", "FunctionSine", Vector(std::vector<double>{40.0, 12.0, 0.0, 0.0})},
+                         {"dead", "Constants", Vector(std::vector<double>{15.0})}});
+  model.SetExloadsAssignment({"wave", "dead"});
+  model.interval = 0.01;
+  model.steps = 12;
+  model.integration = {0, "CentralDifference", Vector()};
+  model.intergrationDefined = 1;
+  rig.engine->SetSubstructureCount(2);
+  model.SetControlDofs(1, IndexVector(std::vector<int32_t>{1, 1}));
+  model.SetControlDofs(2, IndexVector(std::vector<int32_t>{0, 1}));
+}

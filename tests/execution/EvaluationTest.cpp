@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "EngineRig.h"
+#include "execution/PatternTable.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// Lines of the structural-parameter file that start a block.
+std::vector<std::string> BlockTitles(const std::string& text) {
+  std::vector<std::string> titles;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find('\n', start);
+    const std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == ':') titles.push_back(line);
+    if (line.rfind("SE Steps:", 0) == 0) titles.push_back(line);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return titles;
+}
+
+void RunEvaluation(EngineRig& rig) {
+  bool completed = false;
+  QObject context;
+  QObject::connect(rig.engine.get(), &TestEngine::evaluationCompleted, &context,
+                   [&] { completed = true; });
+  rig.engine->SelectStiffnessEvaluation();
+  rig.engine->SetupClosed();
+  rig.engine->Start();
+  ASSERT_TRUE(rig.RunUntil([&] { return completed; }));
+}
+
+TEST(StiffnessEvaluation, TwoDofFrameGivesTheAssembledStiffnessAndItsDynamics) {
+  EngineRig rig;
+  DefineTwoDofFrame(rig);
+  PatternTable::StorePatterns(rig.model, PatternTable::DefaultPatterns(2), rig.op);
+  rig.Launch({"--k", "300,-100;-100,100"});
+  rig.Launch({"--k", "50"});
+  RunEvaluation(rig);
+
+  const double K[2][2] = {{kSub1K[0][0], kSub1K[0][1]}, {kSub1K[1][0], kSub1K[1][1] + kSub2K}};
+  const Matrix& initialK = rig.model.initialStiffness;
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j) EXPECT_NEAR(initialK[i][j], K[i][j], 1e-6) << i << "," << j;
+
+  // det(K - w^2 M) = 0 for diagonal M.
+  const double a = K[0][0] / kMass[0], d = K[1][1] / kMass[1];
+  const double b2 = K[0][1] * K[1][0] / (kMass[0] * kMass[1]);
+  const double root = std::sqrt((a - d) * (a - d) + 4.0 * b2);
+  const double w1 = std::sqrt((a + d - root) / 2.0), w2 = std::sqrt((a + d + root) / 2.0);
+  ASSERT_EQ(rig.model.frequencyCount, 2);
+  EXPECT_NEAR(rig.model.omega[0], w1, 1e-6);
+  EXPECT_NEAR(rig.model.omega[1], w2, 1e-6);
+  const Vector periods = rig.model.GetPeriods();
+  EXPECT_NEAR(periods[0], 6.2831853071796 / w1, 1e-6);
+  EXPECT_NEAR(periods[1], 6.2831853071796 / w2, 1e-6);
+
+  // Rayleigh coefficients for the two damping ratios at the two frequencies.
+  const double alpha = 2.0 * w1 * w2 * (kXi1 * w2 - kXi2 * w1) / (w2 * w2 - w1 * w1);
+  const double beta = 2.0 * (kXi2 * w2 - kXi1 * w1) / (w2 * w2 - w1 * w1);
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j)
+      EXPECT_NEAR(rig.model.damping[i][j], alpha * (i == j ? kMass[i] : 0.0) + beta * K[i][j],
+                  1e-9);
+
+  const std::vector<std::string> expectedTitles = {
+      "SE Steps:6",    "InitK Step-1:", "InitK Step-2:", "InitK Step-3:", "InitK Step-4:",
+      "InitK Step-5:", "InitK Step-6:", "Mass:",         "MassD:",        "InitK:"};
+  const std::vector<std::string> titles = BlockTitles(rig.Text("StructualParameterss.txt"));
+  ASSERT_GE(titles.size(), expectedTitles.size());
+  EXPECT_TRUE(std::equal(expectedTitles.begin(), expectedTitles.end(), titles.begin()));
+
+  // Six patterns of two sub-steps, each sending to both substructures with step field 1, and
+  // every answer traced with step 0.
+  const Rows sent = rig.Table("SendData.txt");
+  ASSERT_EQ(sent.size(), 1u + 6 * 2 * 2);
+  for (size_t r = 1; r < sent.size(); ++r) EXPECT_EQ(sent[r][1], "1");
+  const Rows received = rig.Table("ReceiveForce.txt");
+  ASSERT_EQ(received.size(), 1u + 6 * 2 * 2);
+  for (size_t r = 1; r < received.size(); ++r) EXPECT_EQ(received[r][1], "0");
+
+  const int start = rig.StatusIndex("Zivudideduz: Start Stiffness Evaluation");
+  const int complete = rig.StatusIndex("Zivudideduz: Compelete Stiffness Evaluation");
+  const int reset = rig.StatusIndex("Zivudideduz: Reset");
+  EXPECT_TRUE(start >= 0 && start < complete && complete < reset);
+
+  const CommandControls& controls = rig.engine->Control().Controls();
+  EXPECT_EQ(rig.engine->Control().Mode(), RunMode::HybridTest);
+  EXPECT_TRUE(controls.hybridChecked);
+  EXPECT_FALSE(controls.evaluationChecked);
+  EXPECT_FALSE(controls.setup);
+  EXPECT_TRUE(controls.start);
+  EXPECT_FALSE(controls.hold || controls.resume || controls.stop);
+  EXPECT_FALSE(rig.engine->RunActive());
+  // Without --keep the controllers end on Reset.
+  EXPECT_TRUE(rig.AwaitControllersEnded());
+  EXPECT_TRUE(rig.op.messages.empty());
+}
+
+TEST(StiffnessEvaluation, MovesOneDofOfOnePatternAtATime) {
+  EngineRig rig;
+  DefineTwoDofFrame(rig);
+  PatternTable::StorePatterns(rig.model, PatternTable::PatternsFromValues({1.0, 2.0}, 2), rig.op);
+  rig.Launch({"--k", "300,-100;-100,100", "--keep"});
+  rig.Launch({"--k", "50", "--keep"});
+  RunEvaluation(rig);
+
+  // (pattern, DOF) = (1,1), (1,2), (2,1), (2,2); Sub-2 sees only DOF 2.
+  const Rows expected = {{"Sub", "Step", "Senddata"},
+                         {"1", "1", "1.000000,0.000000,"}, {"2", "1", "0.000000,"},
+                         {"1", "1", "0.000000,1.000000,"}, {"2", "1", "1.000000,"},
+                         {"1", "1", "2.000000,0.000000,"}, {"2", "1", "0.000000,"},
+                         {"1", "1", "0.000000,2.000000,"}, {"2", "1", "2.000000,"}};
+  EXPECT_EQ(rig.Table("SendData.txt"), expected);
+
+  // Each pattern block holds that pattern's stiffness; pattern 2 applied twice the displacement.
+  const std::string text = rig.Text("StructualParameterss.txt");
+  const std::string block = "300.000000\t-100.000000\t\n-100.000000\t150.000000\t\n";
+  EXPECT_EQ(text.rfind("SE Steps:2\nInitK Step-1:\n" + block + "InitK Step-2:\n" + block, 0), 0u);
+
+  // A second evaluation starts again at pattern 1 with a fresh sum.
+  RunEvaluation(rig);
+  EXPECT_EQ(rig.Table("SendData.txt"), expected);
+  EXPECT_NEAR(rig.model.initialStiffness[1][1], 150.0, 1e-9);
+}
+
+TEST(StiffnessEvaluation, ThreeAnswersInAnyOrderCompleteOneExchange) {
+  EngineRig rig;
+  ProjectModel& model = rig.model;
+  model.SetDofCount(1);
+  model.mass[0] = model.massMatrix[0][0] = 1.0;
+  model.massDefined = 1;
+  rig.engine->SetSubstructureCount(3);
+  for (int k = 1; k <= 3; ++k) model.SetControlDofs(k, IndexVector(std::vector<int32_t>{1}));
+  PatternTable::StorePatterns(model, PatternTable::PatternsFromValues({2.0}, 1), rig.op);
+  // Sub-3 answers first, then Sub-1, then Sub-2.
+  rig.Launch({"--k", "10", "--delay-ms", "150"});
+  rig.Launch({"--k", "20", "--delay-ms", "300"});
+  rig.Launch({"--k", "30"});
+  RunEvaluation(rig);
+
+  const Rows received = rig.Table("ReceiveForce.txt");
+  ASSERT_EQ(received.size(), 4u);
+  EXPECT_EQ(received[1][0], "3");
+  EXPECT_EQ(received[2][0], "1");
+  EXPECT_EQ(received[3][0], "2");
+  // The one exchange was numbered 1: it completed the only pattern.
+  EXPECT_NEAR(model.initialStiffness[0][0], 60.0, 1e-9);
+  EXPECT_EQ(rig.Table("SendData.txt").size(), 4u);
+  EXPECT_TRUE(rig.op.messages.empty());
+}
+
+}  // namespace

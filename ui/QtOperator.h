@@ -22,6 +22,9 @@ class QtOperator : public Operator {
   void ShowMessage(const std::string& text, Icon icon = Icon::None) override;
   bool Ask(const std::string& question) override;
 
+ protected:
+  QWidget* Parent() const { return parent_; }
+
  private:
   QPointer<QWidget> parent_;
   StatusSink sink_;

@@ -1,0 +1,301 @@
+#include "CModelDlg.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
+
+#include "CAssignExloadsDlg.h"
+#include "CDampingDlg.h"
+#include "CExloadsManagerDlg.h"
+#include "CFigureDlg.h"
+#include "CFreqDlg.h"
+#include "CInitialKDlg.h"
+#include "CIntergrationDlg.h"
+#include "CMassDlg.h"
+#include "CStiffnessDlg.h"
+#include "DialogFields.h"
+#include "FieldExchange.h"
+#include "FieldWriteGuard.h"
+#include "FileChooser.h"
+#include "project/ProjectFile.h"
+#include "project/ProjectModel.h"
+
+namespace {
+
+const QString kDefined = QStringLiteral("Defined");
+const QString kUndefined = QStringLiteral("Undefined");
+const QString kAvailable = QStringLiteral("Available");
+const QString kUnavailable = QStringLiteral("Unavailable");
+
+// A flag other than 1 counts as clear.
+const QString& ByFlag(int flag) { return flag == 1 ? kDefined : kUndefined; }
+
+void Show(QLineEdit* state, const QString& text) {
+  if (state) state->setText(text);
+}
+
+void Enable(QPushButton* button, bool enabled) {
+  if (button) button->setEnabled(enabled);
+}
+
+QFrame* Frame(QGridLayout*& grid) {
+  auto* frame = new QFrame;
+  frame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  grid = new QGridLayout(frame);
+  return frame;
+}
+
+QLabel* Note(const char* text) {
+  auto* note = new QLabel(text);
+  note->setWordWrap(true);
+  note->setTextFormat(Qt::PlainText);
+  return note;
+}
+
+}  // namespace
+
+CModelDlg::CModelDlg(ProjectModel& model, const Variant& variant, Operator& op,
+                     FileChooser& chooser, QWidget* parent)
+    : QWidget(parent), model_(model), variant_(variant), op_(op), chooser_(chooser) {
+  setObjectName("modelPage");
+  auto* layout = new QGridLayout(this);
+  if (variant_.boundary) {
+    layout->addWidget(DofFrame("(ControlDOFs at the boundary)"), 0, 0);
+    layout->addWidget(EquKFrame(), 0, 1);
+    layout->addWidget(IntegrationFrame("(Intergration for updating movement parameters at the "
+                                       "boundary)"),
+                      1, 0);
+    layout->addWidget(LoadsFrame("(External force at the boundary)"), 1, 1);
+  } else {
+    layout->addWidget(DofFrame(nullptr), 0, 0);
+    layout->addWidget(StructureFrame(), 0, 1);
+    layout->addWidget(IntegrationFrame(nullptr), 1, 0);
+    layout->addWidget(LoadsFrame(nullptr), 1, 1);
+  }
+  layout->setColumnStretch(1, 1);
+}
+
+QPushButton* CModelDlg::AddButton(QGridLayout* grid, int row, int column, const char* text,
+                                  const char* name, void (CModelDlg::*handler)()) {
+  auto* button = new QPushButton(text);
+  button->setObjectName(name);
+  button->setAutoDefault(false);
+  connect(button, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+  grid->addWidget(button, row, column);
+  return button;
+}
+
+QLineEdit* CModelDlg::AddState(QGridLayout* grid, int row, int column, const char* name) {
+  auto* state = new QLineEdit;
+  state->setObjectName(name);
+  state->setReadOnly(true);
+  state->setFocusPolicy(Qt::NoFocus);
+  grid->addWidget(state, row, column);
+  return state;
+}
+
+QFrame* CModelDlg::DofFrame(const char* note) {
+  QGridLayout* grid;
+  QFrame* frame = Frame(grid);
+  grid->addWidget(new QLabel("ControlDOFs"), 0, 0);
+  dofField_ = new QLineEdit;
+  dofField_->setObjectName("dofField");
+  dofField_->setMaximumWidth(90);
+  connect(dofField_, &QLineEdit::textChanged, this, [this] {
+    if (!writing_) OnEnChangeControlDofs();
+  });
+  grid->addWidget(dofField_, 1, 0);
+  if (note) grid->addWidget(Note(note), 2, 0);
+  grid->setRowStretch(3, 1);
+  return frame;
+}
+
+QFrame* CModelDlg::StructureFrame() {
+  QGridLayout* grid;
+  QFrame* frame = Frame(grid);
+  mass_ = AddButton(grid, 0, 0, "Mass", "massButton", &CModelDlg::OnBnClickedMass);
+  massState_ = AddState(grid, 1, 0, "massState");
+  damping_ = AddButton(grid, 0, 1, "Damping", "dampingButton", &CModelDlg::OnBnClickedDamping);
+  dampingState_ = AddState(grid, 1, 1, "dampingState");
+  stiffness_ =
+      AddButton(grid, 0, 2, "Stiffness", "stiffnessButton", &CModelDlg::OnBnClickedStiffness);
+  stiffnessState_ = AddState(grid, 1, 2, "stiffnessState");
+  frequency_ =
+      AddButton(grid, 0, 3, "Frequency", "frequencyButton", &CModelDlg::OnBnClickedFrequency);
+  frequencyState_ = AddState(grid, 1, 3, "frequencyState");
+  // Only a completed evaluation offers the stiffness and the frequencies.
+  stiffness_->setEnabled(false);
+  frequency_->setEnabled(false);
+  grid->setRowStretch(2, 1);
+  return frame;
+}
+
+QFrame* CModelDlg::EquKFrame() {
+  QGridLayout* grid;
+  QFrame* frame = Frame(grid);
+  equK_ = AddButton(grid, 0, 0, "Equ-K", "equKButton", &CModelDlg::OnBnClickedEquK);
+  equKState_ = AddState(grid, 1, 0, "equKState");
+  grid->addWidget(Note("(Equivalent stiffness for iteration at the boundary)"), 2, 0);
+  grid->setRowStretch(3, 1);
+  equK_->setEnabled(false);
+  return frame;
+}
+
+QFrame* CModelDlg::IntegrationFrame(const char* note) {
+  QGridLayout* grid;
+  QFrame* frame = Frame(grid);
+  AddButton(grid, 0, 0, "Intergration", "integrationButton", &CModelDlg::OnBnClickedIntergration);
+  integrationState_ = AddState(grid, 1, 0, "integrationState");
+  if (note) grid->addWidget(Note(note), 2, 0);
+  grid->setRowStretch(3, 1);
+  return frame;
+}
+
+QFrame* CModelDlg::LoadsFrame(const char* note) {
+  QGridLayout* grid;
+  QFrame* frame = Frame(grid);
+  AddButton(grid, 0, 0, "Exforce", "exforceButton", &CModelDlg::OnBnClickedExforce);
+  AddButton(grid, 0, 1, "Assign", "assignButton", &CModelDlg::OnBnClickedAssign);
+  assignState_ = new QLineEdit;
+  assignState_->setObjectName("assignState");
+  assignState_->setReadOnly(true);
+  assignState_->setFocusPolicy(Qt::NoFocus);
+  grid->addWidget(assignState_, 1, 0, 1, 2);
+  if (note) {
+    grid->addWidget(Note(note), 2, 0, 1, 2);
+  } else {
+    auto* gm = new QGridLayout;
+    gm->addWidget(new QLabel("GM"), 0, 0);
+    gmFileField_ = new QLineEdit;
+    gmFileField_->setObjectName("gmFileField");
+    connect(gmFileField_, &QLineEdit::textChanged, this, [this] {
+      if (!writing_) OnEnChangeGmFile();
+    });
+    gm->addWidget(gmFileField_, 0, 1, 1, 3);
+    AddButton(gm, 1, 1, "Open", "gmOpenButton", &CModelDlg::OnBnClickedGmOpen);
+    gmLoad_ = AddButton(gm, 1, 2, "Load", "gmLoadButton", &CModelDlg::OnBnClickedGmLoad);
+    gmPlot_ = AddButton(gm, 1, 3, "Plot", "gmPlotButton", &CModelDlg::OnBnClickedGmPlot);
+    grid->addLayout(gm, 2, 0, 1, 2);
+  }
+  grid->setRowStretch(3, 1);
+  return frame;
+}
+
+void CModelDlg::ReadFields() {
+  FieldExchange exchange(op_);
+  exchange.Integer(dofField_, count_);
+  if (gmFileField_) groundMotionFile_ = gmFileField_->text().toStdString();
+}
+
+void CModelDlg::WriteFields() {
+  FieldWriteGuard guard(writing_);
+  dofField_->setText(DialogFields::Integer(count_));
+  if (gmFileField_) gmFileField_->setText(QString::fromStdString(groundMotionFile_));
+}
+
+void CModelDlg::SetLoadPlot(bool load, bool plot) {
+  Enable(gmLoad_, load);
+  Enable(gmPlot_, plot);
+}
+
+void CModelDlg::ShowMassState() { Show(massState_, ByFlag(model_.massDefined)); }
+
+void CModelDlg::ShowIntegrationState() {
+  Show(integrationState_, ByFlag(model_.intergrationDefined));
+}
+
+void CModelDlg::ResetModelPage() {
+  count_ = 0;
+  groundMotionFile_.clear();
+  for (QLineEdit* state : {massState_, dampingState_, integrationState_, assignState_})
+    Show(state, kUndefined);
+  for (QLineEdit* state : {stiffnessState_, frequencyState_, equKState_}) Show(state, kUnavailable);
+  for (QPushButton* button : {stiffness_, frequency_, equK_}) Enable(button, false);
+  SetLoadPlot(false, false);
+  WriteFields();
+}
+
+void CModelDlg::RefreshModelPage() {
+  count_ = model_.dofCount;
+  groundMotionFile_ = model_.groundMotionFile;
+  ShowMassState();
+  Show(dampingState_,
+       model_.rayleighDefined == 1 || model_.dampingDefined == 1 ? kDefined : kUndefined);
+  for (QLineEdit* state : {stiffnessState_, frequencyState_, equKState_}) Show(state, kUnavailable);
+  ShowIntegrationState();
+  Show(assignState_,
+       model_.exloadsTypesDefined == 1 && model_.exloadsAssigned == 1 ? kDefined : kUndefined);
+  for (QPushButton* button : {stiffness_, frequency_, equK_}) Enable(button, false);
+  SetLoadPlot(false, true);
+  WriteFields();
+}
+
+void CModelDlg::EvaluationCompleted() {
+  for (QLineEdit* state : {dampingState_, stiffnessState_, frequencyState_, equKState_})
+    Show(state, kAvailable);
+  for (QPushButton* button : {stiffness_, frequency_, equK_}) Enable(button, true);
+}
+
+void CModelDlg::OnEnChangeControlDofs() {
+  // A refused text keeps the count held before, which is set again like any other change.
+  ReadFields();
+  model_.SetDofCount(count_);
+}
+
+void CModelDlg::OnBnClickedMass() {
+  CMassDlg(model_, this).exec();
+  ShowMassState();
+}
+
+void CModelDlg::OnBnClickedDamping() {
+  CDampingDlg(model_, op_, this).exec();
+  const int defined = (model_.rayleighDefined == 1) + (model_.dampingDefined == 1);
+  Show(dampingState_, defined == 2 ? kAvailable : defined == 1 ? kDefined : kUndefined);
+}
+
+void CModelDlg::OnBnClickedStiffness() { CStiffnessDlg(model_, this).exec(); }
+
+void CModelDlg::OnBnClickedFrequency() { CFreqDlg(model_, this).exec(); }
+
+void CModelDlg::OnBnClickedEquK() { CInitialKDlg(model_, this).exec(); }
+
+void CModelDlg::OnBnClickedIntergration() {
+  CIntergrationDlg(model_, op_, this).exec();
+  ShowIntegrationState();
+}
+
+void CModelDlg::OnBnClickedExforce() { CExloadsManagerDlg(model_, op_, this).exec(); }
+
+void CModelDlg::OnBnClickedAssign() {
+  CAssignExloadsDlg(model_, op_, variant_, this).exec();
+  Show(assignState_, ByFlag(model_.exloadsAssigned));
+}
+
+void CModelDlg::OnEnChangeGmFile() { SetLoadPlot(true, false); }
+
+void CModelDlg::OnBnClickedGmOpen() {
+  std::error_code error;
+  const std::string start = std::filesystem::current_path(error).string();
+  const std::optional<std::string> path =
+      chooser_.OpenFile({"TXT (*.txt)", "DATA (*.dat)", "All Files (*)"}, start);
+  if (path) {
+    groundMotionFile_ = *path;
+    WriteFields();
+  }
+  SetLoadPlot(true, false);
+}
+
+void CModelDlg::OnBnClickedGmLoad() {
+  ReadFields();
+  const std::optional<Vector> record =
+      ReadGroundMotionRecord(groundMotionFile_, model_.projectFolder, op_);
+  if (!record) return;
+  model_.SetGroundMotionFile(groundMotionFile_);
+  model_.SetGroundMotion(*record);
+  SetLoadPlot(false, true);
+}
+
+void CModelDlg::OnBnClickedGmPlot() { CFigureDlg(model_, op_, this).exec(); }

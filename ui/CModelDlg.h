@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QWidget>
+#include <string>
+
+#include "project/Variant.h"
+
+class FileChooser;
+class Operator;
+class ProjectModel;
+class QFrame;
+class QGridLayout;
+class QLineEdit;
+class QPushButton;
+
+// The "Model" page: the number of control DOFs, the buttons that open the model dialogs, and
+// beside each a state field ("Defined", "Undefined", "Available", "Unavailable"). The dynamic
+// coordinator adds mass, damping, stiffness, frequencies and the ground-motion record; the
+// boundary coordinator has the equivalent stiffness ("Equ-K") instead. The page keeps no model
+// data of its own.
+class CModelDlg : public QWidget {
+ public:
+  CModelDlg(ProjectModel& model, const Variant& variant, Operator& op, FileChooser& chooser,
+            QWidget* parent = nullptr);
+
+  // A new project: count 0, no ground-motion file, nothing defined.
+  void ResetModelPage();
+  // An opened project: the fields and states from the model.
+  void RefreshModelPage();
+  // The last pattern of an evaluation was done.
+  void EvaluationCompleted();
+
+  void OnEnChangeControlDofs();
+  void OnBnClickedMass();
+  void OnBnClickedDamping();
+  void OnBnClickedStiffness();
+  void OnBnClickedFrequency();
+  void OnBnClickedEquK();
+  void OnBnClickedIntergration();
+  void OnBnClickedExforce();
+  void OnBnClickedAssign();
+  void OnEnChangeGmFile();
+  void OnBnClickedGmOpen();
+  void OnBnClickedGmLoad();
+  void OnBnClickedGmPlot();
+
+ private:
+  QPushButton* AddButton(QGridLayout* grid, int row, int column, const char* text,
+                         const char* name, void (CModelDlg::*handler)());
+  QLineEdit* AddState(QGridLayout* grid, int row, int column, const char* name);
+  QFrame* DofFrame(const char* note);
+  QFrame* StructureFrame();
+  QFrame* EquKFrame();
+  QFrame* IntegrationFrame(const char* note);
+  QFrame* LoadsFrame(const char* note);
+  void ShowMassState();
+  void ShowIntegrationState();
+  void ReadFields();
+  void WriteFields();
+  void SetLoadPlot(bool load, bool plot);
+
+  ProjectModel& model_;
+  Variant variant_;
+  Operator& op_;
+  FileChooser& chooser_;
+  bool writing_ = false;
+  int count_ = 0;
+  std::string groundMotionFile_;
+
+  QLineEdit* dofField_ = nullptr;
+  // Dynamic coordinator only.
+  QPushButton* mass_ = nullptr;
+  QPushButton* damping_ = nullptr;
+  QPushButton* stiffness_ = nullptr;
+  QPushButton* frequency_ = nullptr;
+  QLineEdit* massState_ = nullptr;
+  QLineEdit* dampingState_ = nullptr;
+  QLineEdit* stiffnessState_ = nullptr;
+  QLineEdit* frequencyState_ = nullptr;
+  QLineEdit* gmFileField_ = nullptr;
+  QPushButton* gmLoad_ = nullptr;
+  QPushButton* gmPlot_ = nullptr;
+  // Boundary coordinator only.
+  QPushButton* equK_ = nullptr;
+  QLineEdit* equKState_ = nullptr;
+  // Both.
+  QLineEdit* integrationState_ = nullptr;
+  QLineEdit* assignState_ = nullptr;
+};

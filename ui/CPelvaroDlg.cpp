@@ -1,0 +1,362 @@
+#include "CPelvaroDlg.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "CAboutDlg.h"
+#include "CContactUsDlg.h"
+#include "CModelDlg.h"
+#include "CNewProjectDlg.h"
+#include "CSEvalDlg.h"
+#include "CServerDlg.h"
+#include "CStartSessionDlg.h"
+#include "CSubDlg.h"
+#include "ChooseProjectFile.h"
+#include "CommandLamp.h"
+#include "UserManual.h"
+#include "comm/SubstructureServer.h"
+#include "execution/TestEngine.h"
+#include "numerics/FatalError.h"
+#include "project/FatalEnd.h"
+#include "project/Operator.h"
+#include "project/ProjectFile.h"
+#include "project/ProjectModel.h"
+#include "project/ProjectSession.h"
+
+CPelvaroDlg::CPelvaroDlg(ProjectModel& model, const Variant& variant, Operator& op,
+                         FileChooser& chooser, TestEngine& engine, FatalHandler fatal,
+                         QWidget* parent)
+    : QMainWindow(parent),
+      model_(model),
+      variant_(variant),
+      op_(op),
+      chooser_(chooser),
+      engine_(engine),
+      fatal_(fatal ? std::move(fatal) : [this](const FatalError& error) {
+        EndOnFatalError(error, op_);
+      }) {
+  setObjectName("mainWindow");
+  setWindowTitle(QString::fromStdString(variant_.titleSuffix.substr(1)));
+
+  auto* central = new QWidget;
+  auto* layout = new QVBoxLayout(central);
+  layout->addWidget(BuildPages(), 1);
+  auto* lower = new QHBoxLayout;
+  lower->addWidget(BuildStatusArea(), 1);
+  lower->addWidget(BuildCommandGroup());
+  layout->addLayout(lower);
+  setCentralWidget(central);
+  BuildMenus();
+
+  connect(&engine_, &TestEngine::controlsChanged, this, [this] { ShowControls(); });
+  connect(&engine_, &TestEngine::evaluationCompleted, this, [this] { OnEvaluationCompleted(); });
+  connect(&engine_.Server(), &SubstructureServer::substructureRegistered, this,
+          [this] { subPage_->OnSubConnected(); });
+  ShowControls();
+}
+
+CPelvaroDlg::~CPelvaroDlg() = default;
+
+template <typename Command>
+void CPelvaroDlg::Guarded(Command&& command) {
+  try {
+    command();
+  } catch (const FatalError& error) {
+    fatal_(error);
+  }
+}
+
+void CPelvaroDlg::BuildMenus() {
+  auto add = [this](QMenu* menu, const char* text, const char* name,
+                    void (CPelvaroDlg::*handler)()) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(name);
+    connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    return action;
+  };
+  QMenu* file = menuBar()->addMenu("File");
+  add(file, "Create", "actionCreate", &CPelvaroDlg::OnFileCreate);
+  add(file, "Open", "actionOpen", &CPelvaroDlg::OnFileOpen);
+  file->addSeparator();
+  add(file, "Save", "actionSave", &CPelvaroDlg::OnFileSave);
+  add(file, "Save as", "actionSaveAs", &CPelvaroDlg::OnFileSaveAs);
+  file->addSeparator();
+  add(file, "Exit", "actionExit", &CPelvaroDlg::OnFileExit);
+  QMenu* help = menuBar()->addMenu("Help");
+  add(help, "User Mannual", "actionUserMannual", &CPelvaroDlg::OnHelpUserMannual);
+  help->addSeparator();
+  add(help, "Contact Us", "actionContactUs", &CPelvaroDlg::OnHelpContactUs);
+  help->addSeparator();
+  add(help, "About Quelvra", "actionAbout", &CPelvaroDlg::OnHelpAbout);
+
+  // The window's own menu (right mouse button on the window) carries the program's About box.
+  auto* sysAbout = new QAction(QString::fromStdString("关于 " + variant_.program + "(&A)..."), this);
+  sysAbout->setObjectName("actionSysAbout");
+  connect(sysAbout, &QAction::triggered, this, [this] { OnSysAbout(); });
+  centralWidget()->addAction(sysAbout);
+  centralWidget()->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+QWidget* CPelvaroDlg::BuildPages() {
+  tabs_ = new QTabBar;
+  tabs_->setObjectName("pageTabs");
+  tabs_->addTab("Model");
+  tabs_->addTab("Server");
+  tabs_->addTab("Sub");
+  tabs_->setDrawBase(false);
+
+  modelPage_ = new CModelDlg(model_, variant_, op_, chooser_);
+  serverPage_ = new CServerDlg(model_, op_, [this] { engine_.StartServer(model_.port); });
+  subPage_ = new CSubDlg(model_, engine_, op_);
+  pages_ = new QStackedWidget;
+  pages_->setObjectName("pages");
+  pages_->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+  pages_->addWidget(modelPage_);
+  pages_->addWidget(serverPage_);
+  pages_->addWidget(subPage_);
+  connect(tabs_, &QTabBar::currentChanged, this, [this](int index) { ShowPage(index); });
+
+  auto* area = new QWidget;
+  auto* layout = new QVBoxLayout(area);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(tabs_);
+  layout->addWidget(pages_, 1);
+  return area;
+}
+
+QWidget* CPelvaroDlg::BuildStatusArea() {
+  // Plain text: the ampersand is shown, not taken for a mnemonic.
+  auto* caption = new QLabel("System status & Message:");
+  caption->setObjectName("statusCaption");
+  caption->setTextFormat(Qt::PlainText);
+  statusBox_ = new QPlainTextEdit;
+  statusBox_->setObjectName("statusBox");
+  statusBox_->setReadOnly(true);
+  commandLine_ = new QLineEdit;
+  commandLine_->setObjectName("commandLine");
+  auto* send = new QPushButton("Send");
+  send->setObjectName("sendButton");
+  send->setAutoDefault(false);
+  connect(send, &QPushButton::clicked, this, [this] { OnBnClickedSend(); });
+  connect(commandLine_, &QLineEdit::returnPressed, this, [this] { OnBnClickedSend(); });
+
+  auto* area = new QWidget;
+  auto* layout = new QVBoxLayout(area);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(caption);
+  layout->addWidget(statusBox_, 1);
+  layout->addWidget(commandLine_);
+  layout->addWidget(send, 0, Qt::AlignLeft);
+  return area;
+}
+
+QPushButton* CPelvaroDlg::CommandButton(const char* text, const char* name,
+                                        void (CPelvaroDlg::*handler)()) {
+  auto* button = new QPushButton(text);
+  button->setObjectName(name);
+  button->setAutoDefault(false);
+  connect(button, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+  return button;
+}
+
+QWidget* CPelvaroDlg::BuildCommandGroup() {
+  auto* group = new QGroupBox("Command");
+  group->setObjectName("commandGroup");
+  // Both radios can be clear (no run mode): the engine's state sets them, not exclusivity.
+  evaluationRadio_ = new QRadioButton(QString::fromStdString(variant_.evaluationName));
+  evaluationRadio_->setObjectName("evaluationRadio");
+  evaluationRadio_->setAutoExclusive(false);
+  hybridRadio_ = new QRadioButton("Hybrid Test");
+  hybridRadio_->setObjectName("hybridRadio");
+  hybridRadio_->setAutoExclusive(false);
+  connect(evaluationRadio_, &QRadioButton::clicked, this, [this] { OnBnClickedEvaluation(); });
+  connect(hybridRadio_, &QRadioButton::clicked, this, [this] { OnBnClickedHybridTest(); });
+
+  setup_ = CommandButton(variant_.setupName.c_str(), "setupButton", &CPelvaroDlg::OnBnClickedSetup);
+  start_ = CommandButton("Start", "startButton", &CPelvaroDlg::OnBnClickedStart);
+  hold_ = CommandButton("Hold", "holdButton", &CPelvaroDlg::OnBnClickedHold);
+  continue_ = CommandButton("Continue", "continueButton", &CPelvaroDlg::OnBnClickedContinue);
+  stop_ = CommandButton("Stop", "stopButton", &CPelvaroDlg::OnBnClickedStop);
+  startLamp_ = new CommandLamp(QColor(0, 255, 0));
+  holdLamp_ = new CommandLamp(QColor(255, 255, 0));
+  continueLamp_ = new CommandLamp(QColor(0, 0, 255));
+  stopLamp_ = new CommandLamp(QColor(255, 0, 0));
+  startLamp_->setObjectName("startLamp");
+  holdLamp_->setObjectName("holdLamp");
+  continueLamp_->setObjectName("continueLamp");
+  stopLamp_->setObjectName("stopLamp");
+
+  auto* layout = new QGridLayout(group);
+  layout->addWidget(evaluationRadio_, 0, 0, 1, 2);
+  layout->addWidget(hybridRadio_, 1, 0, 1, 2);
+  layout->addWidget(setup_, 2, 1);
+  layout->setRowMinimumHeight(3, 6);
+  int row = 4;
+  for (auto [lamp, button] : {std::pair{startLamp_, start_}, std::pair{holdLamp_, hold_},
+                              std::pair{continueLamp_, continue_}, std::pair{stopLamp_, stop_}}) {
+    layout->addWidget(lamp, row, 0, Qt::AlignCenter);
+    layout->addWidget(button, row, 1);
+    ++row;
+  }
+  layout->setRowStretch(row, 1);
+  return group;
+}
+
+void CPelvaroDlg::ShowControls() {
+  const CommandControls& controls = engine_.Control().Controls();
+  setup_->setEnabled(controls.setup);
+  start_->setEnabled(controls.start);
+  hold_->setEnabled(controls.hold);
+  continue_->setEnabled(controls.resume);
+  stop_->setEnabled(controls.stop);
+  evaluationRadio_->setChecked(controls.evaluationChecked);
+  hybridRadio_->setChecked(controls.hybridChecked);
+  const Lamps& lamps = engine_.Control().LampState();
+  startLamp_->SetLit(lamps.start);
+  holdLamp_->SetLit(lamps.hold);
+  continueLamp_->SetLit(lamps.resume);
+  stopLamp_->SetLit(lamps.stop);
+}
+
+void CPelvaroDlg::ShowPage(int index) {
+  if (index < 0 || index >= pages_->count()) return;
+  pages_->setCurrentIndex(index);
+}
+
+void CPelvaroDlg::OnEvaluationCompleted() {
+  modelPage_->EvaluationCompleted();
+  // The Model page is shown; the tab selection stays as it was.
+  pages_->setCurrentWidget(modelPage_);
+}
+
+void CPelvaroDlg::AppendStatus(const std::string& line) {
+  statusBox_->appendPlainText(QString::fromStdString(line));
+  statusBox_->verticalScrollBar()->setValue(statusBox_->verticalScrollBar()->maximum());
+}
+
+void CPelvaroDlg::ResetMainWindow() {
+  setWindowTitle(QString::fromStdString(model_.projectName + variant_.titleSuffix));
+  engine_.ResetMainWindow();
+  statusBox_->clear();
+  commandLine_->clear();
+  ShowControls();
+}
+
+void CPelvaroDlg::RefreshPages() {
+  modelPage_->RefreshModelPage();
+  serverPage_->ShowServerDefaults();
+  subPage_->RebuildFromModel();
+}
+
+void CPelvaroDlg::StartSession() {
+  Guarded([this] {
+    CStartSessionDlg session(model_, variant_, chooser_, op_, this);
+    if (session.exec() == QDialog::Accepted) {
+      if (model_.fromFile == 1 && ReadProjectFile(model_, variant_, op_)) RefreshPages();
+    } else {
+      std::error_code error;
+      SetUpDefaultProject(model_, std::filesystem::current_path(error).string());
+    }
+    ResetMainWindow();
+  });
+}
+
+void CPelvaroDlg::OnFileCreate() {
+  Guarded([this] {
+    AskSave(model_, variant_, op_);
+    CNewProjectDlg newProject(model_, chooser_, op_, this);
+    if (newProject.exec() != QDialog::Accepted) return;
+    model_.ClearStatusFlags();
+    modelPage_->ResetModelPage();
+    serverPage_->ResetServerPage();
+    subPage_->DropRows();
+    ResetMainWindow();
+  });
+}
+
+void CPelvaroDlg::OnFileOpen() {
+  Guarded([this] {
+    AskSave(model_, variant_, op_);
+    const std::optional<std::string> path = ChooseProjectFile(chooser_);
+    if (!path) return;
+    SelectProjectFile(model_, *path);
+    if (ReadProjectFile(model_, variant_, op_)) RefreshPages();
+    ResetMainWindow();
+  });
+}
+
+void CPelvaroDlg::OnFileSave() {
+  Guarded([this] { WriteProjectFile(model_, variant_, op_); });
+}
+
+void CPelvaroDlg::OnFileSaveAs() {
+  Guarded([this] {
+    CNewProjectDlg newProject(model_, chooser_, op_, this);
+    if (newProject.exec() != QDialog::Accepted) return;
+    WriteProjectFile(model_, variant_, op_);
+    ResetMainWindow();
+  });
+}
+
+void CPelvaroDlg::OnFileExit() { close(); }
+
+void CPelvaroDlg::closeEvent(QCloseEvent* event) {
+  // The answer cannot keep the window open.
+  Guarded([this] { AskSave(model_, variant_, op_); });
+  event->accept();
+}
+
+void CPelvaroDlg::OnHelpUserMannual() {
+  op_.ShowMessage("To be continued");
+  if (!OpenUserManual()) op_.ShowMessage("The user manual (docs/user-manual.md) cannot be found.");
+}
+
+void CPelvaroDlg::OnHelpContactUs() { CContactUsDlg(this).exec(); }
+
+void CPelvaroDlg::OnHelpAbout() {
+  CAboutDlg("About Quelvra",
+            {QString::fromStdString(variant_.titleSuffix.substr(1) + ", Version 1.0"),
+             "Coordinator for hybrid structural tests"},
+            this)
+      .exec();
+}
+
+void CPelvaroDlg::OnSysAbout() {
+  const QString program = QString::fromStdString(variant_.program);
+  CAboutDlg("关于 " + program, {program + ", Version 1.0", "Quelvra"}, this).exec();
+}
+
+void CPelvaroDlg::OnBnClickedEvaluation() { engine_.SelectStiffnessEvaluation(); }
+
+void CPelvaroDlg::OnBnClickedHybridTest() { engine_.SelectHybridTest(); }
+
+void CPelvaroDlg::OnBnClickedSetup() {
+  CSEvalDlg(model_, variant_, op_, chooser_, this).exec();
+  engine_.SetupClosed();
+}
+
+void CPelvaroDlg::OnBnClickedStart() { engine_.Start(); }
+
+void CPelvaroDlg::OnBnClickedHold() { engine_.Hold(); }
+
+void CPelvaroDlg::OnBnClickedContinue() { engine_.Continue(); }
+
+void CPelvaroDlg::OnBnClickedStop() { engine_.Stop(); }
+
+void CPelvaroDlg::OnBnClickedSend() { engine_.SendText(commandLine_->text().toStdString()); }

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <string>
+
+#include "project/Variant.h"
+
+class CModelDlg;
+class CServerDlg;
+class CSubDlg;
+class CommandLamp;
+class FatalError;
+class FileChooser;
+class Operator;
+class ProjectModel;
+class QAction;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QTabBar;
+class TestEngine;
+
+// The main window of both programs: the "Model", "Server" and "Sub" pages, the status box, the
+// command line, the "Command" group with its lamps, and the File and Help menus. It shows the
+// engine's run state and routes the commands to it; it computes nothing itself.
+class CPelvaroDlg : public QMainWindow {
+ public:
+  using FatalHandler = std::function<void(const FatalError&)>;
+
+  // A fatal model error met by a command is handed to `fatal`; by default the warning box and
+  // exit status -1.
+  CPelvaroDlg(ProjectModel& model, const Variant& variant, Operator& op, FileChooser& chooser,
+              TestEngine& engine, FatalHandler fatal = {}, QWidget* parent = nullptr);
+  ~CPelvaroDlg() override;
+
+  // Start Session: create or open a project, or else the default project; then the reset.
+  void StartSession();
+
+  // Title, status and command lines emptied, no run mode.
+  void ResetMainWindow();
+  // One line at the end of the status box, scrolled into view.
+  void AppendStatus(const std::string& line);
+  // 0 Model, 1 Server, 2 Sub; any other index changes nothing.
+  void ShowPage(int index);
+
+  // File menu.
+  void OnFileCreate();
+  void OnFileOpen();
+  void OnFileSave();
+  void OnFileSaveAs();
+  // The save prompt, then the window closes and the program ends.
+  void OnFileExit();
+  // Help menu.
+  void OnHelpUserMannual();
+  void OnHelpContactUs();
+  void OnHelpAbout();
+  void OnSysAbout();
+
+  // "Command" group and the command line.
+  void OnBnClickedEvaluation();
+  void OnBnClickedHybridTest();
+  void OnBnClickedSetup();
+  void OnBnClickedStart();
+  void OnBnClickedHold();
+  void OnBnClickedContinue();
+  void OnBnClickedStop();
+  void OnBnClickedSend();
+
+  CModelDlg& ModelPage() const { return *modelPage_; }
+  CServerDlg& ServerPage() const { return *serverPage_; }
+  CSubDlg& SubPage() const { return *subPage_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  template <typename Command>
+  void Guarded(Command&& command);
+
+  void BuildMenus();
+  QWidget* BuildPages();
+  QWidget* BuildStatusArea();
+  QWidget* BuildCommandGroup();
+  QPushButton* CommandButton(const char* text, const char* name, void (CPelvaroDlg::*handler)());
+  void ShowControls();
+  void RefreshPages();
+  void OnEvaluationCompleted();
+
+  ProjectModel& model_;
+  Variant variant_;
+  Operator& op_;
+  FileChooser& chooser_;
+  TestEngine& engine_;
+  FatalHandler fatal_;
+
+  QTabBar* tabs_;
+  QStackedWidget* pages_;
+  CModelDlg* modelPage_;
+  CServerDlg* serverPage_;
+  CSubDlg* subPage_;
+  QPlainTextEdit* statusBox_;
+  QLineEdit* commandLine_;
+  QRadioButton* evaluationRadio_;
+  QRadioButton* hybridRadio_;
+  QPushButton* setup_;
+  QPushButton* start_;
+  QPushButton* hold_;
+  QPushButton* continue_;
+  QPushButton* stop_;
+  CommandLamp* startLamp_;
+  CommandLamp* holdLamp_;
+  CommandLamp* continueLamp_;
+  CommandLamp* stopLamp_;
+};

@@ -1,0 +1,22 @@
+#include "CSaveornotDlg.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "DialogButtons.h"
+
+CSaveornotDlg::CSaveornotDlg(const QString& question, QWidget* parent) : QDialog(parent) {
+  setObjectName("saveornotDialog");
+  setModal(true);
+  auto* text = new QLabel(question);
+  text->setObjectName("questionLabel");
+  text->setTextFormat(Qt::PlainText);
+  QPushButton* yes = DialogButtons::Make("Yes", "yesButton", true);
+  QPushButton* no = DialogButtons::Make("NO", "noButton");
+  connect(yes, &QPushButton::clicked, this, &QDialog::accept);
+  connect(no, &QPushButton::clicked, this, &QDialog::reject);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(text);
+  layout->addLayout(DialogButtons::Row({yes, no}));
+}

@@ -1,0 +1,142 @@
+#include "CSubDlg.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "CSelectCtrlDOFsDlg.h"
+#include "DialogFields.h"
+#include "FieldExchange.h"
+#include "FieldWriteGuard.h"
+#include "execution/TestEngine.h"
+#include "project/ProjectModel.h"
+
+namespace {
+
+QLineEdit* RowEdit(const QString& name, int r) {
+  auto* edit = new QLineEdit;
+  edit->setObjectName(name + QString::number(r + 1));
+  return edit;
+}
+
+}  // namespace
+
+CSubDlg::CSubDlg(ProjectModel& model, TestEngine& engine, Operator& op, QWidget* parent)
+    : QWidget(parent), model_(model), engine_(engine), op_(op) {
+  setObjectName("subPage");
+  countField_ = new QLineEdit;
+  countField_->setObjectName("subCountField");
+  countField_->setMaximumWidth(60);
+  connect(countField_, &QLineEdit::textChanged, this, [this] {
+    if (!writing_) OnEnChangeCount();
+  });
+  online_ = new QLineEdit("0");
+  online_->setObjectName("onlineField");
+  online_->setReadOnly(true);
+  online_->setFocusPolicy(Qt::NoFocus);
+  online_->setMaximumWidth(60);
+  WriteCount();
+
+  auto* counts = new QHBoxLayout;
+  counts->addWidget(countField_);
+  counts->addWidget(new QLabel("subsystem controllers"));
+  counts->addSpacing(16);
+  counts->addWidget(online_);
+  counts->addWidget(new QLabel("online"));
+  counts->addStretch();
+
+  scroll_ = new QScrollArea;
+  scroll_->setObjectName("subRows");
+  scroll_->setWidgetResizable(true);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(counts);
+  layout->addWidget(scroll_, 1);
+  BuildRows(0);
+}
+
+void CSubDlg::WriteCount() {
+  FieldWriteGuard guard(writing_);
+  countField_->setText(DialogFields::Integer(count_));
+}
+
+void CSubDlg::BuildRows(int count) {
+  rows_.clear();
+  auto* body = new QWidget;
+  grid_ = new QGridLayout(body);
+  grid_->setSpacing(2);
+  const char* titles[] = {"Sub", "IP", "Port", "Control DOF", "Description"};
+  for (int c = 0; c < 5; ++c) grid_->addWidget(new QLabel(titles[c]), 0, c);
+  for (int r = 0; r < count; ++r) {
+    Row row{RowEdit("sub", r), RowEdit("ip", r), RowEdit("port", r), new QPushButton,
+            RowEdit("description", r)};
+    row.controlDofs->setObjectName("controlDof" + QString::number(r + 1));
+    row.controlDofs->setAutoDefault(false);
+    connect(row.controlDofs, &QPushButton::clicked, this, [this, r] { OnBnClickedControlDof(r); });
+    row.sub->setMaximumWidth(50);
+    row.port->setMaximumWidth(70);
+    grid_->addWidget(row.sub, r + 1, 0);
+    grid_->addWidget(row.address, r + 1, 1);
+    grid_->addWidget(row.port, r + 1, 2);
+    grid_->addWidget(row.controlDofs, r + 1, 3);
+    grid_->addWidget(row.description, r + 1, 4);
+    rows_.push_back(row);
+  }
+  grid_->setColumnStretch(1, 1);
+  grid_->setColumnStretch(4, 2);
+  grid_->setRowStretch(count + 1, 1);
+  // Replacing the widget deletes the old rows.
+  scroll_->setWidget(body);
+}
+
+void CSubDlg::OnEnChangeCount() {
+  const int shown = RowCount();
+  FieldExchange exchange(op_);
+  exchange.Integer(countField_, count_);
+  // The receive thread reads the substructure table while a run is active.
+  if (!engine_.SetSubstructureCount(count_)) {
+    count_ = shown;
+    WriteCount();
+    return;
+  }
+  BuildRows(count_ > 0 ? count_ : 0);
+  online_->setText("0");
+}
+
+void CSubDlg::RebuildFromModel() {
+  count_ = model_.subCount;
+  WriteCount();
+  BuildRows(count_ > 0 ? count_ : 0);
+  online_->setText(DialogFields::Integer(model_.connectedCount));
+}
+
+void CSubDlg::DropRows() { BuildRows(0); }
+
+void CSubDlg::OnSubConnected() {
+  const int row = model_.connectedCount;
+  if (row < 0 || row >= RowCount()) return;
+  const Row& shown = rows_[static_cast<size_t>(row)];
+  shown.sub->setText(DialogFields::Integer(model_.lastConnectionNumber));
+  shown.address->setText(QString::fromStdString(model_.lastConnectionAddress));
+  shown.port->setText(DialogFields::Integer(model_.lastConnectionPort));
+  for (QLineEdit* edit : {shown.sub, shown.address, shown.port}) edit->setReadOnly(true);
+  shown.controlDofs->setText("ControlDOF");
+  online_->setText(DialogFields::Integer(row + 1));
+}
+
+void CSubDlg::OnBnClickedControlDof(int r) {
+  if (r < 0 || r >= RowCount()) return;
+  const Row& row = rows_[static_cast<size_t>(r)];
+  const double number = DialogFields::LeadingNumber(row.sub->text());
+  if (!(number >= 1 && number <= model_.subCount)) return;
+  const int a = static_cast<int>(number);
+  CSelectCtrlDOFsDlg(model_, a, this).exec();
+  const IndexVector mask = model_.GetControlColumn(a);
+  QString caption;
+  for (int i = 1; i <= mask.Size(); ++i)
+    if (mask(i) == 1) caption += QString::number(i) + '.';
+  row.controlDofs->setText(caption);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QWidget>
+#include <vector>
+
+class Operator;
+class ProjectModel;
+class QGridLayout;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class TestEngine;
+
+// The "Sub" page: how many substructure controllers take part, one row per controller filled as
+// each registers (number, address, port), and per row the button that assigns its control DOFs.
+// The rows scroll when they do not fit; their number has no fixed limit.
+class CSubDlg : public QWidget {
+ public:
+  CSubDlg(ProjectModel& model, TestEngine& engine, Operator& op, QWidget* parent = nullptr);
+
+  // An opened project: the rows again for the project's substructure count.
+  void RebuildFromModel();
+  // A new project: no rows.
+  void DropRows();
+
+  // The count was edited: rows and substructure table anew, unless a run is active.
+  void OnEnChangeCount();
+  // A substructure registered: it fills the next row.
+  void OnSubConnected();
+  // Row r (0-based): the DOFs of the substructure shown in it. A row that shows no registered
+  // substructure's number has none to assign, and the button does nothing.
+  void OnBnClickedControlDof(int r);
+
+  int RowCount() const { return static_cast<int>(rows_.size()); }
+
+ private:
+  struct Row {
+    QLineEdit* sub;
+    QLineEdit* address;
+    QLineEdit* port;
+    QPushButton* controlDofs;
+    QLineEdit* description;
+  };
+
+  void BuildRows(int count);
+  void WriteCount();
+
+  ProjectModel& model_;
+  TestEngine& engine_;
+  Operator& op_;
+  bool writing_ = false;
+  int count_ = 0;
+  QLineEdit* countField_;
+  QLineEdit* online_;
+  QScrollArea* scroll_;
+  QGridLayout* grid_ = nullptr;
+  std::vector<Row> rows_;
+};

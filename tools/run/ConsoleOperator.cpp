@@ -1,0 +1,23 @@
+#include "ConsoleOperator.h"
+
+#include <cstdio>
+
+void ConsoleOperator::AppendStatus(const std::string& line) {
+  progress_.Clear();
+  std::fputs(line.c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void ConsoleOperator::ShowMessage(const std::string& text, Icon) {
+  progress_.Clear();
+  std::fflush(stdout);
+  std::fputs(text.c_str(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+bool ConsoleOperator::Ask(const std::string& question) {
+  ShowMessage(question + " No");
+  return false;
+}

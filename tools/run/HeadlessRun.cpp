@@ -1,0 +1,255 @@
+#include "HeadlessRun.h"
+
+#include <QCoreApplication>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "boundary/BoundaryScheme.h"
+#include "comm/SubstructureServer.h"
+#include "execution/PatternTable.h"
+#include "execution/TestEngine.h"
+#include "integration/DynamicScheme.h"
+#include "numerics/FatalError.h"
+#include "project/FatalEnd.h"
+#include "project/ProjectFile.h"
+#include "project/ProjectSession.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The last Reset or Stop is written by the event loop; give it a turn before the sockets close.
+constexpr int kDrainMilliseconds = 50;
+
+std::string DofList(const std::vector<int>& dofs) {
+  std::string text;
+  for (int dof : dofs) text += (text.empty() ? "" : ",") + std::to_string(dof);
+  return text;
+}
+
+}  // namespace
+
+HeadlessRun::HeadlessRun(RunOptions options) : options_(std::move(options)) {
+  waitTimer_.setSingleShot(true);
+  connect(&waitTimer_, &QTimer::timeout, this, &HeadlessRun::OnWaitTimeout);
+}
+
+HeadlessRun::~HeadlessRun() = default;
+
+std::optional<int> HeadlessRun::Begin() {
+  if (const std::optional<int> status = ReadProject()) return status;
+  if (const std::optional<int> status = CheckControlDofs()) return status;
+
+  if (options_.port >= 0) {
+    model_.port = options_.port;
+  } else if (model_.port < 1 || model_.port > 65535) {
+    op_.ShowMessage("The current port is not available!", Operator::Icon::Warning);
+    return kRunUsage;
+  }
+
+  if (variant_.boundary)
+    scheme_ = std::make_unique<BoundaryScheme>(model_);
+  else
+    scheme_ = std::make_unique<DynamicScheme>(model_);
+  engine_ = std::make_unique<TestEngine>(model_, variant_, op_, *scheme_);
+  connect(&engine_->Server(), &SubstructureServer::substructureRegistered, this,
+          &HeadlessRun::OnRegistered);
+  connect(&engine_->Server(), &SubstructureServer::connectionLost, this,
+          &HeadlessRun::OnConnectionLost);
+  connect(engine_.get(), &TestEngine::evaluationCompleted, this,
+          &HeadlessRun::OnEvaluationCompleted);
+  connect(engine_.get(), &TestEngine::exchangeCompleted, this,
+          [this](int step, int) { OnExchange(step); });
+  connect(engine_.get(), &TestEngine::hybridTestFinished, this, &HeadlessRun::OnTestFinished);
+  connect(engine_.get(), &TestEngine::runStopped, this, [this] {
+    op_.ShowMessage("The run was stopped before its end.");
+    Finish(kRunFailed);
+  });
+
+  if (!engine_->StartServer(model_.port)) return kRunFailed;
+  char line[128];
+  std::snprintf(line, sizeof line,
+                "Listening on port %d, waiting %g s for %d substructure controller(s)",
+                engine_->ListeningPort(), options_.waitSeconds, model_.subCount);
+  op_.AppendStatus(line);
+  waitTimer_.start(std::chrono::milliseconds(static_cast<long long>(options_.waitSeconds * 1000)));
+  return std::nullopt;
+}
+
+std::optional<int> HeadlessRun::ReadProject() {
+  std::error_code error;
+  const fs::path file = fs::absolute(options_.projectFile, error).lexically_normal();
+  if (file.extension() != ".crd") {
+    op_.ShowMessage("The project file must end in .crd: " + options_.projectFile);
+    return kRunUsage;
+  }
+  std::FILE* in = std::fopen(file.c_str(), "rb");
+  if (in == nullptr) {
+    op_.ShowMessage("Cannot read the project file " + file.string() + ": " + std::strerror(errno));
+    return kRunUsage;
+  }
+  std::string signature;
+  for (int c = std::fgetc(in); c != EOF && c != '\n'; c = std::fgetc(in))
+    signature += static_cast<char>(c);
+  std::fclose(in);
+  if (!signature.empty() && signature.back() == '\r') signature.pop_back();
+  // The reader refuses any other first line with the program's own message.
+  variant_ = signature == Variant::Zivudideduz().signature ? Variant::Zivudideduz()
+                                                           : Variant::Pelvaro();
+
+  // A pattern file is named relative to where the runner was started, not the project folder.
+  if (!options_.evaluate.empty() && options_.evaluate != "default")
+    options_.evaluate = fs::absolute(options_.evaluate, error).lexically_normal().string();
+
+  SelectProjectFile(model_, file.string());
+  try {
+    if (!ReadProjectFile(model_, variant_, op_)) return kRunFailed;
+  } catch (const FatalError& fatal) {
+    progress_.Clear();
+    EndOnFatalError(fatal, op_);
+  }
+  op_.AppendStatus(variant_.program + " project " + file.string());
+  return std::nullopt;
+}
+
+std::optional<int> HeadlessRun::CheckControlDofs() {
+  const int n = model_.dofCount;
+  const int s = model_.subCount;
+  auto refuse = [this](const std::string& text) {
+    op_.ShowMessage(text);
+    return std::optional<int>(kRunUsage);
+  };
+  if (s < 1) return refuse("The project expects no substructure controller (*SubNum).");
+  for (const auto& [sub, dofs] : options_.controlDofs) {
+    if (sub > s)
+      return refuse("--sub " + std::to_string(sub) + ": the project has " + std::to_string(s) +
+                    " substructure(s)");
+    for (int dof : dofs)
+      if (dof > n)
+        return refuse("--sub " + std::to_string(sub) + ": DOF " + std::to_string(dof) +
+                      " is beyond the model's " + std::to_string(n) + " DOF(s)");
+  }
+  if (s == 1 && options_.controlDofs.empty()) {
+    std::vector<int> every;
+    for (int dof = 1; dof <= n; ++dof) every.push_back(dof);
+    options_.controlDofs[1] = every;
+  }
+  for (int sub = 1; sub <= s; ++sub)
+    if (!options_.controlDofs.count(sub))
+      return refuse("Substructure " + std::to_string(sub) + " has no control DOFs: give --sub " +
+                    std::to_string(sub) + "=LIST");
+  return std::nullopt;
+}
+
+void HeadlessRun::OnRegistered(int number) {
+  if (number < model_.subCount) return;
+  waitTimer_.stop();
+  // The registration is counted once its handlers have returned.
+  QTimer::singleShot(0, this, [this] {
+    AssignControlDofs();
+    if (!options_.evaluate.empty())
+      StartEvaluation();
+    else
+      StartTest();
+  });
+}
+
+void HeadlessRun::OnWaitTimeout() {
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "Time-out: %d of %d substructure controller(s) announced themselves within %g s.",
+                engine_->Server().RegisteredCount(), model_.subCount, options_.waitSeconds);
+  op_.ShowMessage(text);
+  Finish(kRunUsage);
+}
+
+void HeadlessRun::AssignControlDofs() {
+  for (const auto& [sub, dofs] : options_.controlDofs) {
+    IndexVector mask(model_.dofCount, 0);
+    for (int dof : dofs) mask(dof) = 1;
+    model_.SetControlDofs(sub, mask);
+    op_.AppendStatus("Sub-" + std::to_string(sub) + " controls DOF " + DofList(dofs));
+  }
+}
+
+void HeadlessRun::StartEvaluation() {
+  Matrix patterns;
+  if (options_.evaluate == "default") {
+    patterns = PatternTable::DefaultPatterns(model_.dofCount);
+  } else {
+    const std::optional<std::vector<double>> values =
+        PatternTable::ReadPatternFile(options_.evaluate, op_);
+    if (!values) return Finish(kRunUsage);
+    op_.ShowMessage("SEStep = " + std::to_string(values->size()));
+    patterns = PatternTable::PatternsFromValues(*values, model_.dofCount);
+    // The boundary program's setup has no "ReadFile", so it keeps no record of the values.
+    if (!variant_.boundary) PatternTable::WriteApplyDis(model_.projectFolder, *values, op_);
+  }
+  PatternTable::StorePatterns(model_, patterns, op_);
+  engine_->SelectStiffnessEvaluation();
+  engine_->SetupClosed();
+  engine_->Start();
+}
+
+void HeadlessRun::OnEvaluationCompleted() {
+  evaluated_ = true;
+  if (!options_.test) return Finish(kRunDone);
+  // Leave the engine's handler before the test starts.
+  QTimer::singleShot(0, this, &HeadlessRun::StartTest);
+}
+
+void HeadlessRun::StartTest() {
+  for (int sub = 1; sub <= model_.subCount; ++sub) {
+    if (!engine_->Server().IsConnected(sub)) {
+      op_.ShowMessage("Sub-" + std::to_string(sub) +
+                      " is no longer connected; a controller must stay connected after the "
+                      "evaluation's Reset (subsim --keep).");
+      return Finish(kRunFailed);
+    }
+  }
+  testing_ = true;
+  exchanges_ = 0;
+  testStart_ = std::chrono::steady_clock::now();
+  engine_->SelectHybridTest();
+  engine_->Start();
+  // Refused (the reason has been shown) or abandoned at its first step.
+  if (!engine_->RunActive() && !finishing_) Finish(kRunFailed);
+}
+
+void HeadlessRun::OnExchange(int step) {
+  ++exchanges_;
+  progress_.Update(step, model_.steps, exchanges_);
+}
+
+void HeadlessRun::OnTestFinished() {
+  progress_.Finish();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - testStart_).count();
+  char line[160];
+  std::snprintf(line, sizeof line,
+                "Hybrid test finished: %d steps, %ld exchanges in %.2f s (%.0f exchanges/s)",
+                model_.steps, exchanges_, seconds,
+                seconds > 0.0 ? static_cast<double>(exchanges_) / seconds : 0.0);
+  op_.AppendStatus(line);
+  op_.AppendStatus("Result files in " + model_.projectFolder);
+  Finish(kRunDone);
+}
+
+void HeadlessRun::OnConnectionLost(int number) {
+  if (finishing_ || !engine_->RunActive()) return;
+  std::string text = "Sub-" + std::to_string(number) + " closed its connection during the run.";
+  if (evaluated_ && testing_)
+    text += " A controller must stay connected after the evaluation's Reset (subsim --keep).";
+  op_.ShowMessage(text);
+  Finish(kRunFailed);
+}
+
+void HeadlessRun::Finish(int status) {
+  if (finishing_) return;
+  finishing_ = true;
+  waitTimer_.stop();
+  progress_.Clear();
+  QTimer::singleShot(kDrainMilliseconds, qApp, [status] { QCoreApplication::exit(status); });
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "ConsoleOperator.h"
+#include "ProgressBar.h"
+#include "RunOptions.h"
+#include "project/ProjectModel.h"
+#include "project/Variant.h"
+
+class HybridScheme;
+class TestEngine;
+
+// Exit statuses of the runner besides the fatal model error's 255.
+enum RunStatus { kRunDone = 0, kRunFailed = 1, kRunUsage = 2 };
+
+// One headless run of a project: read it, listen, wait for the substructure controllers, give
+// them their control DOFs, then the evaluation and/or the hybrid test with the desktop
+// programs' engine. Lives on the thread of the application's event loop.
+class HeadlessRun : public QObject {
+  Q_OBJECT
+ public:
+  explicit HeadlessRun(RunOptions options);
+  ~HeadlessRun() override;
+
+  // Reads the project and starts listening. A status when the run cannot go on; otherwise the
+  // event loop carries the run and ends with QCoreApplication::exit(status).
+  std::optional<int> Begin();
+
+ private:
+  std::optional<int> ReadProject();
+  // Every substructure gets a DOF list that fits the model.
+  std::optional<int> CheckControlDofs();
+  void OnRegistered(int number);
+  void OnWaitTimeout();
+  void AssignControlDofs();
+  void StartEvaluation();
+  void OnEvaluationCompleted();
+  void StartTest();
+  void OnExchange(int step);
+  void OnTestFinished();
+  void OnConnectionLost(int number);
+  void Finish(int status);
+
+  RunOptions options_;
+  ProgressBar progress_{stderr};
+  ConsoleOperator op_{progress_};
+  ProjectModel model_;
+  Variant variant_ = Variant::Pelvaro();
+  std::unique_ptr<HybridScheme> scheme_;
+  std::unique_ptr<TestEngine> engine_;
+  QTimer waitTimer_;
+  bool evaluated_ = false;
+  bool testing_ = false;
+  bool finishing_ = false;
+  long exchanges_ = 0;
+  std::chrono::steady_clock::time_point testStart_;
+};

@@ -1,0 +1,139 @@
+#include "RunOptions.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+long ParseInteger(const std::string& text, const std::string& what) {
+  errno = 0;
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || errno == ERANGE)
+    throw UsageError(what + " must be an integer, not '" + text + "'");
+  return value;
+}
+
+// "1,2,5": DOF numbers, each once.
+std::vector<int> ParseDofList(const std::string& list, int sub) {
+  const std::string what = "--sub " + std::to_string(sub) + ": a DOF number";
+  std::vector<int> dofs;
+  size_t start = 0;
+  while (true) {
+    const size_t comma = list.find(',', start);
+    const std::string item = list.substr(start, comma - start);
+    const long dof = ParseInteger(item, what);
+    if (dof < 1) throw UsageError(what + " must be 1 or more, not " + item);
+    for (int known : dofs)
+      if (known == dof) throw UsageError(what + " is given twice: " + item);
+    dofs.push_back(static_cast<int>(dof));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return dofs;
+}
+
+void ParseSub(const std::string& value, RunOptions& options) {
+  const size_t equals = value.find('=');
+  if (equals == std::string::npos)
+    throw UsageError("--sub expects K=LIST, for example --sub 1=1,2, not '" + value + "'");
+  const long sub = ParseInteger(value.substr(0, equals), "--sub: the substructure number");
+  if (sub < 1) throw UsageError("--sub: substructures are numbered from 1");
+  if (options.controlDofs.count(static_cast<int>(sub)))
+    throw UsageError("--sub " + std::to_string(sub) + " is given twice");
+  options.controlDofs[static_cast<int>(sub)] =
+      ParseDofList(value.substr(equals + 1), static_cast<int>(sub));
+}
+
+}  // namespace
+
+RunOptions ParseRunOptions(const std::vector<std::string>& arguments) {
+  RunOptions options;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    std::string name = arguments[i];
+    std::string value;
+    bool hasValue = false;
+    if (name.rfind("--", 0) == 0) {
+      if (const size_t equals = name.find('='); equals != std::string::npos) {
+        value = name.substr(equals + 1);
+        name = name.substr(0, equals);
+        hasValue = true;
+      }
+    }
+    auto takeValue = [&]() -> const std::string& {
+      if (!hasValue) {
+        if (i + 1 >= arguments.size()) throw UsageError(name + " needs a value");
+        value = arguments[++i];
+      }
+      return value;
+    };
+
+    if (name == "--help" || name == "-h") {
+      options.help = true;
+    } else if (name == "--port") {
+      const long port = ParseInteger(takeValue(), "--port");
+      if (port < 0 || port > 65535) throw UsageError("--port must be between 0 and 65535");
+      options.port = static_cast<int>(port);
+    } else if (name == "--wait") {
+      const std::string& text = takeValue();
+      char* end = nullptr;
+      const double seconds = std::strtod(text.c_str(), &end);
+      if (text.empty() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0.0)
+        throw UsageError("--wait must be a number of seconds above 0, not '" + text + "'");
+      options.waitSeconds = seconds;
+    } else if (name == "--sub") {
+      ParseSub(takeValue(), options);
+    } else if (name == "--evaluate") {
+      options.evaluate = takeValue();
+      if (options.evaluate.empty()) throw UsageError("--evaluate needs 'default' or a file");
+    } else if (name == "--test") {
+      if (hasValue) throw UsageError("--test takes no value");
+      options.test = true;
+    } else if (name.rfind("-", 0) == 0 && name.size() > 1) {
+      throw UsageError("unknown option " + name);
+    } else if (options.projectFile.empty()) {
+      options.projectFile = name;
+    } else {
+      throw UsageError("only one project file, not also '" + name + "'");
+    }
+  }
+  if (options.help) return options;
+  if (options.projectFile.empty()) throw UsageError("no project file given");
+  if (options.evaluate.empty() && !options.test)
+    throw UsageError("nothing to run: give --evaluate default|FILE and/or --test");
+  return options;
+}
+
+const char* const kRunHelp =
+    "Usage: pelvaro-run PROJECT.crd [options]\n"
+    "\n"
+    "Runs a stiffness evaluation and/or a hybrid test of a Pelvaro or Zivudideduz project\n"
+    "without the desktop program. The project folder (the file's folder) becomes the current\n"
+    "directory and receives the result and trace files, as in the desktop programs.\n"
+    "\n"
+    "Options:\n"
+    "  --port P          listen on port P instead of the project's port (0: any free port;\n"
+    "                    the port is printed)\n"
+    "  --wait S          seconds to wait for the project's number of substructure controllers\n"
+    "                    to announce themselves (default 60)\n"
+    "  --sub K=LIST      control DOFs of substructure K, for example --sub 1=1,2 --sub 2=2;\n"
+    "                    needed for every substructure, except that a single substructure\n"
+    "                    without --sub controls every DOF\n"
+    "  --evaluate default|FILE\n"
+    "                    run the stiffness (Zivudideduz: equivalent-stiffness) evaluation\n"
+    "                    first, with the \"Default\" patterns (100 ... 600) or with the patterns\n"
+    "                    of FILE, one value per line, read like \"ReadFile\"\n"
+    "  --test            run the hybrid test to its last step\n"
+    "  --help            show this text\n"
+    "\n"
+    "Controllers that should serve an evaluation and then a test must stay connected after\n"
+    "the evaluation's Reset (subsim --keep).\n"
+    "\n"
+    "Status lines go to standard output, message texts to standard error, and a progress bar\n"
+    "to standard error when it is a terminal.\n"
+    "\n"
+    "Exit status: 0 done; 1 the run could not be started or did not finish (refused, stopped\n"
+    "by a substructure, a connection lost, the port not available); 2 bad options or project\n"
+    "settings, or the controllers did not announce themselves in time; 255 a fatal model\n"
+    "error (the desktop program's warning and end).\n";

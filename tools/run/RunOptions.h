@@ -1,0 +1,31 @@
+#pragma once
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// What the command line of pelvaro-run asks for.
+struct RunOptions {
+  std::string projectFile;
+  int port = -1;  // -1: the project's port; 0: any free port
+  double waitSeconds = 60.0;
+  // Control DOFs (1-based) by substructure number.
+  std::map<int, std::vector<int>> controlDofs;
+  // Empty: no evaluation; "default": the "Default" patterns; otherwise a pattern file.
+  std::string evaluate;
+  bool test = false;
+  bool help = false;
+};
+
+// A command line that cannot be run; the text says what is wrong.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Throws UsageError. --help alone is enough; otherwise a project file and at least one of
+// --evaluate and --test are needed.
+RunOptions ParseRunOptions(const std::vector<std::string>& arguments);
+
+extern const char* const kRunHelp;

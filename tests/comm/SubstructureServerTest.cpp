@@ -1,0 +1,336 @@
+#include "comm/SubstructureServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <algorithm>
+#include <memory>
+
+#include "LoopbackPeer.h"
+#include "comm/RunContext.h"
+#include "comm/TraceFiles.h"
+#include "project/ProjectModel.h"
+#include "tests/project/TempFolder.h"
+#include "tests/support/RecordingOperator.h"
+
+namespace {
+
+class RecordingRun : public RunContext {
+ public:
+  explicit RecordingRun(const RecordingOperator& op) : op_(op) {}
+  void StopCommand() override { statusLinesAtStop.push_back(op_.statusLines.size()); }
+  bool EvaluationRunning() const override { return evaluation; }
+  int CurrentStep() const override { return step; }
+  int CorrectionCount() const override { return corrections; }
+
+  bool evaluation = false;
+  int step = 0;
+  int corrections = 0;
+  std::vector<size_t> statusLinesAtStop;
+
+ private:
+  const RecordingOperator& op_;
+};
+
+std::string Peer(const LoopbackPeer& peer) {
+  return "127.0.0.1(" + std::to_string(peer.LocalPort()) + ")";
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class SubstructureServerTest : public ::testing::Test {
+ protected:
+  // dofCount DOFs; masks[k] lists the control flags of substructure k + 1.
+  void Start(int dofCount, const std::vector<std::vector<int32_t>>& masks,
+             Variant variant = Variant::Pelvaro()) {
+    model.SetDofCount(dofCount);
+    model.InitSubRecords(static_cast<int>(masks.size()));
+    for (size_t k = 0; k < masks.size(); ++k)
+      model.SetControlDofs(static_cast<int>(k) + 1, IndexVector(masks[k]));
+    model.projectFolder = folder.Path().string();
+    server = std::make_unique<SubstructureServer>(model, variant, op, run);
+    ASSERT_TRUE(server->StartServer(0));
+    op.messages.clear();
+  }
+
+  std::unique_ptr<LoopbackPeer> Connect() {
+    auto peer = std::make_unique<LoopbackPeer>(server->ListeningPort());
+    EXPECT_TRUE(peer->WaitConnected());
+    return peer;
+  }
+
+  // Connects and registers; the Hello reply carries the expected number.
+  std::unique_ptr<LoopbackPeer> Register(int number) {
+    auto peer = Connect();
+    peer->Send(EncodeHello());
+    EXPECT_TRUE(peer->WaitForMessages(1));
+    EXPECT_EQ(peer->raw.first(5), EncodeHelloReply(number));
+    return peer;
+  }
+
+  // Messages on one connection are handled in order: once the server echoes a sentinel text,
+  // everything the peer sent before it has been handled.
+  void Settle(LoopbackPeer& peer) {
+    const std::string sentinel = "settled " + std::to_string(++sentinels_);
+    peer.Send(EncodeText(sentinel));
+    const std::string line = Peer(peer) + ": " + sentinel;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Contains(op.statusLines, line); }));
+  }
+
+  std::string Trace(const char* name) { return ReadBytes(folder / name); }
+
+  TempFolder folder;
+  ProjectModel model;
+  RecordingOperator op;
+  RecordingRun run{op};
+  std::unique_ptr<SubstructureServer> server;
+
+ private:
+  int sentinels_ = 0;
+};
+
+TEST_F(SubstructureServerTest, HellosAreNumberedInArrivalOrderUpToTheCount) {
+  Start(1, {{1}, {1}});
+  std::vector<std::pair<int, int>> registrations;  // number, connectedCount at the signal
+  QObject::connect(server.get(), &SubstructureServer::substructureRegistered,
+                   [&](int number) { registrations.emplace_back(number, model.connectedCount); });
+  auto a = Connect();
+  auto b = Connect();
+  auto c = Connect();
+
+  // B announces itself first although A connected first.
+  b->Send(EncodeHello());
+  ASSERT_TRUE(b->WaitForMessages(1));
+  EXPECT_EQ(b->raw, EncodeHelloReply(1));
+  EXPECT_EQ(model.lastConnectionNumber, 1);
+  EXPECT_EQ(model.lastConnectionAddress, "127.0.0.1");
+  EXPECT_EQ(model.lastConnectionPort, b->LocalPort());
+
+  a->Send(EncodeHello());
+  ASSERT_TRUE(a->WaitForMessages(1));
+  EXPECT_EQ(a->raw, EncodeHelloReply(2));
+  ASSERT_TRUE(b->WaitForMessages(2));
+  EXPECT_EQ(b->Texts(), std::vector<std::string>{"Sub-2," + Peer(*a) + " come in"});
+
+  c->Send(EncodeHello());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !op.messages.empty(); }));
+  EXPECT_EQ(op.messages[0].text, "Warning: An unknow subsystem is trying to connect with you");
+  EXPECT_EQ(model.connectedCount, 2);
+  EXPECT_EQ(server->RegisteredCount(), 2);
+
+  // A new count starts the table afresh but keeps the list: the next Hello is number 3.
+  model.InitSubRecords(3);
+  c->Send(EncodeHello());
+  ASSERT_TRUE(c->WaitForMessages(1));
+  EXPECT_EQ(c->raw, EncodeHelloReply(3));
+  const std::string third = "Sub-3," + Peer(*c) + " come in";
+  ASSERT_TRUE(a->WaitForMessages(2));
+  ASSERT_TRUE(b->WaitForMessages(3));
+  // The refused Hello sent nothing to anybody.
+  EXPECT_EQ(a->Texts(), std::vector<std::string>{third});
+  EXPECT_EQ(b->Texts(), (std::vector<std::string>{"Sub-2," + Peer(*a) + " come in", third}));
+  EXPECT_EQ(op.statusLines, (std::vector<std::string>{"Sub-1," + Peer(*b) + " come in",
+                                                      "Sub-2," + Peer(*a) + " come in", third}));
+  EXPECT_EQ(registrations, (std::vector<std::pair<int, int>>{{1, 0}, {2, 1}, {3, 0}}));
+  EXPECT_EQ(model.connectedCount, 1);
+}
+
+TEST_F(SubstructureServerTest, ForcesAndStopCountOnlyFromTheirOwnRegisteredConnection) {
+  Start(2, {{1, 1}, {0, 1}});
+  ASSERT_TRUE(CreateTraceFiles(model.projectFolder, Variant::Pelvaro(), op));
+  auto a = Register(1);
+  auto b = Register(2);
+  auto stranger = Connect();
+  run.step = 7;
+
+  stranger->Send(EncodeForces(1, std::vector<double>{9.0, 9.0}));
+  stranger->Send(EncodeStopRequest(1));
+  Settle(*stranger);
+  a->Send(EncodeForces(2, std::vector<double>{9.0}));
+  a->Send(EncodeStopRequest(2));
+  a->Send(EncodeForces(1, std::vector<double>{1.5, -2.0}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.subRecords[0].answered == 1; }));
+  EXPECT_EQ(model.subRecords[0].valueCount, 2);
+  EXPECT_EQ(model.subRecords[0].values, Vector(std::vector<double>{1.5, -2.0}));
+  EXPECT_EQ(model.subRecords[1].answered, 0);
+  EXPECT_TRUE(run.statusLinesAtStop.empty());
+
+  run.evaluation = true;
+  b->Send(EncodeForces(2, std::vector<double>{4.0}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.subRecords[1].answered == 2; }));
+  EXPECT_EQ(model.AssembleForces(), Vector(std::vector<double>{1.5, 2.0}));
+  EXPECT_EQ(Trace(kReceiveForceFile),
+            "Sub\tStep\tReceivedata\n"
+            "1\t7\t1.500000,-2.000000,\n"
+            "2\t0\t4.000000,\n");
+
+  b->Send(EncodeStopRequest(2));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !run.statusLinesAtStop.empty(); }));
+  EXPECT_EQ(op.statusLines[run.statusLinesAtStop[0] - 1], "Sub-2: Stop");
+  EXPECT_TRUE(op.messages.empty());
+}
+
+TEST_F(SubstructureServerTest, ForcesOf200ValuesInTwoSegmentsAreStoredOnceComplete) {
+  Start(200, {std::vector<int32_t>(200, 1)});
+  ASSERT_TRUE(CreateTraceFiles(model.projectFolder, Variant::Pelvaro(), op));
+  auto a = Register(1);
+  std::vector<double> forces;
+  for (int i = 0; i < 200; ++i) forces.push_back(i - 100.5);
+  const QByteArray bytes = EncodeForces(1, forces);
+
+  a->Send(bytes.first(1000));
+  QTest::qWait(50);
+  EXPECT_EQ(model.subRecords[0].answered, 0);
+  a->Send(bytes.sliced(1000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.subRecords[0].answered == 1; }));
+  EXPECT_EQ(model.subRecords[0].values, Vector(forces));
+  EXPECT_EQ(Trace(kReceiveForceFile),
+            "Sub\tStep\tReceivedata\n1\t0\t" + ValueString(forces) + "\n");
+}
+
+TEST_F(SubstructureServerTest, FewerForcesThanControlledCountAsZeroAndAreReported) {
+  Start(3, {{1, 0, 1}, {0, 1, 1}});
+  ASSERT_TRUE(CreateTraceFiles(model.projectFolder, Variant::Pelvaro(), op));
+  auto a = Register(1);
+  auto b = Register(2);
+  a->Send(EncodeForces(1, std::vector<double>{3.0}));
+  b->Send(EncodeForces(2, std::vector<double>{}));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return model.subRecords[0].answered == 1 && model.subRecords[1].answered == 2; }));
+  EXPECT_EQ(model.subRecords[0].valueCount, 1);
+  EXPECT_EQ(model.AssembleForces(), Vector(std::vector<double>{3.0, 0.0, 0.0}));
+  EXPECT_TRUE(Contains(op.statusLines,
+                       "Warning: Sub-1 sent 1 forces for 2 control DOFs; the missing count as 0"));
+  EXPECT_TRUE(Contains(op.statusLines,
+                       "Warning: Sub-2 sent 0 forces for 2 control DOFs; the missing count as 0"));
+  EXPECT_EQ(Trace(kReceiveForceFile), "Sub\tStep\tReceivedata\n1\t0\t3.000000,\n2\t0\t\n");
+}
+
+TEST_F(SubstructureServerTest, TargetsGoToTheirSubstructureWithATraceLine) {
+  Start(3, {{1, 0, 0}, {1, 0, 1}});
+  ASSERT_TRUE(CreateTraceFiles(model.projectFolder, Variant::Pelvaro(), op));
+  auto a = Register(1);
+  auto b = Register(2);
+  const Vector d(std::vector<double>{0.5, -9.0, 1.25});
+
+  server->SendTargets(5, model.TargetsFor(d, 2), 2);
+  run.evaluation = true;
+  server->SendTargets(1, model.TargetsFor(d, 1), 1);
+  server->SendTargets(1, d, 3);  // nobody registered as 3
+  ASSERT_TRUE(b->WaitForMessages(2));  // Hello reply, targets
+  ASSERT_TRUE(a->WaitForMessages(3));  // Hello reply, "come in" of 2, targets
+  EXPECT_EQ(b->raw.sliced(5), QByteArray::fromHex("04" "05000000" "02000000"
+                                                  "000000000000e03f" "000000000000f43f"));
+  EXPECT_EQ(a->received.back(), (ProtocolMessage{MessageType::Targets, 1, {0.5}, {}}));
+  EXPECT_EQ(Trace(kSendDataFile),
+            "Sub\tStep\tSenddata\n"
+            "2\t5\t0.500000,1.250000,\n"
+            "1\t1\t0.500000,\n");
+  EXPECT_TRUE(op.messages.empty());
+}
+
+TEST_F(SubstructureServerTest, MissingTraceFilesAreReportedAndTheMessageStillGoes) {
+  Start(1, {{1}});
+  auto a = Register(1);
+  server->SendTargets(2, Vector(std::vector<double>{0.25}), 1);
+  ASSERT_TRUE(a->WaitForMessages(2));
+  EXPECT_EQ(a->received[1], (ProtocolMessage{MessageType::Targets, 2, {0.25}, {}}));
+  a->Send(EncodeForces(1, std::vector<double>{-1.0}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.subRecords[0].answered == 1; }));
+  ASSERT_EQ(op.messages.size(), 2u);
+  EXPECT_EQ(op.messages[0].text, "Failed: SendData.txt does not exit");
+  EXPECT_EQ(op.messages[1].text, "Failed: ReceiveForce.txt does not exit");
+  // Appending never creates a trace file.
+  EXPECT_FALSE(std::filesystem::exists(folder / kSendDataFile));
+}
+
+TEST_F(SubstructureServerTest, TextIsEchoedToEveryoneAsDataAndControlGoesToAll) {
+  Start(1, {{1}, {1}});
+  auto a = Register(1);
+  auto b = Register(2);
+  auto stranger = Connect();
+  const std::string text = "50%s %d %n done";
+  b->Send(EncodeText(text));
+  const std::string echo = Peer(*b) + ": " + text;
+  ASSERT_TRUE(b->WaitForMessages(2));
+  EXPECT_EQ(b->received[1].text, echo);
+  ASSERT_TRUE(a->WaitForMessages(3));
+  EXPECT_EQ(a->received[2].text, echo);
+  EXPECT_EQ(op.statusLines.back(), echo);
+
+  server->SendOperatorText("hold on");
+  server->SendResetToAll();
+  server->SendStopToAll();
+  EXPECT_EQ(op.statusLines.back(), "Zivudideduz: hold on");
+  for (LoopbackPeer* peer : {a.get(), b.get()}) {
+    const size_t n = peer == a.get() ? 6 : 5;
+    ASSERT_TRUE(peer->WaitForMessages(n));
+    EXPECT_EQ(peer->received[n - 3].text, "Zivudideduz: hold on");
+    EXPECT_EQ(peer->received[n - 2].type, MessageType::Reset);
+    EXPECT_EQ(peer->received[n - 1].type, MessageType::Stop);
+  }
+  EXPECT_EQ(stranger->raw, QByteArray());
+}
+
+TEST_F(SubstructureServerTest, BoundaryCoordinatorLogsEveryExchangeInsteadOfSendData) {
+  Start(1, {{1}}, Variant::Zivudideduz());
+  ASSERT_TRUE(CreateTraceFiles(model.projectFolder, Variant::Zivudideduz(), op));
+  EXPECT_FALSE(std::filesystem::exists(folder / kSendDataFile));
+  auto a = Register(1);
+  run.step = 3;
+  run.corrections = 2;
+  server->SendTargets(3, Vector(std::vector<double>{0.1, 0.2, 0.3}), 1);
+  a->Send(EncodeForces(1, std::vector<double>{5.0}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.subRecords[0].answered == 1; }));
+  run.evaluation = true;
+  server->SendTargets(1, Vector(std::vector<double>{0.0, 0.0, 2.0}), 1);
+  a->Send(EncodeForces(1, std::vector<double>{-4.0}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return op.statusLines.size() == 5; }));
+  EXPECT_EQ(std::vector<std::string>(op.statusLines.begin() + 1, op.statusLines.end()),
+            (std::vector<std::string>{
+                "Send to Sub-1, Step: 3 (2), num: 3, data: 0.100000,0.200000,0.300000,",
+                "Rec from Sub-1, Step: 3 (2), num: 1, data: 5.000000,",
+                "Send to Sub-1, Stiffness Evaluation, num: 3, data: 0.000000,0.000000,2.000000,",
+                "Rec from Sub-1, Stiffness Evaluation, num: 1, data: -4.000000,",
+            }));
+  EXPECT_EQ(Trace(kReceiveForceFile), "Sub\tStep\tReceivedata\n1\t3\t5.000000,\n1\t0\t-4.000000,\n");
+  EXPECT_TRUE(op.messages.empty());
+}
+
+TEST_F(SubstructureServerTest, ALostSubstructureIsReportedAndKeepsItsNumber) {
+  Start(1, {{1}, {1}});
+  QSignalSpy lost(server.get(), &SubstructureServer::connectionLost);
+  auto a = Register(1);
+  EXPECT_TRUE(server->IsConnected(1));
+  a->socket.disconnectFromHost();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lost.count() == 1; }));
+  EXPECT_EQ(lost[0][0].toInt(), 1);
+  EXPECT_FALSE(server->IsConnected(1));
+  server->SendTargets(1, Vector(std::vector<double>{1.0}), 1);
+  server->SendStopToAll();
+  auto b = Register(2);
+  EXPECT_EQ(server->RegisteredCount(), 2);
+  // An unregistered connection that closes is no substructure.
+  auto stranger = Connect();
+  stranger->socket.disconnectFromHost();
+  Settle(*b);
+  EXPECT_EQ(lost.count(), 1);
+}
+
+TEST_F(SubstructureServerTest, StartServerReportsAndReplacesTheListeningSocket) {
+  Start(1, {{1}});
+  const int first = server->ListeningPort();
+  EXPECT_GT(first, 0);
+  SubstructureServer other(model, Variant::Pelvaro(), op, run);
+  EXPECT_FALSE(other.StartServer(first));
+  EXPECT_TRUE(server->StartServer(0));
+  EXPECT_NE(server->ListeningPort(), first);
+  auto a = Register(1);
+  std::vector<std::string> texts;
+  for (const auto& message : op.messages) texts.push_back(message.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Failed: ListenSocket", "Success: Start server"}));
+}
+
+}  // namespace

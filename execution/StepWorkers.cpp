@@ -62,9 +62,8 @@ bool StepWorkers::AwaitAnswer(int k) {
   while (answered.load() == 0) {
     {
       std::unique_lock lock(signals_.answerMutex);
-      signals_.answerStored.wait_for(lock, kPollPeriod, [&] {
-        return answered.load() != 0 || signals_.quitEvent.IsSet();
-      });
+      signals_.answerStored.wait_for(
+          lock, kPollPeriod, [&] { return answered.load() != 0 || signals_.quitEvent.IsSet(); });
     }
     if (signals_.quitEvent.IsSet()) return false;
   }

@@ -23,7 +23,8 @@ class StepWorkers {
   // then the execute thread. `post` runs on the execute thread once per completed exchange, after
   // stepCount was incremented; it must only queue the step message.
   void StartWorkers(int32_t firstCount, std::function<void()> post);
-  // Signals the end, releases a hold, and joins the receive thread and the execute thread in that order.
+  // Signals the end, releases a hold, and joins the receive thread and the execute thread in that
+  // order.
   void StopWorkers();
   // Only while the workers exist.
   void Hold();

@@ -111,9 +111,7 @@ bool TestEngine::SetSubstructureCount(int count) {
 
 void TestEngine::StopCommand() { Stop(); }
 
-bool TestEngine::EvaluationRunning() const {
-  return run_.Mode() == RunMode::StiffnessEvaluation;
-}
+bool TestEngine::EvaluationRunning() const { return run_.Mode() == RunMode::StiffnessEvaluation; }
 
 int TestEngine::CurrentStep() const { return scheme_.Step(); }
 
@@ -123,7 +121,8 @@ void TestEngine::StartWorkers() {
   const uint64_t run = ++runNumber_;
   // The boundary program numbers its reference exchange 0.
   workers_.StartWorkers(variant_.boundary ? -1 : 0, [this, run] {
-    QMetaObject::invokeMethod(this, [this, run] { OnStepMessage(run); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, run] { OnStepMessage(run); }, Qt::QueuedConnection);
   });
 }
 

@@ -26,9 +26,7 @@ EngineRig::EngineRig(Variant variant) {
   else
     scheme = std::make_unique<DynamicScheme>(model);
   engine = std::make_unique<TestEngine>(model, variant, op, *scheme);
-  engine->SetFatalHandler([this](const FatalError& error) {
-    fatalErrors.push_back(error.Text());
-  });
+  engine->SetFatalHandler([this](const FatalError& error) { fatalErrors.push_back(error.Text()); });
   engine->StartServer(0);
   op.messages.clear();
 }
@@ -118,11 +116,12 @@ void DefineTwoDofFrame(EngineRig& rig) {
   model.dampingRatio1 = kXi1;
   model.dampingRatio2 = kXi2;
   model.rayleighDefined = 1;
-  model.SetExloadsTypes({{"wave", "FunctionSine", Vector(std::vector<double>{40.0, 12.0, 0.0, 0.0})},
-                         {"dead", "Constants", Vector(std::vector<double>{15.0})}});
+  model.SetExloadsTypes(
+      {{"wave", "FunctionSine", Vector(std::vector<double>{4000.0, 12.0, 0.0, 0.0})},
+       {"dead", "Constants", Vector(std::vector<double>{1500.0})}});
   model.SetExloadsAssignment({"wave", "dead"});
   model.interval = 0.01;
-  model.steps = 12;
+  model.steps = 30;
   model.integration = {0, "CentralDifference", Vector()};
   model.intergrationDefined = 1;
   rig.engine->SetSubstructureCount(2);

@@ -113,11 +113,11 @@ TEST(StiffnessEvaluation, MovesOneDofOfOnePatternAtATime) {
   RunEvaluation(rig);
 
   // (pattern, DOF) = (1,1), (1,2), (2,1), (2,2); Sub-2 sees only DOF 2.
-  const Rows expected = {{"Sub", "Step", "Senddata"},
-                         {"1", "1", "1.000000,0.000000,"}, {"2", "1", "0.000000,"},
-                         {"1", "1", "0.000000,1.000000,"}, {"2", "1", "1.000000,"},
-                         {"1", "1", "2.000000,0.000000,"}, {"2", "1", "0.000000,"},
-                         {"1", "1", "0.000000,2.000000,"}, {"2", "1", "2.000000,"}};
+  const Rows expected = {{"Sub", "Step", "Senddata"}, {"1", "1", "1.000000,0.000000,"},
+                         {"2", "1", "0.000000,"},     {"1", "1", "0.000000,1.000000,"},
+                         {"2", "1", "1.000000,"},     {"1", "1", "2.000000,0.000000,"},
+                         {"2", "1", "0.000000,"},     {"1", "1", "0.000000,2.000000,"},
+                         {"2", "1", "2.000000,"}};
   EXPECT_EQ(rig.Table("SendData.txt"), expected);
 
   // Each pattern block holds that pattern's stiffness; pattern 2 applied twice the displacement.

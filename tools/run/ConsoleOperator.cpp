@@ -10,10 +10,12 @@ void ConsoleOperator::AppendStatus(const std::string& line) {
 }
 
 void ConsoleOperator::ShowMessage(const std::string& text, Icon) {
+  const int count = ++shown_[text];
+  if (count > kRepeatsShown) return;
   progress_.Clear();
   std::fflush(stdout);
   std::fputs(text.c_str(), stderr);
-  std::fputc('\n', stderr);
+  std::fputs(count == kRepeatsShown ? " (repeated; further copies are not shown)\n" : "\n", stderr);
   std::fflush(stderr);
 }
 

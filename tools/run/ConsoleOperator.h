@@ -1,10 +1,15 @@
 #pragma once
 
+#include <map>
+#include <string>
+
 #include "ProgressBar.h"
 #include "project/Operator.h"
 
 // The runner's operator: status lines on standard output, message-box texts on standard error,
-// questions answered "No" (nothing is saved or overwritten without a person).
+// questions answered "No" (nothing is saved or overwritten without a person). A message box that
+// comes once per exchange (a missing trace file) would flood the terminal: each text is shown a
+// few times, then counted.
 class ConsoleOperator : public Operator {
  public:
   explicit ConsoleOperator(ProgressBar& progress) : progress_(progress) {}
@@ -13,6 +18,9 @@ class ConsoleOperator : public Operator {
   void ShowMessage(const std::string& text, Icon icon = Icon::None) override;
   bool Ask(const std::string& question) override;
 
+  static constexpr int kRepeatsShown = 3;
+
  private:
   ProgressBar& progress_;
+  std::map<std::string, int> shown_;
 };

@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "tests/project/TempFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRunMilliseconds = 120000;
+
+QStringList Arguments(std::initializer_list<const char*> items) {
+  QStringList list;
+  for (const char* item : items) list << item;
+  return list;
+}
+
+// A pelvaro-run process whose output is collected while it runs.
+class Runner {
+ public:
+  Runner(const fs::path& folder, const QStringList& arguments) {
+    process_.setWorkingDirectory(QString::fromStdString(folder.string()));
+    process_.start(PELVARO_RUN, arguments);
+  }
+
+  // Waits for a line of standard output that contains `text`.
+  bool WaitForOutput(const std::string& text) {
+    while (out_.find(text) == std::string::npos) {
+      if (process_.state() == QProcess::NotRunning) return false;
+      if (!process_.waitForReadyRead(kRunMilliseconds)) return false;
+      out_ += process_.readAllStandardOutput().toStdString();
+    }
+    return true;
+  }
+
+  int Port() {
+    if (!WaitForOutput(" substructure controller(s)")) return -1;
+    const QRegularExpressionMatch match =
+        QRegularExpression("Listening on port (\\d+)").match(QString::fromStdString(out_));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+  }
+
+  // Exit status, or -1 when it did not end in time.
+  int Finish() {
+    if (!process_.waitForFinished(kRunMilliseconds)) return -1;
+    out_ += process_.readAllStandardOutput().toStdString();
+    err_ = process_.readAllStandardError().toStdString();
+    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+  }
+
+  const std::string& Out() const { return out_; }
+  const std::string& Err() const { return err_; }
+
+ private:
+  QProcess process_;
+  std::string out_;
+  std::string err_;
+};
+
+std::unique_ptr<QProcess> StartSubsim(int port, QStringList arguments) {
+  auto process = std::make_unique<QProcess>();
+  arguments << "--port" << QString::number(port) << "--retry" << "20";
+  process->start(SUBSIM, arguments);
+  return process;
+}
+
+// Ends with the connection the runner closes; its own status tells a model mismatch.
+int SubsimStatus(QProcess& subsim) {
+  if (!subsim.waitForFinished(kRunMilliseconds)) return -1;
+  return subsim.exitStatus() == QProcess::NormalExit ? subsim.exitCode() : -1;
+}
+
+fs::path CopyExample(const TempFolder& folder, const std::string& name) {
+  fs::copy(fs::path(QUELVRA_EXAMPLES) / name, folder.Path(),
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  return folder.Path() / (name + ".crd");
+}
+
+// The "*Steps" value of a project file.
+int ProjectSteps(const fs::path& project) {
+  std::ifstream in(project);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("*Steps", 0) == 0 && std::getline(in, line)) return std::stoi(line);
+  return -1;
+}
+
+int LineCount(const fs::path& file) {
+  std::ifstream in(file);
+  int count = 0;
+  for (std::string line; std::getline(in, line);) ++count;
+  return count;
+}
+
+std::string LastLine(const fs::path& file) {
+  std::ifstream in(file);
+  std::string last;
+  for (std::string line; std::getline(in, line);) last = line;
+  return last;
+}
+
+// The single-DOF example: six "Default" patterns on one DOF, then 300 steps. Every exchange
+// leaves one row in the result files and one trace line each way; every step one commit row.
+TEST(RunnerTest, EvaluatesAndTestsASingleDofProject) {
+  TempFolder folder;
+  const fs::path project = CopyExample(folder, "single-dof");
+  Runner runner(folder.Path(), {"single-dof.crd", "--port", "0", "--evaluate", "default", "--test"});
+  const int port = runner.Port();
+  ASSERT_GT(port, 0) << runner.Out();
+  auto subsim = StartSubsim(port, Arguments({"--k", "100000", "--keep"}));
+
+  ASSERT_EQ(runner.Finish(), 0) << runner.Out() << runner.Err();
+  EXPECT_EQ(SubsimStatus(*subsim), 0);
+  EXPECT_NE(runner.Out().find("Hybrid test finished"), std::string::npos);
+
+  const fs::path dir = folder.Path();
+  const std::string parameters = ReadBytes((dir / "StructualParameterss.txt").string());
+  EXPECT_EQ(parameters.rfind("SE Steps:6\n", 0), 0u) << parameters;
+  EXPECT_NE(parameters.find("InitK:\n100000.000000\t\n"), std::string::npos) << parameters;
+
+  const int steps = ProjectSteps(project);
+  const int patterns = 6;
+  const int exchanges = LineCount(dir / "ReceiveForce.txt") - 1 - patterns;
+  EXPECT_EQ(LineCount(dir / "SendData.txt"), 1 + patterns + exchanges);
+  EXPECT_GE(exchanges, steps);
+  for (const char* file : {"Displacemnet.txt", "Velocity.txt", "Acceleration.txt",
+                           "RestoreForce.txt"}) {
+    EXPECT_EQ(LineCount(dir / file), 1 + 1 + exchanges) << file;
+    EXPECT_EQ(LastLine(dir / file).rfind(std::to_string(steps) + "\t", 0), 0u) << file;
+  }
+  for (const char* file : {"CommitDisplacemnet.txt", "CommitVelocity.txt",
+                           "CommitAcceleration.txt", "CommitRestoreForce.txt"})
+    EXPECT_EQ(LineCount(dir / file), 1 + steps) << file;
+}
+
+// The boundary coordinator's example: two boundary springs on one DOF; the evaluation gives Keq,
+// the test has result files without commit counterparts.
+TEST(RunnerTest, RunsABoundaryProject) {
+  TempFolder folder;
+  const fs::path project = CopyExample(folder, "boundary-springs");
+  Runner runner(folder.Path(), {"boundary-springs.crd", "--port", "0", "--sub", "1=1", "--sub",
+                                "2=1", "--evaluate", "default", "--test"});
+  const int port = runner.Port();
+  ASSERT_GT(port, 0) << runner.Out();
+  // Both substructures are the same spring, so the order they come in does not matter.
+  const QStringList spring = Arguments({"--boundary", "--k", "100", "--keep"});
+  auto first = StartSubsim(port, spring);
+  auto second = StartSubsim(port, spring);
+
+  ASSERT_EQ(runner.Finish(), 0) << runner.Out() << runner.Err();
+  EXPECT_EQ(SubsimStatus(*first), 0);
+  EXPECT_EQ(SubsimStatus(*second), 0);
+
+  const fs::path dir = folder.Path();
+  // A reference exchange and six patterns, each answered by both substructures.
+  const int evaluationLines = 2 * (1 + 6);
+  const int exchanges = (LineCount(dir / "ReceiveForce.txt") - 1 - evaluationLines) / 2;
+  const int steps = ProjectSteps(project);
+  EXPECT_GE(exchanges, steps);
+  EXPECT_EQ(LineCount(dir / "Displacemnet.txt"), 1 + exchanges);
+  EXPECT_EQ(LastLine(dir / "Displacemnet.txt").rfind(std::to_string(steps) + "\t", 0), 0u);
+  EXPECT_FALSE(fs::exists(dir / "CommitDisplacemnet.txt"));
+  EXPECT_FALSE(fs::exists(dir / "SendData.txt"));
+}
+
+struct UsageCase {
+  const char* name;
+  std::vector<const char*> arguments;
+  const char* message;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+
+class RunnerUsageTest : public ::testing::TestWithParam<UsageCase> {};
+
+// Refused before anything listens: status 2 and a message that names the problem.
+TEST_P(RunnerUsageTest, RefusesWithStatusTwo) {
+  TempFolder folder;
+  CopyExample(folder, "single-dof");
+  CopyExample(folder, "two-storey");
+  QStringList arguments;
+  for (const char* argument : GetParam().arguments) arguments << argument;
+  Runner runner(folder.Path(), arguments);
+  EXPECT_EQ(runner.Finish(), 2) << runner.Out() << runner.Err();
+  EXPECT_NE(runner.Err().find(GetParam().message), std::string::npos) << runner.Err();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadOptions, RunnerUsageTest,
+    ::testing::Values(
+        UsageCase{"NoProject", {"--test"}, "no project file"},
+        UsageCase{"NothingToRun", {"single-dof.crd"}, "nothing to run"},
+        UsageCase{"UnknownOption", {"single-dof.crd", "--test", "--fast"}, "unknown option --fast"},
+        UsageCase{"MissingValue", {"single-dof.crd", "--evaluate"}, "--evaluate needs a value"},
+        UsageCase{"PortNotANumber", {"single-dof.crd", "--test", "--port", "x1"},
+                  "--port must be an integer"},
+        UsageCase{"PortTooLarge", {"single-dof.crd", "--test", "--port=70000"},
+                  "between 0 and 65535"},
+        UsageCase{"WaitNotPositive", {"single-dof.crd", "--test", "--wait", "0"},
+                  "--wait must be"},
+        UsageCase{"SubWithoutList", {"single-dof.crd", "--test", "--sub", "1"}, "K=LIST"},
+        UsageCase{"DofTwice", {"single-dof.crd", "--test", "--sub", "1=1,1"}, "given twice"},
+        UsageCase{"SubstructureBeyondProject", {"single-dof.crd", "--test", "--sub", "2=1"},
+                  "the project has 1 substructure"},
+        UsageCase{"DofBeyondModel", {"single-dof.crd", "--test", "--sub", "1=2"},
+                  "beyond the model's 1 DOF"},
+        UsageCase{"SubstructureWithoutDofs", {"two-storey.crd", "--test", "--sub", "1=1,2"},
+                  "Substructure 2 has no control DOFs"},
+        UsageCase{"MissingProject", {"missing.crd", "--test"}, "Cannot read the project file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RunnerTest, GivesUpWhenTheControllersDoNotComeIn) {
+  TempFolder folder;
+  CopyExample(folder, "single-dof");
+  Runner runner(folder.Path(), {"single-dof.crd", "--port", "0", "--wait", "0.3", "--test"});
+  EXPECT_EQ(runner.Finish(), 2);
+  EXPECT_NE(runner.Err().find("Time-out: 0 of 1 substructure controller(s)"), std::string::npos)
+      << runner.Err();
+}
+
+struct BadProjectCase {
+  const char* name;
+  const char* text;
+  const char* message;
+};
+
+void PrintTo(const BadProjectCase& c, std::ostream* os) { *os << c.name; }
+
+class RunnerBadProjectTest : public ::testing::TestWithParam<BadProjectCase> {};
+
+// A fatal model error ends the runner as it ends the desktop programs: its text, status 255.
+TEST_P(RunnerBadProjectTest, EndsWithTheReadersMessage) {
+  TempFolder folder;
+  WriteBytes(folder / "bad.crd", Crlf(GetParam().text));
+  Runner runner(folder.Path(), {"bad.crd", "--test"});
+  EXPECT_EQ(runner.Finish(), 255);
+  EXPECT_NE(runner.Err().find(GetParam().message), std::string::npos) << runner.Err();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadFiles, RunnerBadProjectTest,
+    ::testing::Values(
+        BadProjectCase{"Signature", "*pelvaro\n", "Error: Cannot find *Pelvaro"},
+        BadProjectCase{"DampingType",
+                       "*Pelvaro\n**Model\n*ControlDOFs\n1\n*DampingType\nViscous\n",
+                       "Error: Damping, the input type does not exist"},
+        BadProjectCase{"BoundaryAlgorithm",
+                       "*Zivudideduz\n*ControlDOFs\n1\n*IntergrationAlgorithm\nExplicit,Leapfrog,\n",
+                       "Error: Intergration Algorithm, the input type does not exist"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct FailureCase {
+  const char* name;
+  std::vector<const char*> subsim;
+  const char* message;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class RunnerFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+// A run that cannot reach its end is not reported as done.
+TEST_P(RunnerFailureTest, EndsWithStatusOne) {
+  TempFolder folder;
+  CopyExample(folder, "single-dof");
+  Runner runner(folder.Path(), {"single-dof.crd", "--port", "0", "--evaluate", "default", "--test"});
+  const int port = runner.Port();
+  ASSERT_GT(port, 0) << runner.Out();
+  QStringList arguments{"--k", "100000"};
+  for (const char* argument : GetParam().subsim) arguments << argument;
+  auto subsim = StartSubsim(port, arguments);
+  EXPECT_EQ(runner.Finish(), 1) << runner.Out() << runner.Err();
+  EXPECT_NE((runner.Out() + runner.Err()).find(GetParam().message), std::string::npos)
+      << runner.Out() << runner.Err();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, RunnerFailureTest,
+    ::testing::Values(
+        // Six evaluation answers, then a Stop in the test.
+        FailureCase{"StoppedBySubstructure", {"--keep", "--stop-after", "20"}, "Sub-1: Stop"},
+        FailureCase{"ControllerGoneAfterEvaluation", {}, "subsim --keep"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EngineRig.h"
+#include "comm/TraceFiles.h"
+#include "project/StructuralParameterFile.h"
+
+namespace {
+
+// Counts the hybrid-test exchanges the engine handled.
+struct ExchangeCounter {
+  explicit ExchangeCounter(TestEngine& engine) {
+    QObject::connect(&engine, &TestEngine::exchangeCompleted, &context, [this] { ++count; });
+  }
+  QObject context;
+  int count = 0;
+};
+
+// A frame whose stiffness is known without an evaluation, so a hybrid test can start at once.
+void DefineEvaluatedFrame(EngineRig& rig, int steps) {
+  DefineTwoDofFrame(rig);
+  rig.model.steps = steps;
+  rig.model.initialStiffness[0][0] = 300.0;
+  rig.model.initialStiffness[0][1] = rig.model.initialStiffness[1][0] = -100.0;
+  rig.model.initialStiffness[1][1] = 150.0;
+  rig.model.damping[0][0] = 1.0;
+  rig.model.damping[1][1] = 0.5;
+  rig.model.dampingDefined = 1;
+  CreateTraceFiles(rig.model.projectFolder, Variant::Pelvaro(), rig.op);
+  StructuralParameterFile(rig.model.projectFolder).Create(0);
+}
+
+void LaunchFrameControllers(EngineRig& rig, const QStringList& extra = {}) {
+  rig.Launch(QStringList{"--k", "300,-100;-100,100"} << extra);
+  rig.Launch(QStringList{"--k", "50"} << extra);
+}
+
+TEST(RunCommands, CommandsWithoutWorkersOnlyWriteTheirLine) {
+  EngineRig rig;
+  struct Step {
+    std::function<void(TestEngine&)> command;
+    std::vector<std::string> status;
+  };
+  const Step steps[] = {
+      {[](TestEngine& e) { e.SelectStiffnessEvaluation(); }, {}},
+      {[](TestEngine& e) { e.SetupClosed(); }, {}},
+      {[](TestEngine& e) { e.Hold(); }, {"Zivudideduz: Hold"}},
+      {[](TestEngine& e) { e.Continue(); }, {"Zivudideduz: Hold", "Zivudideduz: Continue"}},
+      {[](TestEngine& e) { e.Stop(); },
+       {"Zivudideduz: Hold", "Zivudideduz: Continue", "Zivudideduz: Stop"}},
+      {[](TestEngine& e) { e.ResetMainWindow(); },
+       {"Zivudideduz: Hold", "Zivudideduz: Continue", "Zivudideduz: Stop"}},
+  };
+  int changes = 0;
+  QObject::connect(rig.engine.get(), &TestEngine::controlsChanged, [&] { ++changes; });
+  for (const Step& step : steps) {
+    step.command(*rig.engine);
+    EXPECT_EQ(rig.op.statusLines, step.status);
+    EXPECT_FALSE(rig.engine->RunActive());
+  }
+  EXPECT_EQ(changes, 6);
+  EXPECT_EQ(rig.engine->CurrentPattern(), 1);
+  EXPECT_EQ(rig.engine->Control().LampState(), (Lamps{false, false, false, true}));
+  EXPECT_TRUE(rig.op.messages.empty());
+}
+
+TEST(RunCommands, HoldStopsTheExchangesContinueResumesStopWhileHeldEndsTheRun) {
+  EngineRig rig;
+  DefineEvaluatedFrame(rig, 1000000);
+  LaunchFrameControllers(rig);
+  ExchangeCounter exchanges(*rig.engine);
+  rig.engine->SelectHybridTest();
+  rig.engine->Start();
+  ASSERT_TRUE(rig.RunUntil([&] { return exchanges.count >= 20; }));
+
+  rig.engine->Hold();
+  const int atHold = exchanges.count;
+  EXPECT_TRUE(rig.engine->RunActive());
+  EXPECT_EQ(rig.engine->Control().LampState(), (Lamps{false, true, false, false}));
+  // An exchange already posted is still handled; no further one completes while held.
+  QElapsedTimer held;
+  held.start();
+  rig.RunUntil([&] { return held.elapsed() > 200; });
+  EXPECT_LE(exchanges.count, atHold + 1);
+
+  // The substructure records stay in place while the workers read them.
+  EXPECT_FALSE(rig.engine->SetSubstructureCount(3));
+  EXPECT_EQ(rig.model.subCount, 2);
+  ASSERT_EQ(rig.op.messages.size(), 1u);
+  EXPECT_EQ(rig.op.messages[0].icon, Operator::Icon::Warning);
+
+  rig.engine->Continue();
+  EXPECT_EQ(rig.engine->Control().LampState(), (Lamps{false, false, true, false}));
+  const int resumedFrom = exchanges.count;
+  ASSERT_TRUE(rig.RunUntil([&] { return exchanges.count >= resumedFrom + 20; }));
+
+  rig.engine->Hold();
+  rig.engine->Stop();
+  EXPECT_FALSE(rig.engine->RunActive());
+  EXPECT_EQ(rig.op.statusLines.back(), "Zivudideduz: Stop");
+  const CommandControls& controls = rig.engine->Control().Controls();
+  EXPECT_FALSE(controls.setup || controls.start || controls.hold || controls.resume ||
+               controls.stop);
+  EXPECT_EQ(rig.engine->Control().LampState(), (Lamps{false, false, false, true}));
+  // Stop ends the controllers; nothing is handled after it.
+  const int atStop = exchanges.count;
+  EXPECT_TRUE(rig.AwaitControllersEnded());
+  EXPECT_EQ(exchanges.count, atStop);
+  EXPECT_TRUE(rig.engine->SetSubstructureCount(3));
+}
+
+TEST(RunCommands, StopFromASubstructureStopsTheRun) {
+  EngineRig rig;
+  DefineEvaluatedFrame(rig, 1000);
+  rig.engine->SetSubstructureCount(3);
+  for (int k = 1; k <= 3; ++k) rig.model.SetControlDofs(k, IndexVector(std::vector<int32_t>{1, 1}));
+  bool stopped = false;
+  QObject::connect(rig.engine.get(), &TestEngine::runStopped, [&] { stopped = true; });
+  rig.Launch({"--k", "100"});
+  rig.Launch({"--k", "100"});
+  rig.Launch({"--k", "100", "--stop-after", "3"});
+  rig.engine->SelectHybridTest();
+  rig.engine->Start();
+  ASSERT_TRUE(rig.RunUntil([&] { return stopped; }));
+
+  const int request = rig.StatusIndex("Sub-3: Stop");
+  ASSERT_GE(request, 0);
+  EXPECT_EQ(rig.op.statusLines[static_cast<size_t>(request) + 1], "Zivudideduz: Stop");
+  EXPECT_FALSE(rig.engine->RunActive());
+  const CommandControls& controls = rig.engine->Control().Controls();
+  EXPECT_FALSE(controls.setup || controls.start || controls.hold || controls.resume ||
+               controls.stop);
+  // Every substructure, the requester included, was sent Stop.
+  EXPECT_TRUE(rig.AwaitControllersEnded());
+}
+
+TEST(RunCommands, LostControllerHoldsTheRun) {
+  EngineRig rig;
+  DefineEvaluatedFrame(rig, 1000);
+  rig.Launch({"--k", "300,-100;-100,100", "--close-after", "4"});
+  rig.Launch({"--k", "50"});
+  rig.engine->SelectHybridTest();
+  rig.engine->Start();
+  // Three exchanges answered by both; the fourth targets are answered by Sub-2 only.
+  ASSERT_TRUE(rig.RunUntil([&] {
+    return rig.HasStatus("Sub-1: connection lost") &&
+           rig.Table("ReceiveForce.txt").size() == 1u + 3 * 2 + 1;
+  }));
+
+  const int lost = rig.StatusIndex("Sub-1: connection lost");
+  EXPECT_EQ(rig.op.statusLines[static_cast<size_t>(lost) + 1], "Zivudideduz: Hold");
+  EXPECT_TRUE(rig.engine->RunActive());
+  const CommandControls& controls = rig.engine->Control().Controls();
+  EXPECT_TRUE(controls.resume && controls.stop);
+  EXPECT_FALSE(controls.start || controls.hold);
+  EXPECT_EQ(rig.engine->Control().LampState(), (Lamps{false, true, false, false}));
+
+  rig.engine->Stop();
+  EXPECT_FALSE(rig.engine->RunActive());
+  EXPECT_TRUE(rig.AwaitControllersEnded());
+}
+
+TEST(RunCommands, RefusedStartsSendNothing) {
+  struct Case {
+    std::string name;
+    std::function<void(ProjectModel&)> change;
+    std::string message;  // the box shown, empty for a fatal end
+    bool fatal;
+  };
+  const Case cases[] = {
+      {"singular effective matrix",
+       [](ProjectModel& m) {
+         m.massMatrix.Fill(0.0);
+         m.damping.Fill(0.0);
+       },
+       "The effective matrix is singular", false},
+      {"short ground motion",
+       [](ProjectModel& m) {
+         m.SetGroundMotion(Vector(5, 0.1));
+         m.groundMotionLoaded = 1;
+         m.groundMotionPoints = 5;
+       },
+       "Warning:The number of data in GM file is less than steps defined. Please redifine GM "
+       "file or steps!",
+       false},
+      {"unknown integrator",
+       [](ProjectModel& m) {
+         m.integration = {1, "HHT", Vector()};
+       },
+       "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineRig rig;
+    DefineEvaluatedFrame(rig, 10);
+    c.change(rig.model);
+    LaunchFrameControllers(rig);
+    rig.engine->SelectHybridTest();
+    const CommandControls before = rig.engine->Control().Controls();
+    rig.op.messages.clear();
+    rig.engine->Start();
+
+    EXPECT_FALSE(rig.engine->RunActive());
+    EXPECT_EQ(rig.engine->Control().Controls(), before);
+    EXPECT_EQ(rig.Table("SendData.txt").size(), 1u);
+    if (c.fatal) {
+      EXPECT_EQ(rig.fatalErrors, std::vector<std::string>{""});
+      EXPECT_TRUE(rig.op.messages.empty());
+    } else {
+      ASSERT_EQ(rig.op.messages.size(), 1u);
+      EXPECT_EQ(rig.op.messages[0].text.rfind(c.message, 0), 0u) << rig.op.messages[0].text;
+      EXPECT_TRUE(rig.fatalErrors.empty());
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStringList>
+#include <QThread>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ScriptedFileChooser.h"
+#include "boundary/BoundaryScheme.h"
+#include "comm/SubstructureServer.h"
+#include "execution/TestEngine.h"
+#include "integration/DynamicScheme.h"
+#include "numerics/FatalError.h"
+#include "project/FatalEnd.h"
+#include "project/ProjectModel.h"
+#include "tests/project/TempFolder.h"
+#include "tests/support/RecordingOperator.h"
+#include "ui/CPelvaroDlg.h"
+
+// Records what it is shown and also prints message boxes on standard error, where a death test
+// can see them.
+class PrintingOperator : public RecordingOperator {
+ public:
+  using RecordingOperator::RecordingOperator;
+  void ShowMessage(const std::string& text, Icon icon = Icon::None) override {
+    RecordingOperator::ShowMessage(text, icon);
+    std::fprintf(stderr, "[%s] %s\n", icon == Icon::Warning ? "warning" : "plain", text.c_str());
+  }
+};
+
+// One program's main window as the program builds it, working in a temporary start directory,
+// with the choosers and the operator answered by the test. Fatal model errors end the process
+// the way the program ends.
+class WindowRig {
+ public:
+  explicit WindowRig(const Variant& programVariant = Variant::Pelvaro())
+      : variant(programVariant) {
+    std::filesystem::current_path(start.Path());
+    if (variant.boundary)
+      scheme = std::make_unique<BoundaryScheme>(model);
+    else
+      scheme = std::make_unique<DynamicScheme>(model);
+    engine = std::make_unique<TestEngine>(model, variant, op, *scheme);
+    const auto fatal = [this](const FatalError& error) { EndOnFatalError(error, op); };
+    engine->SetFatalHandler(fatal);
+    window = std::make_unique<CPelvaroDlg>(model, variant, op, chooser, *engine, fatal);
+  }
+
+  ~WindowRig() {
+    window.reset();
+    engine.reset();
+    for (auto& process : controllers) {
+      if (!process->waitForFinished(3000)) {
+        process->kill();
+        process->waitForFinished(3000);
+      }
+    }
+  }
+
+  // Runs the event loop until `done` holds; false when the time limit ran out first.
+  static bool RunUntil(const std::function<bool()>& done, int limitMs = 20000) {
+    QDeadlineTimer deadline(limitMs);
+    while (!done()) {
+      if (deadline.hasExpired()) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      QThread::msleep(1);
+    }
+    return true;
+  }
+
+  // Starts a subsim controller against the engine's port and waits until it has registered.
+  bool Launch(const QStringList& options = {}) {
+    const int registered = engine->Server().RegisteredCount();
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    QStringList arguments{"--port", QString::number(engine->ListeningPort()), "--retry", "10"};
+    process->start(QStringLiteral(SUBSIM_PATH), arguments << options);
+    controllers.push_back(std::move(process));
+    return RunUntil([&] { return engine->Server().RegisteredCount() > registered; });
+  }
+
+  TempFolder start;
+  Variant variant;
+  ProjectModel model;
+  PrintingOperator op{false};
+  ScriptedFileChooser chooser;
+  std::unique_ptr<HybridScheme> scheme;
+  std::unique_ptr<TestEngine> engine;
+  std::unique_ptr<CPelvaroDlg> window;
+  std::vector<std::unique_ptr<QProcess>> controllers;
+};

@@ -131,7 +131,7 @@ SubsimOptions ParseSubsimOptions(const std::vector<std::string>& arguments) {
   if (has("--port")) options.port = Integer("--port", given["--port"], 1, 65535);
   if (has("--retry")) {
     options.retrySeconds = Real("--retry", given["--retry"]);
-    if (options.retrySeconds < 0) Bad("--retry", "must not be negative");
+    if (options.retrySeconds < 0 || options.retrySeconds > 1e6) Bad("--retry", "must lie between 0 and 1000000 seconds");
   }
   const std::string model = has("--model") ? given["--model"] : "linear";
   {

@@ -30,6 +30,10 @@ SubstructureClient::SubstructureClient(const SubsimOptions& options)
 
 void SubstructureClient::Start() {
   sinceStart_.start();
+  // An attempt that hangs (no answer at all from the host) must not outlast the limit either.
+  QTimer::singleShot(static_cast<int>(options_.retrySeconds * 1000.0) + kRetryPauseMs, this, [this] {
+    if (!connected_) Finish(1, "cannot connect to " + Address() + " within the retry time");
+  });
   Connect();
 }
 
@@ -40,11 +44,14 @@ void SubstructureClient::Connect() {
 void SubstructureClient::ConnectFailed() {
   socket_.abort();
   if (sinceStart_.elapsed() >= static_cast<qint64>(options_.retrySeconds * 1000.0)) {
-    Finish(1, "cannot connect to " + options_.host + ":" + std::to_string(options_.port) + ": " +
-                  socket_.errorString().toStdString());
+    Finish(1, "cannot connect to " + Address() + ": " + socket_.errorString().toStdString());
     return;
   }
   QTimer::singleShot(kRetryPauseMs, this, &SubstructureClient::Connect);
+}
+
+std::string SubstructureClient::Address() const {
+  return options_.host + ":" + std::to_string(options_.port);
 }
 
 void SubstructureClient::ReadAvailable() {

@@ -19,6 +19,7 @@ class SubstructureClient : public QObject {
  private:
   void Connect();
   void ConnectFailed();
+  std::string Address() const;
   void ReadAvailable();
   void Handle(const ProtocolMessage& message);
   void AnswerTargets(const ProtocolMessage& targets);

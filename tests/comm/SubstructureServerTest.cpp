@@ -169,6 +169,12 @@ TEST_F(SubstructureServerTest, ForcesAndStopCountOnlyFromTheirOwnRegisteredConne
   b->Send(EncodeStopRequest(2));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !run.statusLinesAtStop.empty(); }));
   EXPECT_EQ(op.statusLines[run.statusLinesAtStop[0] - 1], "Sub-2: Stop");
+
+  // After the count is lowered, substructure 2 has no record to store into.
+  model.InitSubRecords(1);
+  b->Send(EncodeForces(2, std::vector<double>{4.0}));
+  Settle(*b);
+  EXPECT_EQ(model.subRecords[0].answered, 0);
   EXPECT_TRUE(op.messages.empty());
 }
 

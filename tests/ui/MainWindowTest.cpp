@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTest>
+#include <algorithm>
+
+#include "ModalDriver.h"
+#include "WindowRig.h"
+#include "comm/TraceFiles.h"
+#include "project/ProjectSession.h"
+#include "ui/CModelDlg.h"
+#include "ui/CSEvalDlg.h"
+#include "ui/CServerDlg.h"
+#include "ui/CSubDlg.h"
+#include "ui/CommandLamp.h"
+
+namespace {
+
+// What the "Command" group shows: enabled buttons, checked radios and lit lamps, as letters so a
+// table of steps reads at a glance.
+struct Shown {
+  std::string buttons;  // "SsHCT": Setup, start, Hold, Continue, sTop; '-' where disabled
+  std::string radios;   // "EH": Evaluation, Hybrid; '-' where clear
+  std::string lamps;    // "gybr": green, yellow, blue, red; '-' where white
+  bool operator==(const Shown&) const = default;
+};
+
+void PrintTo(const Shown& shown, std::ostream* out) {
+  *out << shown.buttons << " " << shown.radios << " " << shown.lamps;
+}
+
+// The colour a lamp paints, read from the rendered widget.
+QColor Painted(const CPelvaroDlg& window, const char* lamp) {
+  auto* widget = Child<CommandLamp>(window, lamp);
+  const QImage image = widget->grab().toImage();
+  return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+Shown Observe(const CPelvaroDlg& window) {
+  Shown shown;
+  const std::pair<const char*, char> buttons[] = {{"setupButton", 'S'},
+                                                  {"startButton", 's'},
+                                                  {"holdButton", 'H'},
+                                                  {"continueButton", 'C'},
+                                                  {"stopButton", 'T'}};
+  for (auto [name, letter] : buttons)
+    shown.buttons += Child<QPushButton>(window, name)->isEnabled() ? letter : '-';
+  shown.radios += Child<QRadioButton>(window, "evaluationRadio")->isChecked() ? 'E' : '-';
+  shown.radios += Child<QRadioButton>(window, "hybridRadio")->isChecked() ? 'H' : '-';
+  const std::tuple<const char*, QColor, char> lamps[] = {{"startLamp", QColor(0, 255, 0), 'g'},
+                                                         {"holdLamp", QColor(255, 255, 0), 'y'},
+                                                         {"continueLamp", QColor(0, 0, 255), 'b'},
+                                                         {"stopLamp", QColor(255, 0, 0), 'r'}};
+  for (auto [name, colour, letter] : lamps) {
+    const QColor painted = Painted(window, name);
+    shown.lamps += painted == colour ? letter : painted == QColor(Qt::white) ? '-' : '?';
+  }
+  return shown;
+}
+
+bool HasStatus(const WindowRig& rig, const std::string& line) {
+  return std::find(rig.op.statusLines.begin(), rig.op.statusLines.end(), line) !=
+         rig.op.statusLines.end();
+}
+
+// One DOF of mass 1 on one substructure, in a folder that holds the files an earlier evaluation
+// leaves (a hybrid test appends to them).
+void DefineOneDof(WindowRig& rig, const char* algorithm, int steps) {
+  SetUpDefaultProject(rig.model, rig.start.Path().string());
+  rig.window->ResetMainWindow();
+  ASSERT_TRUE(CreateTraceFiles(rig.model.projectFolder, rig.variant, rig.op));
+  WriteBytes(rig.model.projectFolder + "/StructualParameterss.txt", "SE Steps:0\n");
+  rig.model.SetDofCount(1);
+  rig.model.mass = Vector(1, 1.0);
+  rig.model.massMatrix = Matrix(1, 1);
+  rig.model.massMatrix(1, 1) = 1.0;
+  rig.model.massDefined = 1;
+  if (std::string(algorithm) == "Newmarkbeita")
+    rig.model.SetIntegration({1, algorithm, Vector(std::vector<double>{0.25, 0.5})});
+  else
+    rig.model.SetIntegration({0, algorithm, {}});
+  rig.model.interval = 0.01;
+  rig.model.steps = steps;
+  QTest::keyClicks(Child<QLineEdit>(rig.window->SubPage(), "subCountField"), "1");
+  ASSERT_EQ(rig.model.subCount, 1);
+  ASSERT_TRUE(rig.engine->StartServer(0));
+  rig.op.messages.clear();
+}
+
+TEST(MainWindow, ShowsEachProgramsTexts) {
+  struct Case {
+    Variant variant;
+    const char* title;
+    const char* evaluation;
+    const char* setup;
+    const char* sysAbout;
+  };
+  for (const Case& c :
+       {Case{Variant::Pelvaro(), "Quelvra-Pelvaro", "Stiffness Evaluation", "Setup SE",
+             "关于 Pelvaro(&A)..."},
+        Case{Variant::Zivudideduz(), "Quelvra-Zivudideduz", "Equ-K Evaluation", "Setup EKE",
+             "关于 Zivudideduz(&A)..."}}) {
+    WindowRig rig(c.variant);
+    EXPECT_EQ(rig.window->windowTitle(), c.title);
+    EXPECT_EQ(Child<QRadioButton>(*rig.window, "evaluationRadio")->text(), c.evaluation);
+    EXPECT_EQ(Child<QPushButton>(*rig.window, "setupButton")->text(), c.setup);
+    EXPECT_EQ(Child<QAction>(*rig.window, "actionSysAbout")->text(), c.sysAbout);
+    auto* caption = Child<QLabel>(*rig.window, "statusCaption");
+    EXPECT_EQ(caption->text(), "System status & Message:");
+    EXPECT_EQ(caption->textFormat(), Qt::PlainText);
+    EXPECT_EQ(Child<QAction>(*rig.window, "actionUserMannual")->text(), "User Mannual");
+
+    rig.model.projectName = "Bay";
+    rig.window->ResetMainWindow();
+    EXPECT_EQ(rig.window->windowTitle().toStdString(), "Bay" + c.variant.titleSuffix);
+  }
+}
+
+TEST(MainWindow, TabsShowOnePageEachAndTheStatusBoxKeepsItsLastLineInView) {
+  WindowRig rig;
+  rig.window->show();
+  auto* tabs = Child<QTabBar>(*rig.window, "pageTabs");
+  EXPECT_EQ(tabs->count(), 3);
+  const QWidget* pages[] = {&rig.window->ModelPage(), &rig.window->ServerPage(),
+                            &rig.window->SubPage()};
+  for (int selected : {1, 2, 0}) {
+    tabs->setCurrentIndex(selected);
+    for (int p = 0; p < 3; ++p) EXPECT_EQ(pages[p]->isVisible(), p == selected) << selected;
+  }
+  rig.window->ShowPage(3);
+  EXPECT_TRUE(pages[0]->isVisible());
+
+  for (int k = 0; k < 200; ++k) rig.window->AppendStatus("Sub-1: Connect");
+  rig.window->AppendStatus("Zivudideduz: Stop");
+  auto* box = Child<QPlainTextEdit>(*rig.window, "statusBox");
+  EXPECT_TRUE(box->toPlainText().endsWith("Sub-1: Connect\nZivudideduz: Stop"));
+  EXPECT_EQ(box->verticalScrollBar()->value(), box->verticalScrollBar()->maximum());
+  EXPECT_GT(box->verticalScrollBar()->maximum(), 0);
+}
+
+TEST(MainWindow, CommandsMoveTheControlsAndLampsThroughAHybridTest) {
+  WindowRig rig;
+  DefineOneDof(rig, "CentralDifference", 1000000);
+  ASSERT_TRUE(rig.Launch({"--k", "100"}));
+  rig.model.SetControlDofs(1, IndexVector(1, 1));
+  rig.window->show();
+  CPelvaroDlg& window = *rig.window;
+
+  struct Step {
+    const char* command;
+    std::function<void()> run;
+    Shown shown;
+  };
+  const Step steps[] = {
+      {"reset", [&] { window.ResetMainWindow(); }, {"-----", "--", "----"}},
+      {"evaluation", [&] { Child<QRadioButton>(window, "evaluationRadio")->click(); }, {"S----", "E-", "gybr"}},
+      {"setup cancelled",
+       [&] {
+         WhenModal<CSEvalDlg>([](CSEvalDlg& dialog) { Click(dialog, "cancelButton"); });
+         Click(window, "setupButton");
+       },
+       {"Ss---", "E-", "gybr"}},
+      {"hybrid", [&] { Child<QRadioButton>(window, "hybridRadio")->click(); }, {"-s---", "-H", "gybr"}},
+      {"hybrid again", [&] { Child<QRadioButton>(window, "hybridRadio")->click(); }, {"-s---", "-H", "gybr"}},
+      {"start",
+       [&] {
+         Click(window, "startButton");
+         ASSERT_TRUE(WindowRig::RunUntil([&] { return rig.scheme->Step() >= 3; }));
+       },
+       {"--H-T", "-H", "g---"}},
+      {"hold", [&] { Click(window, "holdButton"); }, {"---CT", "-H", "-y--"}},
+      {"continue", [&] { Click(window, "continueButton"); }, {"--H-T", "-H", "--b-"}},
+      {"stop", [&] { Click(window, "stopButton"); }, {"-----", "-H", "---r"}},
+  };
+  for (const Step& step : steps) {
+    step.run();
+    EXPECT_EQ(Observe(window), step.shown) << step.command;
+    window.repaint();
+    EXPECT_EQ(Observe(window).lamps, step.shown.lamps) << step.command << " after a repaint";
+  }
+  for (const char* line : {"Start Without GroundMotion", "Zivudideduz: Start", "Zivudideduz: Hold",
+                           "Zivudideduz: Continue", "Zivudideduz: Stop"})
+    EXPECT_TRUE(HasStatus(rig, line)) << line;
+  EXPECT_TRUE(rig.op.messages.empty()) << rig.op.messages[0].text;
+}
+
+TEST(MainWindow, ACompletedEvaluationLeavesItReadyForAHybridTestOnTheModelPage) {
+  struct Case {
+    Variant variant;
+    const char* algorithm;
+    QStringList controller;
+    std::vector<const char*> available;
+    std::vector<const char*> enabled;
+  };
+  const Case cases[] = {
+      {Variant::Pelvaro(), "CentralDifference", {"--k", "100"},
+       {"dampingState", "stiffnessState", "frequencyState"}, {"stiffnessButton", "frequencyButton"}},
+      {Variant::Zivudideduz(), "Newmarkbeita", {"--boundary", "--k", "100"}, {"equKState"},
+       {"equKButton"}},
+  };
+  for (const Case& c : cases) {
+    WindowRig rig(c.variant);
+    DefineOneDof(rig, c.algorithm, 10);
+    ASSERT_TRUE(rig.Launch(c.controller));
+    rig.model.SetControlDofs(1, IndexVector(1, 1));
+    rig.window->ModelPage().RefreshModelPage();
+    rig.window->show();
+    auto* tabs = Child<QTabBar>(*rig.window, "pageTabs");
+    tabs->setCurrentIndex(2);
+
+    Child<QRadioButton>(*rig.window, "evaluationRadio")->click();
+    WhenModal<CSEvalDlg>([&](CSEvalDlg& dialog) {
+      // Two patterns of the same displacement.
+      SetText(dialog, "stepsField", "2");
+      SetText(dialog, "pattern_1_1", "0.5");
+      SetText(dialog, "pattern_2_1", "0.5");
+      Click(dialog, "saveButton");
+    });
+    Click(*rig.window, "setupButton");
+    ASSERT_EQ(rig.model.patternCount, 2);
+    Click(*rig.window, "startButton");
+    ASSERT_TRUE(WindowRig::RunUntil(
+        [&] { return HasStatus(rig, "Zivudideduz: Compelete Stiffness Evaluation"); }));
+    WindowRig::RunUntil([] { return false; }, 50);
+
+    EXPECT_EQ(Observe(*rig.window), (Shown{"-s---", "-H", "gybr"})) << c.variant.program;
+    for (const char* state : c.available)
+      EXPECT_EQ(Text(rig.window->ModelPage(), state), "Available") << state;
+    for (const char* button : c.enabled)
+      EXPECT_TRUE(Child<QPushButton>(rig.window->ModelPage(), button)->isEnabled()) << button;
+    // The Model page is shown; the tab stays where it was.
+    EXPECT_TRUE(rig.window->ModelPage().isVisible());
+    EXPECT_FALSE(rig.window->SubPage().isVisible());
+    EXPECT_EQ(tabs->currentIndex(), 2);
+  }
+}
+
+}  // namespace

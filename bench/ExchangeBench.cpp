@@ -1,0 +1,152 @@
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "HybridRig.h"
+#include "RawPingPong.h"
+#include "integration/TextFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kSteps = 500;
+constexpr int kBaselineCount = 2000;
+// A result row of a few DOFs, about what one append writes.
+constexpr const char* kRow = "250\t499\t2.500000\t0.012345\t-0.006789\t0.000123\t\n";
+
+// An existing file of its own in a fresh folder, removed with it.
+class AppendTarget {
+ public:
+  AppendTarget() {
+    std::string pattern = (fs::temp_directory_path() / "exchange-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    folder_ = pattern;
+    TextFile::Create(Path(), "Step\tTotalStep\tTime\t\n");
+  }
+  ~AppendTarget() {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  fs::path Path() const { return folder_ / "Displacemnet.txt"; }
+  void Append() const {
+    if (TextFile::AppendExisting(Path(), kRow) != 0) throw std::runtime_error("append failed");
+  }
+
+ private:
+  fs::path folder_;
+};
+
+double AppendSeconds(int count) {
+  const AppendTarget target;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < count; ++i) target.Append();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / count;
+}
+
+struct Figures {
+  int substructures;
+  int dofs;
+  double exchangesPerSecond;
+  double exchangeMicros;
+  double roundTripMicros;
+  double appendsPerExchange;
+  double appendMicros;
+  double ratio;
+};
+std::vector<Figures> figures;
+std::vector<std::string> problems;
+
+void RawRoundTrip(benchmark::State& state) {
+  RawPingPong pingPong(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  for (auto _ : state) pingPong.RoundTrip();
+}
+BENCHMARK(RawRoundTrip)
+    ->ArgNames({"s", "n"})
+    ->ArgsProduct({{1, 2, 4}, {2, 12, 48}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+void FileAppend(benchmark::State& state) {
+  const AppendTarget target;
+  for (auto _ : state) target.Append();
+}
+BENCHMARK(FileAppend)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Whole hybrid tests; the time of an exchange is set against the raw round trip of the same
+// bytes plus the appends it makes, both measured here too.
+void HybridExchange(benchmark::State& state) {
+  const int s = static_cast<int>(state.range(0));
+  const int n = static_cast<int>(state.range(1));
+  HybridRig rig(s, n, kSteps);
+  const double roundTrip = RawPingPong(s, n).MeanSeconds(kBaselineCount);
+  const double append = AppendSeconds(kBaselineCount);
+
+  TestRun total;
+  for (auto _ : state) {
+    const TestRun run = rig.RunTest();
+    state.SetIterationTime(run.seconds);
+    total.seconds += run.seconds;
+    total.exchanges += run.exchanges;
+    total.appends += run.appends;
+  }
+  for (const std::string& message : rig.Messages())
+    problems.push_back("s=" + std::to_string(s) + " n=" + std::to_string(n) + ": " + message);
+
+  const double perExchange = total.seconds / static_cast<double>(total.exchanges);
+  const double appends = static_cast<double>(total.appends) / static_cast<double>(total.exchanges);
+  const Figures result{s,
+                       n,
+                       1.0 / perExchange,
+                       perExchange * 1e6,
+                       roundTrip * 1e6,
+                       appends,
+                       append * 1e6,
+                       perExchange / (roundTrip + appends * append)};
+  figures.push_back(result);
+  state.counters["exchanges/s"] = result.exchangesPerSecond;
+  state.counters["us/exchange"] = result.exchangeMicros;
+  state.counters["ratio"] = result.ratio;
+}
+BENCHMARK(HybridExchange)
+    ->ArgNames({"s", "n"})
+    ->ArgsProduct({{1, 2, 4}, {2, 12, 48}})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+void PrintSummary() {
+  if (figures.empty()) return;
+  std::printf(
+      "\nHybrid-test exchanges through the engine against subsim (CentralDifference, %d steps a "
+      "test, every substructure controls every DOF)\n"
+      "ratio = time of an exchange / (raw round trip + appends x one open-append-close)\n\n",
+      kSteps);
+  std::printf("%3s %4s %12s %12s %16s %10s %10s %7s\n", "s", "n", "exchanges/s", "us/exchange",
+              "raw round trip us", "appends", "us/append", "ratio");
+  for (const Figures& f : figures)
+    std::printf("%3d %4d %12.0f %12.1f %16.1f %10.1f %10.2f %7.2f\n", f.substructures, f.dofs,
+                f.exchangesPerSecond, f.exchangeMicros, f.roundTripMicros, f.appendsPerExchange,
+                f.appendMicros, f.ratio);
+  for (const std::string& problem : problems) std::printf("warning: %s\n", problem.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintSummary();
+  return 0;
+}

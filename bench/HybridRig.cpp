@@ -1,0 +1,121 @@
+#include "HybridRig.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#include "comm/SubstructureServer.h"
+#include "comm/TraceFiles.h"
+#include "execution/TestEngine.h"
+#include "integration/TextFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kSetupMilliseconds = 20000;
+
+long LineCount(const fs::path& file) {
+  std::ifstream in(file);
+  long count = 0;
+  for (std::string line; std::getline(in, line);) ++count;
+  return count;
+}
+
+}  // namespace
+
+// Status lines are dropped; message-box texts are kept for the report.
+class HybridRig::Console : public Operator {
+ public:
+  void AppendStatus(const std::string&) override {}
+  void ShowMessage(const std::string& text, Icon) override { messages.push_back(text); }
+  bool Ask(const std::string&) override { return false; }
+  std::vector<std::string> messages;
+};
+
+HybridRig::HybridRig(int substructures, int dofs, int steps) : op_(std::make_unique<Console>()) {
+  std::string pattern = (fs::temp_directory_path() / "exchange-bench-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  folder_ = pattern;
+
+  const int n = dofs;
+  model_.projectName = "bench";
+  model_.projectFolder = folder_.string();
+  model_.SetDofCount(n);
+  model_.mass = Vector(n, 1.0);
+  model_.massMatrix = Matrix::Identity(n, 1.0);
+  model_.massDefined = 1;
+  model_.dampingType = 1;
+  model_.SetDamping(Matrix(n, n, 0.0));
+  model_.initialStiffness = Matrix(n, n, 0.0);
+  model_.SetExloadsTypes({ExternalLoad{"Push", "Constants", Vector(1, 1.0)}});
+  model_.exloadsTypeCount = 1;
+  model_.SetExloadsAssignment(std::vector<std::string>(static_cast<size_t>(n), "Push"));
+  model_.SetIntegration({0, "CentralDifference", Vector()});
+  model_.interval = 0.01;
+  model_.steps = steps;
+  model_.InitSubRecords(substructures);
+
+  scheme_ = std::make_unique<DynamicScheme>(model_);
+  engine_ = std::make_unique<TestEngine>(model_, Variant::Pelvaro(), *op_, *scheme_);
+  QObject::connect(engine_.get(), &TestEngine::exchangeCompleted, [this] { ++exchanges_; });
+  if (!engine_->StartServer(0)) throw std::runtime_error("cannot listen");
+
+  const QDeadlineTimer deadline(kSetupMilliseconds);
+  for (int k = 1; k <= substructures; ++k) {
+    auto process = std::make_unique<QProcess>();
+    process->start(SUBSIM, {"--port", QString::number(engine_->ListeningPort()), "--k", "100",
+                            "--keep", "--retry", "10"});
+    controllers_.push_back(std::move(process));
+  }
+  while (engine_->Server().RegisteredCount() < substructures) {
+    if (deadline.hasExpired()) throw std::runtime_error("subsim controllers did not register");
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
+  QCoreApplication::processEvents();  // lets the last registration be counted
+  for (int k = 1; k <= substructures; ++k) model_.SetControlDofs(k, IndexVector(n, 1));
+  // What an evaluation leaves behind: the trace files and the structural-parameter file that
+  // every test start appends to.
+  CreateTraceFiles(model_.projectFolder, Variant::Pelvaro(), *op_);
+  TextFile::Create(folder_ / "StructualParameterss.txt", "SE Steps:0\n");
+  op_->messages.clear();  // "Success: Start server"
+}
+
+HybridRig::~HybridRig() {
+  engine_.reset();  // closing the connections ends the controllers
+  for (auto& process : controllers_) process->waitForFinished(5000);
+  std::error_code ignored;
+  fs::remove_all(folder_, ignored);
+}
+
+const std::vector<std::string>& HybridRig::Messages() const { return op_->messages; }
+
+TestRun HybridRig::RunTest() {
+  const long sentBefore = LineCount(folder_ / kSendDataFile);
+  const long receivedBefore = LineCount(folder_ / kReceiveForceFile);
+  exchanges_ = 0;
+
+  QEventLoop loop;
+  const QMetaObject::Connection finished =
+      QObject::connect(engine_.get(), &TestEngine::hybridTestFinished, &loop, &QEventLoop::quit);
+  const auto start = std::chrono::steady_clock::now();
+  engine_->SelectHybridTest();
+  engine_->Start();
+  if (!engine_->RunActive()) throw std::runtime_error("the hybrid test did not start");
+  loop.exec();
+  const auto end = std::chrono::steady_clock::now();
+  QObject::disconnect(finished);
+
+  TestRun run;
+  run.seconds = std::chrono::duration<double>(end - start).count();
+  run.exchanges = exchanges_;
+  // One IntermediateForce.txt append per exchange; every row and trace line is its own append.
+  run.appends = (LineCount(folder_ / kSendDataFile) - sentBefore) +
+                (LineCount(folder_ / kReceiveForceFile) - receivedBefore) +
+                4 * (LineCount(folder_ / "Displacemnet.txt") - 1) +
+                4 * (LineCount(folder_ / "CommitDisplacemnet.txt") - 1) + run.exchanges;
+  return run;
+}

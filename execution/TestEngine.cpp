@@ -36,6 +36,8 @@ void TestEngine::Guarded(Command&& command) {
   try {
     command();
   } catch (const FatalError& error) {
+    // The run ends with the program; nothing more may be exchanged.
+    workers_.StopWorkers();
     fatal_(error);
   }
 }

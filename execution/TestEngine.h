@@ -27,8 +27,9 @@ class SubstructureServer;
 // test are the scheme's; the engine drives it in a fixed order and knows the program only by the
 // Variant.
 //
-// A fatal model error thrown inside a command or an exchange is handed to the fatal handler (by
-// default EndOnFatalError: warning box, exit status -1); the command is abandoned.
+// A fatal model error thrown inside a command or an exchange ends the workers and is handed to
+// the fatal handler (by default EndOnFatalError: warning box, exit status -1); the command is
+// abandoned. Errors never propagate into the event loop.
 class TestEngine : public QObject, public RunContext {
   Q_OBJECT
  public:

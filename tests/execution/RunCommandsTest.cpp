@@ -168,7 +168,7 @@ TEST(RunCommands, RefusedStartsSendNothing) {
   struct Case {
     std::string name;
     std::function<void(ProjectModel&)> change;
-    std::string message;  // the box shown, empty for a fatal end
+    std::string message;  // the box shown, or the fatal error's text
     bool fatal;
   };
   const Case cases[] = {
@@ -192,6 +192,13 @@ TEST(RunCommands, RefusedStartsSendNothing) {
          m.integration = {1, "HHT", Vector()};
        },
        "", true},
+      {"load times not increasing",
+       [](ProjectModel& m) {
+         m.SetExloadsTypes(
+             {{"ramp", "Connection", Vector(std::vector<double>{0, 0, 1, 10, 1, 20})}});
+         m.SetExloadsAssignment({"ramp", "ramp"});
+       },
+       "Error: External load force, Connection, data input, time reduced", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -208,7 +215,7 @@ TEST(RunCommands, RefusedStartsSendNothing) {
     EXPECT_EQ(rig.engine->Control().Controls(), before);
     EXPECT_EQ(rig.Table("SendData.txt").size(), 1u);
     if (c.fatal) {
-      EXPECT_EQ(rig.fatalErrors, std::vector<std::string>{""});
+      EXPECT_EQ(rig.fatalErrors, std::vector<std::string>{c.message});
       EXPECT_TRUE(rig.op.messages.empty());
     } else {
       ASSERT_EQ(rig.op.messages.size(), 1u);

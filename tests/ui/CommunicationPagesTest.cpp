@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHostAddress>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTcpServer>
+#include <QTest>
+#include <QTimer>
+#include <set>
+
+#include "ModalDriver.h"
+#include "WindowRig.h"
+#include "ui/CSEvalDlg.h"
+#include "ui/CSelectCtrlDOFsDlg.h"
+#include "ui/CServerDlg.h"
+#include "ui/CSubDlg.h"
+
+namespace {
+
+bool ReadOnly(const QWidget& page, const char* edit) {
+  return Child<QLineEdit>(page, edit)->isReadOnly();
+}
+
+// The whole text in one change, as pasting it does: typing it key by key into an emptied field
+// is refused at the empty field.
+void Type(const QWidget& page, const char* edit, const QString& text) {
+  Child<QLineEdit>(page, edit)->setText(text);
+}
+
+// A port nothing listens on right now.
+int FreePort() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::AnyIPv4, 0);
+  return probe.serverPort();
+}
+
+TEST(ServerPage, StartsOnlyWithAPortFrom1To65535) {
+  ProjectModel model;
+  RecordingOperator op;
+  int started = 0;
+  CServerDlg page(model, op, [&] { ++started; });
+  EXPECT_EQ(Text(page, "portField"), "1630");
+  EXPECT_TRUE(ReadOnly(page, "portField"));
+  EXPECT_TRUE(ReadOnly(page, "addressField"));
+
+  Child<QRadioButton>(page, "localRadio")->click();
+  EXPECT_EQ(Text(page, "addressField"), "127.0.0.1");
+  EXPECT_FALSE(ReadOnly(page, "portField"));
+
+  for (const char* refused : {"0", "65536", "-5"}) {
+    op.messages.clear();
+    Type(page, "portField", refused);
+    Click(page, "startServerButton");
+    ASSERT_FALSE(op.messages.empty()) << refused;
+    EXPECT_EQ(op.messages.back().text, "The current port is not available!");
+    EXPECT_EQ(started, 0) << refused;
+    EXPECT_FALSE(ReadOnly(page, "portField"));
+  }
+  int expected = 0;
+  for (int accepted : {1, 65535}) {
+    Child<QRadioButton>(page, "localRadio")->click();
+    Type(page, "portField", QString::number(accepted));
+    Click(page, "startServerButton");
+    EXPECT_EQ(started, ++expected);
+    EXPECT_EQ(model.port, accepted);
+    EXPECT_TRUE(ReadOnly(page, "portField"));
+    EXPECT_TRUE(ReadOnly(page, "addressField"));
+  }
+
+  // Text that is no integer is refused at once; the port keeps its value.
+  Child<QRadioButton>(page, "localRadio")->click();
+  op.messages.clear();
+  QTest::keyClick(Child<QLineEdit>(page, "portField"), 'x');
+  ASSERT_EQ(op.messages.size(), 1u);
+  EXPECT_EQ(op.messages[0].text, "Please enter an integer.");
+  EXPECT_EQ(model.port, 65535);
+}
+
+TEST(ServerPage, AddressChoicesAndThePageResets) {
+  ProjectModel model;
+  RecordingOperator op;
+  CServerDlg page(model, op, [] {});
+  auto* local = Child<QRadioButton>(page, "localRadio");
+  auto* remote = Child<QRadioButton>(page, "remoteRadio");
+
+  remote->click();
+  EXPECT_TRUE(remote->isChecked());
+  EXPECT_FALSE(local->isChecked());
+  const QString address = Text(page, "addressField");
+  if (!address.isEmpty()) {
+    const QHostAddress parsed(address);
+    EXPECT_EQ(parsed.protocol(), QAbstractSocket::IPv4Protocol) << address.toStdString();
+    EXPECT_FALSE(parsed.isLoopback()) << address.toStdString();
+  }
+  EXPECT_FALSE(ReadOnly(page, "portField"));
+
+  model.port = 2400;
+  page.ResetServerPage();
+  EXPECT_FALSE(local->isChecked());
+  EXPECT_FALSE(remote->isChecked());
+  EXPECT_EQ(Text(page, "addressField"), "");
+  EXPECT_EQ(Text(page, "portField"), "2400");
+
+  model.port = 2500;
+  page.ShowServerDefaults();
+  EXPECT_TRUE(local->isChecked());
+  EXPECT_FALSE(remote->isChecked());
+  EXPECT_EQ(Text(page, "addressField"), "127.0.0.1");
+  EXPECT_EQ(Text(page, "portField"), "2500");
+  EXPECT_FALSE(ReadOnly(page, "portField"));
+}
+
+TEST(ServerPage, StartServerListensOnThePortAndKeepsItWhenThePortIsEditedAgain) {
+  WindowRig rig;
+  const QWidget& page = rig.window->ServerPage();
+  const int port = FreePort();
+  Child<QRadioButton>(page, "localRadio")->click();
+  Type(page, "portField", QString::number(port));
+  Click(page, "startServerButton");
+  ASSERT_EQ(rig.op.messages.size(), 1u);
+  EXPECT_EQ(rig.op.messages[0].text, "Success: Start server");
+  EXPECT_EQ(rig.engine->ListeningPort(), port);
+
+  Child<QRadioButton>(page, "localRadio")->click();
+  EXPECT_FALSE(ReadOnly(page, "portField"));
+  Type(page, "portField", QString::number(port + 1));
+  EXPECT_EQ(rig.model.port, port + 1);
+  EXPECT_EQ(rig.engine->ListeningPort(), port);
+
+  // A port another program holds.
+  WindowRig other;
+  QTcpServer holder;
+  ASSERT_TRUE(holder.listen(QHostAddress::AnyIPv4, 0));
+  const QWidget& otherPage = other.window->ServerPage();
+  Child<QRadioButton>(otherPage, "localRadio")->click();
+  Type(otherPage, "portField", QString::number(holder.serverPort()));
+  Click(otherPage, "startServerButton");
+  ASSERT_EQ(other.op.messages.size(), 1u);
+  EXPECT_EQ(other.op.messages[0].text, "Failed: ListenSocket");
+}
+
+TEST(SubPage, RowsFillInArrivalOrderAndTheirButtonsAssignControlDofs) {
+  WindowRig rig;
+  rig.model.SetDofCount(12);
+  ASSERT_TRUE(rig.engine->StartServer(0));
+  const CSubDlg& page = rig.window->SubPage();
+  Type(page, "subCountField", "3");
+  ASSERT_EQ(page.RowCount(), 3);
+  EXPECT_EQ(rig.model.subCount, 3);
+  EXPECT_EQ(Text(page, "onlineField"), "0");
+
+  std::set<QString> ports;
+  for (int k = 1; k <= 3; ++k) {
+    ASSERT_TRUE(rig.Launch({"--keep"})) << k;
+    const std::string row = std::to_string(k);
+    EXPECT_EQ(Text(page, ("sub" + row).c_str()), QString::number(k));
+    EXPECT_EQ(Text(page, ("ip" + row).c_str()), "127.0.0.1");
+    const QString port = Text(page, ("port" + row).c_str());
+    EXPECT_GT(port.toInt(), 0);
+    ports.insert(port);
+    for (const char* edit : {"sub", "ip", "port"})
+      EXPECT_TRUE(ReadOnly(page, (edit + row).c_str())) << edit << row;
+    EXPECT_FALSE(ReadOnly(page, ("description" + row).c_str()));
+    EXPECT_EQ(Child<QPushButton>(page, ("controlDof" + row).c_str())->text(), "ControlDOF");
+    EXPECT_EQ(Text(page, "onlineField"), QString::number(k));
+  }
+  EXPECT_EQ(ports.size(), 3u);
+  EXPECT_EQ(rig.model.connectedCount, 3);
+
+  QString name;
+  QStringList items;
+  WhenModal<CSelectCtrlDOFsDlg>([&](CSelectCtrlDOFsDlg& dialog) {
+    name = Text(dialog, "subField");
+    items = Rows(dialog, "dofList");
+    auto* list = Child<QListWidget>(dialog, "dofList");
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    list->item(1)->setSelected(true);
+    list->item(4)->setSelected(true);
+    Click(dialog, "saveButton");
+  });
+  Click(page, "controlDof2");
+  EXPECT_EQ(name, "Sub-2");
+  QStringList numbers;
+  for (int i = 1; i <= 12; ++i) numbers << QString::number(i);
+  EXPECT_EQ(items, numbers);
+  EXPECT_EQ(Child<QPushButton>(page, "controlDof2")->text(), "2.5.");
+  EXPECT_EQ(rig.model.controlCount[1], 2);
+  IndexVector mask(12, 0);
+  mask(2) = mask(5) = 1;
+  EXPECT_EQ(rig.model.GetControlColumn(2), mask);
+
+  // Closed without "Save": the caption shows what is assigned, which has not changed.
+  WhenModal<CSelectCtrlDOFsDlg>([](CSelectCtrlDOFsDlg& dialog) { dialog.reject(); });
+  Click(page, "controlDof2");
+  EXPECT_EQ(Child<QPushButton>(page, "controlDof2")->text(), "2.5.");
+}
+
+TEST(SubPage, ARowWithoutASubstructureOpensNothingAndManyRowsScroll) {
+  WindowRig rig;
+  rig.model.SetDofCount(2);
+  rig.window->show();
+  Child<QTabBar>(*rig.window, "pageTabs")->setCurrentIndex(2);
+  const CSubDlg& page = rig.window->SubPage();
+  Type(page, "subCountField", "30");
+  EXPECT_EQ(page.RowCount(), 30);
+
+  bool opened = false;
+  QTimer::singleShot(0, [&] {
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+      opened = true;
+      dialog->close();
+    }
+  });
+  Click(page, "controlDof30");
+  QApplication::processEvents();
+  EXPECT_FALSE(opened);
+  EXPECT_GT(Child<QScrollArea>(page, "subRows")->verticalScrollBar()->maximum(), 0);
+}
+
+TEST(SubPage, TheCountCannotChangeWhileARunIsActive) {
+  WindowRig rig;
+  rig.model.SetDofCount(1);
+  ASSERT_TRUE(rig.engine->StartServer(0));
+  const CSubDlg& page = rig.window->SubPage();
+  Type(page, "subCountField", "2");
+  ASSERT_TRUE(rig.Launch({"--keep"}));
+  rig.model.SetControlDofs(1, IndexVector(1, 1));
+  rig.model.sePatterns = Matrix(1, 1);
+  rig.model.sePatterns(1, 1) = 0.5;
+  rig.model.patternCount = 1;
+  rig.model.projectFolder = rig.start.Path().string();
+
+  // The second substructure never comes, so the evaluation waits for it.
+  Child<QRadioButton>(*rig.window, "evaluationRadio")->click();
+  WhenModal<CSEvalDlg>([](CSEvalDlg& dialog) { dialog.reject(); });
+  Click(*rig.window, "setupButton");
+  Click(*rig.window, "startButton");
+  ASSERT_TRUE(rig.engine->RunActive());
+  rig.op.messages.clear();
+  QTest::keyClick(Child<QLineEdit>(page, "subCountField"), '5');
+  ASSERT_EQ(rig.op.messages.size(), 1u);
+  EXPECT_EQ(Text(page, "subCountField"), "2");
+  EXPECT_EQ(page.RowCount(), 2);
+  EXPECT_EQ(rig.model.subCount, 2);
+  EXPECT_EQ(Text(page, "sub1"), "1") << "the registered row stays";
+
+  Click(*rig.window, "stopButton");
+  Type(page, "subCountField", "4");
+  EXPECT_EQ(page.RowCount(), 4);
+  EXPECT_EQ(rig.model.subCount, 4);
+}
+
+}  // namespace

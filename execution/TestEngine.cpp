@@ -28,6 +28,8 @@ TestEngine::TestEngine(ProjectModel& model, Variant variant, Operator& op, Hybri
 
 TestEngine::~TestEngine() {
   workers_.StopWorkers();
+  // Closing the connections reports them lost while the rest of the engine still exists.
+  server_.reset();
   model_.forcesStored = nullptr;
 }
 

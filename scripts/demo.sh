@@ -42,11 +42,13 @@ pids+=("$run_pid")
 wait_for "^Listening on port"
 port=$(sed -n 's/^Listening on port \([0-9]*\).*/\1/p' run.log)
 
-# Substructures are numbered in the order they announce themselves: storey 2 first.
-"$subsim" --port "$port" --k "150000,-150000;-150000,150000" --keep > subsim-1.log 2>&1 &
+# Substructures are numbered in the order they announce themselves: storey 2 first. Each answer
+# waits 4 ms, as a rig takes time to reach its targets, so the progress can be watched.
+"$subsim" --port "$port" --k "150000,-150000;-150000,150000" --keep --delay-ms 4 \
+  > subsim-1.log 2>&1 &
 pids+=("$!")
 wait_for "^Sub-1,"
-"$subsim" --port "$port" --k 200000 --keep > subsim-2.log 2>&1 &
+"$subsim" --port "$port" --k 200000 --keep --delay-ms 4 > subsim-2.log 2>&1 &
 pids+=("$!")
 
 status=0

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QObject>
@@ -156,7 +157,10 @@ TEST(BoundaryRun, EquivalentStiffnessThenHybridTestAgainstTwoSprings) {
   for (const std::string& line : sent) EXPECT_NE(line.find(", num: 3, data: "), std::string::npos);
   const std::vector<std::string> received = StatusFrom(rig, "Zivudideduz: Start", "Rec from Sub-");
   ASSERT_EQ(received.size(), 2 * (displacements.size() - 1));
-  EXPECT_EQ(received[0], "Rec from Sub-1, Step: 1 (1), num: 1, data: 0.000000,");
+  // The two answers of an exchange arrive in either order.
+  EXPECT_THAT((std::vector<std::string>{received[0], received[1]}),
+              ::testing::UnorderedElementsAre("Rec from Sub-1, Step: 1 (1), num: 1, data: 0.000000,",
+                                              "Rec from Sub-2, Step: 1 (1), num: 1, data: 0.000000,"));
 
   // The receive trace goes on from the evaluation: 3 exchanges there, then the test's.
   const auto trace = rig.Table("ReceiveForce.txt");

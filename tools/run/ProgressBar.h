@@ -9,7 +9,6 @@ class ProgressBar {
  public:
   explicit ProgressBar(std::FILE* stream);
 
-  bool Enabled() const { return enabled_; }
   // The test's first exchange starts the clock. Redraws at most every 50 ms.
   void Update(int step, int steps, long exchanges);
   // Removes the line, so other output starts at its beginning; the next Update draws it again.

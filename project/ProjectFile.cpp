@@ -148,6 +148,8 @@ class ProjectReader {
       const std::string keyword = in_.Line();
       if (keyword == "*ControlDOFs") {
         n_ = LeadingInt(in_.Line());
+        if (n_ > kMaxDofCount)
+          throw FatalError("Error: ControlDOFs, more than " + Int(kMaxDofCount) + " DOFs");
         model_.SetDofCount(n_);
         n_ = model_.dofCount;
       } else if (keyword == "*Mass" && !variant_.boundary) {
@@ -169,7 +171,10 @@ class ProjectReader {
       } else if (keyword == "*Port") {
         model_.port = LeadingInt(in_.Line());
       } else if (keyword == "*SubNum") {
-        model_.InitSubRecords(LeadingInt(in_.Line()));
+        const int subCount = LeadingInt(in_.Line());
+        if (subCount > kMaxSubCount)
+          throw FatalError("Error: SubNum, more than " + Int(kMaxSubCount) + " substructures");
+        model_.InitSubRecords(subCount);
         return true;  // nothing after the substructure count is read
       }
     }

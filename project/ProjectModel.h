@@ -13,6 +13,11 @@
 #include "numerics/Matrix.h"
 #include "numerics/Vector.h"
 
+// Largest DOF and substructure counts a project may hold: the model keeps several n x n
+// matrices, so a count from a damaged file must not size them unchecked.
+inline constexpr int kMaxDofCount = 1024;
+inline constexpr int kMaxSubCount = 1024;
+
 // The one in-memory project of a coordinator run. Pages and dialogs write the fields directly;
 // getters return copies.
 class ProjectModel {

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -45,6 +46,17 @@ QFrame* Frame(QGridLayout*& grid) {
   auto* frame = new QFrame;
   frame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   grid = new QGridLayout(frame);
+  return frame;
+}
+
+// A frame's controls keep their own size in its top left corner: the space left over goes to
+// this column, which notes and the ground-motion rows span.
+constexpr int kSpareColumn = 4;
+constexpr int kFullWidth = kSpareColumn + 1;
+
+QFrame* Finish(QFrame* frame, QGridLayout* grid) {
+  grid->setColumnStretch(kSpareColumn, 1);
+  grid->setRowStretch(grid->rowCount(), 1);
   return frame;
 }
 
@@ -93,6 +105,7 @@ QLineEdit* CModelDlg::AddState(QGridLayout* grid, int row, int column, const cha
   state->setObjectName(name);
   state->setReadOnly(true);
   state->setFocusPolicy(Qt::NoFocus);
+  state->setFixedWidth(fontMetrics().horizontalAdvance("Unavailable") + 24);
   grid->addWidget(state, row, column);
   return state;
 }
@@ -108,9 +121,8 @@ QFrame* CModelDlg::DofFrame(const char* note) {
     if (!writing_) OnEnChangeControlDofs();
   });
   grid->addWidget(dofField_, 1, 0);
-  if (note) grid->addWidget(Note(note), 2, 0);
-  grid->setRowStretch(3, 1);
-  return frame;
+  if (note) grid->addWidget(Note(note), 2, 0, 1, kFullWidth);
+  return Finish(frame, grid);
 }
 
 QFrame* CModelDlg::StructureFrame() {
@@ -129,8 +141,7 @@ QFrame* CModelDlg::StructureFrame() {
   // Only a completed evaluation offers the stiffness and the frequencies.
   stiffness_->setEnabled(false);
   frequency_->setEnabled(false);
-  grid->setRowStretch(2, 1);
-  return frame;
+  return Finish(frame, grid);
 }
 
 QFrame* CModelDlg::EquKFrame() {
@@ -138,10 +149,9 @@ QFrame* CModelDlg::EquKFrame() {
   QFrame* frame = Frame(grid);
   equK_ = AddButton(grid, 0, 0, "Equ-K", "equKButton", &CModelDlg::OnBnClickedEquK);
   equKState_ = AddState(grid, 1, 0, "equKState");
-  grid->addWidget(Note("(Equivalent stiffness for iteration at the boundary)"), 2, 0);
-  grid->setRowStretch(3, 1);
+  grid->addWidget(Note("(Equivalent stiffness for iteration at the boundary)"), 2, 0, 1, kFullWidth);
   equK_->setEnabled(false);
-  return frame;
+  return Finish(frame, grid);
 }
 
 QFrame* CModelDlg::IntegrationFrame(const char* note) {
@@ -149,9 +159,8 @@ QFrame* CModelDlg::IntegrationFrame(const char* note) {
   QFrame* frame = Frame(grid);
   AddButton(grid, 0, 0, "Intergration", "integrationButton", &CModelDlg::OnBnClickedIntergration);
   integrationState_ = AddState(grid, 1, 0, "integrationState");
-  if (note) grid->addWidget(Note(note), 2, 0);
-  grid->setRowStretch(3, 1);
-  return frame;
+  if (note) grid->addWidget(Note(note), 2, 0, 1, kFullWidth);
+  return Finish(frame, grid);
 }
 
 QFrame* CModelDlg::LoadsFrame(const char* note) {
@@ -159,29 +168,27 @@ QFrame* CModelDlg::LoadsFrame(const char* note) {
   QFrame* frame = Frame(grid);
   AddButton(grid, 0, 0, "Exforce", "exforceButton", &CModelDlg::OnBnClickedExforce);
   AddButton(grid, 0, 1, "Assign", "assignButton", &CModelDlg::OnBnClickedAssign);
-  assignState_ = new QLineEdit;
-  assignState_->setObjectName("assignState");
-  assignState_->setReadOnly(true);
-  assignState_->setFocusPolicy(Qt::NoFocus);
-  grid->addWidget(assignState_, 1, 0, 1, 2);
+  assignState_ = AddState(grid, 1, 0, "assignState");
   if (note) {
-    grid->addWidget(Note(note), 2, 0, 1, 2);
+    grid->addWidget(Note(note), 2, 0, 1, kFullWidth);
   } else {
-    auto* gm = new QGridLayout;
-    gm->addWidget(new QLabel("GM"), 0, 0);
+    auto* file = new QHBoxLayout;
+    file->addWidget(new QLabel("GM"));
     gmFileField_ = new QLineEdit;
     gmFileField_->setObjectName("gmFileField");
     connect(gmFileField_, &QLineEdit::textChanged, this, [this] {
       if (!writing_) OnEnChangeGmFile();
     });
-    gm->addWidget(gmFileField_, 0, 1, 1, 3);
-    AddButton(gm, 1, 1, "Open", "gmOpenButton", &CModelDlg::OnBnClickedGmOpen);
-    gmLoad_ = AddButton(gm, 1, 2, "Load", "gmLoadButton", &CModelDlg::OnBnClickedGmLoad);
-    gmPlot_ = AddButton(gm, 1, 3, "Plot", "gmPlotButton", &CModelDlg::OnBnClickedGmPlot);
-    grid->addLayout(gm, 2, 0, 1, 2);
+    file->addWidget(gmFileField_, 1);
+    grid->addLayout(file, 2, 0, 1, kFullWidth);
+    auto* buttons = new QGridLayout;
+    AddButton(buttons, 0, 0, "Open", "gmOpenButton", &CModelDlg::OnBnClickedGmOpen);
+    gmLoad_ = AddButton(buttons, 0, 1, "Load", "gmLoadButton", &CModelDlg::OnBnClickedGmLoad);
+    gmPlot_ = AddButton(buttons, 0, 2, "Plot", "gmPlotButton", &CModelDlg::OnBnClickedGmPlot);
+    buttons->setColumnStretch(3, 1);
+    grid->addLayout(buttons, 3, 0, 1, kFullWidth);
   }
-  grid->setRowStretch(3, 1);
-  return frame;
+  return Finish(frame, grid);
 }
 
 void CModelDlg::ReadFields() {

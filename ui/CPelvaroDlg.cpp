@@ -119,6 +119,7 @@ QWidget* CPelvaroDlg::BuildPages() {
   tabs_->addTab("Server");
   tabs_->addTab("Sub");
   tabs_->setDrawBase(false);
+  tabs_->setExpanding(false);
 
   modelPage_ = new CModelDlg(model_, variant_, op_, chooser_);
   serverPage_ = new CServerDlg(model_, op_, [this] { engine_.StartServer(model_.port); });

@@ -45,9 +45,11 @@ CServerDlg::CServerDlg(ProjectModel& model, Operator& op, StartServer startServe
   address_ = new QLineEdit;
   address_->setObjectName("addressField");
   address_->setReadOnly(true);
+  address_->setFixedWidth(address_->fontMetrics().horizontalAdvance("255.255.255.255") + 24);
   portField_ = new QLineEdit;
   portField_->setObjectName("portField");
   portField_->setReadOnly(true);
+  portField_->setFixedWidth(portField_->fontMetrics().horizontalAdvance("655350") + 24);
   connect(portField_, &QLineEdit::textChanged, this, [this] {
     if (!writing_) OnEnChangePort();
   });
@@ -62,12 +64,15 @@ CServerDlg::CServerDlg(ProjectModel& model, Operator& op, StartServer startServe
   choices->addWidget(local_);
   choices->addWidget(remote_);
   choices->addStretch();
+  auto* portRow = new QHBoxLayout;
+  portRow->addWidget(portField_);
+  portRow->addWidget(start);
+  portRow->addStretch();
   auto* fields = new QGridLayout;
   fields->addWidget(new QLabel("Zivudideduz IP"), 0, 0);
-  fields->addWidget(address_, 0, 1);
+  fields->addWidget(address_, 0, 1, Qt::AlignLeft);
   fields->addWidget(new QLabel("Zivudideduz Port"), 1, 0);
-  fields->addWidget(portField_, 1, 1);
-  fields->addWidget(start, 1, 2);
+  fields->addLayout(portRow, 1, 1);
   fields->setColumnStretch(1, 1);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(choices);

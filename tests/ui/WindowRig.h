@@ -24,14 +24,20 @@
 #include "ui/CPelvaroDlg.h"
 
 // Records what it is shown and also prints message boxes on standard error, where a death test
-// can see them.
+// can see them. Status lines also go to `statusSink` when one is set.
 class PrintingOperator : public RecordingOperator {
  public:
   using RecordingOperator::RecordingOperator;
+  void AppendStatus(const std::string& line) override {
+    RecordingOperator::AppendStatus(line);
+    if (statusSink) statusSink(line);
+  }
   void ShowMessage(const std::string& text, Icon icon = Icon::None) override {
     RecordingOperator::ShowMessage(text, icon);
     std::fprintf(stderr, "[%s] %s\n", icon == Icon::Warning ? "warning" : "plain", text.c_str());
   }
+
+  std::function<void(const std::string&)> statusSink;
 };
 
 // One program's main window as the program builds it, working in a temporary start directory,

@@ -1,0 +1,109 @@
+// Saves the screenshots of the user manual: each program's main window with an example project
+// open, and the Server and Sub pages with three connected subsim controllers.
+//
+//   ui_screenshots OUTPUT_FOLDER      (scripts/screenshots.sh)
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTcpServer>
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+
+#include "ModalDriver.h"
+#include "WindowRig.h"
+#include "ui/CSelectCtrlDOFsDlg.h"
+#include "ui/CServerDlg.h"
+#include "ui/CSubDlg.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString output;
+
+// The example's folder copied into the rig's start directory, opened with File > Open.
+void OpenExample(WindowRig& rig, const char* example) {
+  const fs::path source = fs::path(QUELVRA_SOURCE_DIR) / "examples" / example;
+  const fs::path copy = rig.start.Path() / example;
+  fs::copy(source, copy, fs::copy_options::recursive);
+  rig.chooser.answers = {(copy / (std::string(example) + ".crd")).string()};
+  rig.op.statusSink = [&rig](const std::string& line) { rig.window->AppendStatus(line); };
+  rig.window->OnFileOpen();
+  rig.window->resize(720, 600);
+  rig.window->show();
+}
+
+void Save(WindowRig& rig, int page, const char* name) {
+  Child<QTabBar>(*rig.window, "pageTabs")->setCurrentIndex(page);
+  WindowRig::RunUntil([] { return false; }, 100);
+  const QString path = QDir(output).filePath(name);
+  if (!rig.window->grab().save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+  std::printf("%s\n", qPrintable(path));
+}
+
+// Selects the DOFs (0-based list items) of the substructure in `row` in its selection dialog.
+void AssignDofs(const CSubDlg& page, int row, std::vector<int> items) {
+  WhenModal<CSelectCtrlDOFsDlg>([items](CSelectCtrlDOFsDlg& dialog) {
+    auto* list = Child<QListWidget>(dialog, "dofList");
+    for (int item : items) list->item(item)->setSelected(true);
+    Click(dialog, "saveButton");
+  });
+  Click(page, ("controlDof" + std::to_string(row)).c_str());
+}
+
+void DynamicCoordinator() {
+  WindowRig rig(Variant::Pelvaro());
+  OpenExample(rig, "two-storey");
+  Save(rig, 0, "pelvaro-model.png");
+
+  // Server on a free port, three controllers: the two storeys and a roof actuator.
+  QTcpServer probe;
+  probe.listen(QHostAddress::AnyIPv4, 0);
+  const QString port = QString::number(probe.serverPort());
+  probe.close();
+  const QWidget& server = rig.window->ServerPage();
+  Child<QRadioButton>(server, "localRadio")->click();
+  Child<QLineEdit>(server, "portField")->setText(port);
+  Click(server, "startServerButton");
+  const CSubDlg& sub = rig.window->SubPage();
+  Child<QLineEdit>(sub, "subCountField")->setText("3");
+  rig.Launch({"--k", "150000,-150000;-150000,150000", "--keep"});
+  rig.Launch({"--k", "200000", "--keep"});
+  rig.Launch({"--k", "0", "--keep"});
+  AssignDofs(sub, 1, {0, 1});
+  AssignDofs(sub, 2, {0});
+  AssignDofs(sub, 3, {1});
+  const char* descriptions[] = {"storey 2 columns", "storey 1 columns", "roof actuator"};
+  for (int r = 0; r < 3; ++r)
+    Child<QLineEdit>(sub, ("description" + std::to_string(r + 1)).c_str())
+        ->setText(descriptions[r]);
+  Save(rig, 1, "pelvaro-server.png");
+  // The next step of the session: the evaluation is chosen, which lights every lamp.
+  Child<QRadioButton>(*rig.window, "evaluationRadio")->click();
+  Save(rig, 2, "pelvaro-sub.png");
+}
+
+void BoundaryCoordinator() {
+  WindowRig rig(Variant::Zivudideduz());
+  OpenExample(rig, "boundary-springs");
+  Save(rig, 0, "zivudideduz-model.png");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/images");
+  output = QDir(output).absolutePath();
+  QDir().mkpath(output);
+  DynamicCoordinator();
+  BoundaryCoordinator();
+  return 0;
+}

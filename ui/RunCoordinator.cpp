@@ -1,6 +1,7 @@
 #include "RunCoordinator.h"
 
 #include <QIcon>
+#include <QScreen>
 #include <memory>
 
 #include "CPelvaroApp.h"
@@ -35,6 +36,8 @@ int RunCoordinator(CPelvaroApp& app, const Variant& variant) {
   op.SetParent(&window);
   op.SetStatusSink([&window](const std::string& line) { window.AppendStatus(line); });
   window.StartSession();
+  window.adjustSize();
+  window.move(window.screen()->availableGeometry().center() - window.rect().center());
   window.show();
   const int status = app.exec();
   // The window's last handlers have run; nothing may report through it any more.

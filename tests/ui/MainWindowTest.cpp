@@ -177,6 +177,12 @@ TEST(MainWindow, CommandsMoveTheControlsAndLampsThroughAHybridTest) {
        {"--H-T", "-H", "g---"}},
       {"hold", [&] { Click(window, "holdButton"); }, {"---CT", "-H", "-y--"}},
       {"continue", [&] { Click(window, "continueButton"); }, {"--H-T", "-H", "--b-"}},
+      {"send",
+       [&] {
+         SetText(window, "commandLine", "check the actuator");
+         Click(window, "sendButton");
+       },
+       {"--H-T", "-H", "--b-"}},
       {"stop", [&] { Click(window, "stopButton"); }, {"-----", "-H", "---r"}},
   };
   for (const Step& step : steps) {
@@ -186,7 +192,8 @@ TEST(MainWindow, CommandsMoveTheControlsAndLampsThroughAHybridTest) {
     EXPECT_EQ(Observe(window).lamps, step.shown.lamps) << step.command << " after a repaint";
   }
   for (const char* line : {"Start Without GroundMotion", "Zivudideduz: Start", "Zivudideduz: Hold",
-                           "Zivudideduz: Continue", "Zivudideduz: Stop"})
+                           "Zivudideduz: Continue", "Zivudideduz: check the actuator",
+                           "Zivudideduz: Stop"})
     EXPECT_TRUE(HasStatus(rig, line)) << line;
   EXPECT_TRUE(rig.op.messages.empty()) << rig.op.messages[0].text;
 }
@@ -240,6 +247,17 @@ TEST(MainWindow, ACompletedEvaluationLeavesItReadyForAHybridTestOnTheModelPage) 
     EXPECT_FALSE(rig.window->SubPage().isVisible());
     EXPECT_EQ(tabs->currentIndex(), 2);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MainWindowDeathTest, AnUnknownAlgorithmMetAtStartEndsTheProgramSilently) {
+  WindowRig rig;
+  DefineOneDof(rig, "HHT", 10);
+  Child<QRadioButton>(*rig.window, "hybridRadio")->click();
+  EXPECT_EXIT(Click(*rig.window, "startButton"), ::testing::ExitedWithCode(255), "^$");
 }
 
 }  // namespace

@@ -1,4 +1,8 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QTcpServer>
@@ -12,6 +16,38 @@
 namespace {
 
 constexpr int kExitLimitMs = 10000;
+
+// A loopback port bound but not listening: connecting to it is refused, and no other socket can
+// take it meanwhile, as it could take the port of a closed listener.
+class ReservedPort {
+ public:
+  ReservedPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    auto* raw = reinterpret_cast<sockaddr*>(&address);
+    if (fd_ >= 0 && ::bind(fd_, raw, length) == 0 && ::getsockname(fd_, raw, &length) == 0)
+      port_ = ntohs(address.sin_port);
+  }
+  ~ReservedPort() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ReservedPort(const ReservedPort&) = delete;
+  ReservedPort& operator=(const ReservedPort&) = delete;
+
+  int Port() const { return port_; }
+  // Starts listening on the port; the server takes the socket over.
+  bool ListenWith(QTcpServer& server) {
+    if (::listen(fd_, 5) != 0 || !server.setSocketDescriptor(fd_)) return false;
+    fd_ = -1;
+    return true;
+  }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
 
 // The coordinator's end of one subsim controller: a listening socket on an ephemeral port, the
 // accepted connection and the subsim process.
@@ -211,15 +247,13 @@ TEST(SubsimTest, VerboseWritesOneLinePerExchange) {
 }
 
 TEST(SubsimTest, KeepsTryingUntilTheCoordinatorListens) {
-  QTcpServer probe;
-  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-  const int port = probe.serverPort();
-  probe.close();
+  ReservedPort port;
+  ASSERT_GT(port.Port(), 0);
   FakeCoordinator coordinator;
   coordinator.listener.close();
-  coordinator.Launch({}, port);
+  coordinator.Launch({}, port.Port());
   QTest::qWait(400);
-  ASSERT_TRUE(coordinator.listener.listen(QHostAddress::LocalHost, static_cast<quint16>(port)));
+  ASSERT_TRUE(port.ListenWith(coordinator.listener));
   EXPECT_TRUE(coordinator.Register());
   coordinator.Send(EncodeReset());
   EXPECT_EQ(coordinator.ExitCode(), 0);
@@ -227,12 +261,10 @@ TEST(SubsimTest, KeepsTryingUntilTheCoordinatorListens) {
 
 TEST(SubsimTest, FailsWithStatus1WhenUnreachableOrTheTargetsDoNotFit) {
   {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const QString port = QString::number(probe.serverPort());
-    probe.close();
+    ReservedPort port;
+    ASSERT_GT(port.Port(), 0);
     QProcess process;
-    process.start(SUBSIM_PATH, {"--port", port, "--retry", "0.3"});
+    process.start(SUBSIM_PATH, {"--port", QString::number(port.Port()), "--retry", "0.3"});
     ASSERT_TRUE(process.waitForFinished(kExitLimitMs));
     EXPECT_EQ(process.exitCode(), 1);
     EXPECT_TRUE(process.readAllStandardError().contains("subsim: cannot connect to 127.0.0.1:"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -140,7 +141,7 @@ TEST(StiffnessEvaluation, ThreeAnswersInAnyOrderCompleteOneExchange) {
   rig.engine->SetSubstructureCount(3);
   for (int k = 1; k <= 3; ++k) model.SetControlDofs(k, IndexVector(std::vector<int32_t>{1}));
   PatternTable::StorePatterns(model, PatternTable::PatternsFromValues({2.0}, 1), rig.op);
-  // Sub-3 answers first, then Sub-1, then Sub-2.
+  // The answers come apart in time, most likely Sub-3, Sub-1, Sub-2; the order is not relied on.
   rig.Launch({"--k", "10", "--delay-ms", "150"});
   rig.Launch({"--k", "20", "--delay-ms", "300"});
   rig.Launch({"--k", "30"});
@@ -148,9 +149,10 @@ TEST(StiffnessEvaluation, ThreeAnswersInAnyOrderCompleteOneExchange) {
 
   const Rows received = rig.Table("ReceiveForce.txt");
   ASSERT_EQ(received.size(), 4u);
-  EXPECT_EQ(received[1][0], "3");
-  EXPECT_EQ(received[2][0], "1");
-  EXPECT_EQ(received[3][0], "2");
+  std::vector<std::string> answered;
+  for (size_t r = 1; r < received.size(); ++r) answered.push_back(received[r][0]);
+  std::sort(answered.begin(), answered.end());
+  EXPECT_EQ(answered, (std::vector<std::string>{"1", "2", "3"}));
   // The one exchange was numbered 1: it completed the only pattern.
   EXPECT_NEAR(model.initialStiffness[0][0], 60.0, 1e-9);
   EXPECT_EQ(rig.Table("SendData.txt").size(), 4u);

@@ -49,13 +49,25 @@ bool TestEngine::StartServer(int port) { return server_->StartServer(port); }
 int TestEngine::ListeningPort() const { return server_->ListeningPort(); }
 
 void TestEngine::SelectStiffnessEvaluation() {
+  if (ModeChangeRefused()) return;
   run_.EvaluationChosen();
   emit controlsChanged();
 }
 
 void TestEngine::SelectHybridTest() {
+  if (ModeChangeRefused()) return;
   run_.HybridChosen();
   emit controlsChanged();
+}
+
+bool TestEngine::ModeChangeRefused() {
+  // The step messages of a run go to the step of the current mode, and the run's Stop would be
+  // disabled.
+  if (!RunActive()) return false;
+  op_.ShowMessage("Stop the run before choosing a run mode.", Operator::Icon::Warning);
+  // The window shows the radio buttons as they were.
+  emit controlsChanged();
+  return true;
 }
 
 void TestEngine::SetupClosed() {

@@ -44,7 +44,8 @@ class TestEngine : public QObject, public RunContext {
   int ListeningPort() const;
   SubstructureServer& Server() { return *server_; }
 
-  // Commands of the "Command" group and the message box.
+  // Commands of the "Command" group and the message box. A run mode is chosen only while no run
+  // is active; otherwise a message box asks to stop the run first.
   void SelectStiffnessEvaluation();
   void SelectHybridTest();
   // The setup dialog closed, saved or cancelled.
@@ -91,6 +92,7 @@ class TestEngine : public QObject, public RunContext {
  private:
   template <typename Command>
   void Guarded(Command&& command);
+  bool ModeChangeRefused();
 
   void StartEvaluation();
   void StartHybridTest();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "EngineRig.h"
+#include "execution/PatternTable.h"
 #include "comm/TraceFiles.h"
 #include "project/StructuralParameterFile.h"
 
@@ -162,6 +163,76 @@ TEST(RunCommands, LostControllerHoldsTheRun) {
   rig.engine->Stop();
   EXPECT_FALSE(rig.engine->RunActive());
   EXPECT_TRUE(rig.AwaitControllersEnded());
+}
+
+// A run's exchanges belong to the run: a mode chosen while its workers exist would hand them to
+// that mode's step (pattern targets in a test, a test step in an evaluation) and disable its Stop.
+TEST(RunCommands, RunModeIsKeptWhileARunIsActive) {
+  struct Case {
+    std::string name;
+    bool evaluation;  // the run started
+    bool held;
+    bool chooseEvaluation;
+  };
+  const Case cases[] = {
+      {"evaluation running, Hybrid Test chosen", true, false, false},
+      {"evaluation running, evaluation chosen again", true, false, true},
+      {"hybrid test running, evaluation chosen", false, false, true},
+      {"hybrid test held, Hybrid Test chosen again", false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineRig rig;
+    DefineEvaluatedFrame(rig, 60);
+    PatternTable::StorePatterns(
+        rig.model, PatternTable::PatternsFromValues({1.0, 2.0, 3.0, 4.0}, 2), rig.op);
+    LaunchFrameControllers(rig, {"--keep"});
+    bool evaluated = false, finished = false;
+    QObject::connect(rig.engine.get(), &TestEngine::evaluationCompleted, [&] { evaluated = true; });
+    QObject::connect(rig.engine.get(), &TestEngine::hybridTestFinished, [&] { finished = true; });
+    ExchangeCounter exchanges(*rig.engine);
+    if (c.evaluation) {
+      rig.engine->SelectStiffnessEvaluation();
+      rig.engine->SetupClosed();
+      rig.engine->Start();
+      ASSERT_TRUE(rig.RunUntil([&] { return rig.engine->CurrentPattern() >= 2 || evaluated; }));
+    } else {
+      rig.engine->SelectHybridTest();
+      rig.engine->Start();
+      ASSERT_TRUE(rig.RunUntil([&] { return exchanges.count >= 3 || finished; }));
+      if (c.held) rig.engine->Hold();
+    }
+    ASSERT_TRUE(rig.engine->RunActive());
+    const RunMode mode = rig.engine->Control().Mode();
+    const CommandControls controls = rig.engine->Control().Controls();
+    const Lamps lamps = rig.engine->Control().LampState();
+    rig.op.messages.clear();
+
+    if (c.chooseEvaluation)
+      rig.engine->SelectStiffnessEvaluation();
+    else
+      rig.engine->SelectHybridTest();
+
+    EXPECT_EQ(rig.engine->Control().Mode(), mode);
+    EXPECT_EQ(rig.engine->Control().Controls(), controls);
+    EXPECT_EQ(rig.engine->Control().LampState(), lamps);
+    ASSERT_EQ(rig.op.messages.size(), 1u);
+    EXPECT_EQ(rig.op.messages[0].icon, Operator::Icon::Warning);
+    rig.op.messages.clear();
+
+    // The run goes on in its own mode to its own end.
+    if (c.held) rig.engine->Continue();
+    ASSERT_TRUE(rig.RunUntil([&] { return c.evaluation ? evaluated : finished; }));
+    if (c.evaluation)
+      EXPECT_NEAR(rig.model.initialStiffness[1][1], 150.0, 1e-9);
+    else
+      EXPECT_EQ(rig.Table("Displacemnet.txt").back()[0], "60");
+    EXPECT_TRUE(rig.op.messages.empty()) << rig.op.messages[0].text;
+    // Once the run has ended a mode is chosen as before.
+    rig.engine->SelectStiffnessEvaluation();
+    EXPECT_EQ(rig.engine->Control().Mode(), RunMode::StiffnessEvaluation);
+    EXPECT_TRUE(rig.op.messages.empty());
+  }
 }
 
 TEST(RunCommands, RefusedStartsSendNothing) {

@@ -1,0 +1,254 @@
+// Bad input from peers during a hybrid test, sent by raw loopback sockets: garbage from
+// strangers and from a registered substructure, Hello floods beyond the substructure count, an
+// answer cut off by a closing peer. The run goes on as it must and loses nothing.
+#include <gtest/gtest.h>
+
+#include <QObject>
+#include <QtEndian>
+#include <functional>
+#include <memory>
+#include <random>
+
+#include "FaultFrame.h"
+#include "RunFiles.h"
+#include "comm/SubstructureServer.h"
+#include "tests/comm/LoopbackPeer.h"
+#include "tests/execution/EngineRig.h"
+
+namespace {
+
+const char* const kUnknownSubsystem = "Warning: An unknow subsystem is trying to connect with you";
+
+struct RunWatch {
+  explicit RunWatch(EngineRig& rig) {
+    QObject::connect(rig.engine.get(), &TestEngine::hybridTestFinished, &context, [this] { finished = true; });
+    QObject::connect(rig.engine.get(), &TestEngine::exchangeCompleted, &context, [this] { ++exchanges; });
+  }
+  QObject context;
+  bool finished = false;
+  int exchanges = 0;
+};
+
+QByteArray ValuesHeader(char type, std::int32_t field, std::int32_t count) {
+  QByteArray bytes(9, '\0');
+  bytes[0] = type;
+  qToLittleEndian(field, bytes.data() + 1);
+  qToLittleEndian(count, bytes.data() + 5);
+  return bytes;
+}
+
+// Bytes that are no message, and the bytes of messages a substructure never sends.
+QByteArray RandomBytes(size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  QByteArray bytes(static_cast<qsizetype>(size), '\0');
+  // Without 1 and 2 no read starts as a Hello or a Text, which a stranger may send as well.
+  for (char& byte : bytes) byte = static_cast<char>(3 + random() % 253);
+  return bytes;
+}
+
+// A substructure of its own making: registers, then answers every Targets with K d for one DOF
+// and hands each answer to `shape`, which may add bytes to it or send more on the side.
+class SpringPeer {
+ public:
+  SpringPeer(int port, double k, std::function<QByteArray(int exchange, QByteArray answer)> shape)
+      : peer(port), k_(k), shape_(std::move(shape)) {
+    QObject::connect(&peer.socket, &QTcpSocket::readyRead, [this] { Answer(); });
+  }
+  bool Register() {
+    if (!peer.WaitConnected()) return false;
+    peer.Send(EncodeHello());
+    return peer.WaitForMessages(1) && peer.received[0].type == MessageType::Hello;
+  }
+  int Number() const { return peer.received.empty() ? 0 : peer.received[0].field; }
+
+  LoopbackPeer peer;
+
+ private:
+  void Answer() {
+    for (; handled_ < peer.received.size(); ++handled_) {
+      const ProtocolMessage& message = peer.received[handled_];
+      if (message.type != MessageType::Targets || peer.socket.state() != QAbstractSocket::ConnectedState)
+        continue;
+      const std::vector<double> forces{k_ * message.values.at(0)};
+      const QByteArray bytes = shape_(++exchanges_, EncodeForces(Number(), forces));
+      if (!bytes.isEmpty()) peer.Send(bytes);
+    }
+  }
+  double k_;
+  std::function<QByteArray(int, QByteArray)> shape_;
+  size_t handled_ = 0;
+  int exchanges_ = 0;
+};
+
+// Runs the two-substructure frame; Sub-2 is a subsim, or the raw peer `makePeer` builds. `during`
+// runs once when the 10th exchange has been handled. Returns the result and commit files.
+std::vector<std::string> RunFrame(EngineRig& rig, const FaultFrame& frame,
+                                  const std::function<std::unique_ptr<SpringPeer>(int port)>& makePeer,
+                                  const std::function<void()>& during) {
+  frame.Define(rig);
+  rig.Launch(frame.springs[0].Options());
+  std::unique_ptr<SpringPeer> peer;
+  if (makePeer) {
+    peer = makePeer(rig.engine->ListeningPort());
+    EXPECT_TRUE(peer->Register());
+    EXPECT_EQ(peer->Number(), 2);
+  } else {
+    rig.Launch(frame.springs[1].Options());
+  }
+  RunWatch watch(rig);
+  rig.engine->SelectHybridTest();
+  rig.engine->Start();
+  if (during) {
+    EXPECT_TRUE(rig.RunUntil([&] { return watch.exchanges >= 10; }));
+    during();
+  }
+  EXPECT_TRUE(rig.RunUntil([&] { return watch.finished; }, 120000));
+
+  RunFiles files(rig.folder);
+  files.CheckConsistency(2, true);
+  EXPECT_EQ(files.Problems(), std::vector<std::string>{});
+  EXPECT_EQ(frame.ForcesFollowSprings(files), std::vector<std::string>{});
+  EXPECT_EQ(files.CommitRows(), frame.steps);
+  EXPECT_EQ(rig.engine->Server().RegisteredCount(), 2);
+  EXPECT_EQ(rig.model.connectedCount, 2);
+  EXPECT_TRUE(rig.fatalErrors.empty());
+  std::vector<std::string> texts;
+  for (const char* name : RunFiles::kResultNames) texts.push_back(rig.Text(name));
+  for (const char* name : RunFiles::kCommitNames) texts.push_back(rig.Text(name));
+  return texts;
+}
+
+std::vector<std::string> PromptResults(const FaultFrame& frame) {
+  EngineRig rig;
+  return RunFrame(rig, frame, nullptr, nullptr);
+}
+
+TEST(PeerInput, GarbageFromStrangersChangesNothing) {
+  // Long enough for the garbage to be read while the exchanges go on.
+  const FaultFrame frame = TwoSubstructureFrame(300);
+  const std::vector<std::string> prompt = PromptResults(frame);
+  const QByteArray blobs[] = {
+      RandomBytes(64, 1),
+      RandomBytes(1 << 20, 2),
+      QByteArray("\x00\x07\xff garbage", 11),
+      ValuesHeader(3, 1, -1) + QByteArray(8, '\x11'),
+      ValuesHeader(3, 1, 0x7fffffff) + QByteArray(64, '\x22'),
+      // A well-formed answer and Stop in Sub-1's name, from a connection that never registered.
+      EncodeForces(1, std::vector<double>{1.0e6, -1.0e6}),
+      EncodeStopRequest(1),
+      // A header cut off, then the peer goes.
+      ValuesHeader(3, 2, 1).first(6),
+  };
+  EngineRig rig;
+  std::vector<std::unique_ptr<LoopbackPeer>> strangers;
+  const std::vector<std::string> results = RunFrame(rig, frame, nullptr, [&] {
+    for (const QByteArray& blob : blobs) {
+      strangers.push_back(std::make_unique<LoopbackPeer>(rig.engine->ListeningPort()));
+      ASSERT_TRUE(strangers.back()->WaitConnected());
+      strangers.back()->Send(blob);
+    }
+    strangers.back()->socket.disconnectFromHost();
+  });
+  EXPECT_EQ(results, prompt);
+  EXPECT_TRUE(rig.op.messages.empty());
+  EXPECT_EQ(rig.StatusIndex("Sub-1: Stop"), -1);
+  for (const auto& stranger : strangers) EXPECT_TRUE(stranger->raw.isEmpty());
+}
+
+TEST(PeerInput, GarbageBetweenTheAnswersOfASubstructureIsDropped) {
+  const FaultFrame frame = TwoSubstructureFrame(40);
+  const std::vector<std::string> prompt = PromptResults(frame);
+  // Each answer is followed, in the same write, by bytes that frame as no message of a
+  // substructure; every fifth is preceded by whole messages in another's name.
+  const QByteArray tails[] = {
+      QByteArray("\x00\x00\x00", 3),
+      QByteArray("\xfe\x01\x02\x03", 4),
+      EncodeTargets(7, std::vector<double>{1.0}),
+      EncodeReset(),
+      ValuesHeader(3, 2, -5),
+      ValuesHeader(3, 2, 0x7fffffff) + QByteArray(16, '\x33'),
+      RandomBytes(300, 3),
+  };
+  EngineRig rig;
+  const std::vector<std::string> results = RunFrame(
+      rig, frame,
+      [&](int port) {
+        return std::make_unique<SpringPeer>(port, frame.springs[1].k[0][0], [&](int exchange, QByteArray answer) {
+          const QByteArray tail = tails[exchange % std::size(tails)];
+          if (exchange % 5 == 0)
+            return EncodeForces(1, std::vector<double>{-7.0, 7.0}) + EncodeStopRequest(1) + answer + tail;
+          return answer + tail;
+        });
+      },
+      nullptr);
+  EXPECT_EQ(results, prompt);
+  EXPECT_TRUE(rig.op.messages.empty());
+  EXPECT_EQ(rig.StatusIndex("Sub-1: Stop"), -1);
+}
+
+TEST(PeerInput, HelloFloodBeyondTheSubstructureCountIsRefused) {
+  const FaultFrame frame = TwoSubstructureFrame(40);
+  const std::vector<std::string> prompt = PromptResults(frame);
+  constexpr int kFlooders = 16;
+  constexpr int kRounds = 3;
+  EngineRig rig;
+  std::vector<std::unique_ptr<LoopbackPeer>> flooders;
+  std::pair<std::string, int> registered;
+  const std::vector<std::string> results = RunFrame(rig, frame, nullptr, [&] {
+    registered = rig.model.GetLastConnection();
+    for (int i = 0; i < kFlooders; ++i) {
+      flooders.push_back(std::make_unique<LoopbackPeer>(rig.engine->ListeningPort()));
+      ASSERT_TRUE(flooders.back()->WaitConnected());
+    }
+    // A round goes out once the last one was refused, so no two Hellos share a read.
+    for (int round = 1; round <= kRounds; ++round) {
+      for (auto& flooder : flooders) flooder->Send(EncodeHello());
+      ASSERT_TRUE(rig.RunUntil([&] { return rig.op.messages.size() == size_t{kFlooders} * round; }));
+    }
+  });
+  EXPECT_EQ(results, prompt);
+  ASSERT_EQ(rig.op.messages.size(), size_t{kFlooders} * kRounds);
+  for (const RecordingOperator::Message& message : rig.op.messages) {
+    EXPECT_EQ(message.text, kUnknownSubsystem);
+    EXPECT_EQ(message.icon, Operator::Icon::Warning);
+  }
+  EXPECT_EQ(rig.model.GetLastConnection(), registered);
+  EXPECT_EQ(rig.model.lastConnectionNumber, 2);
+  // Refused peers get no number, no reply and no text; nobody is told of them.
+  for (const auto& flooder : flooders) EXPECT_TRUE(flooder->raw.isEmpty());
+  int comeIn = 0;
+  for (const std::string& line : rig.op.statusLines) comeIn += line.find(" come in") != std::string::npos;
+  EXPECT_EQ(comeIn, 2);
+}
+
+TEST(PeerInput, AnAnswerCutOffByAClosingPeerIsNotStored) {
+  const FaultFrame frame = TwoSubstructureFrame(100000);
+  EngineRig rig;
+  frame.Define(rig);
+  rig.Launch(frame.springs[0].Options());
+  SpringPeer peer(rig.engine->ListeningPort(), frame.springs[1].k[0][0], [&](int exchange, QByteArray answer) {
+    if (exchange < 10) return answer;
+    // Half of the 10th answer, then the peer is gone.
+    peer.peer.Send(answer.first(answer.size() / 2));
+    peer.peer.socket.disconnectFromHost();
+    return QByteArray();
+  });
+  ASSERT_TRUE(peer.Register());
+  rig.engine->SelectHybridTest();
+  rig.engine->Start();
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.HasStatus("Zivudideduz: Hold"); }));
+
+  EXPECT_TRUE(rig.HasStatus("Sub-2: connection lost"));
+  RunFiles files(rig.folder);
+  files.CheckConsistency(2, false);
+  EXPECT_EQ(files.Problems(), std::vector<std::string>{});
+  EXPECT_EQ(frame.ForcesFollowSprings(files), std::vector<std::string>{});
+  EXPECT_EQ(files.Exchanges(), 9);
+  EXPECT_EQ(files.Received(2).size(), 9u);
+  EXPECT_EQ(files.Sent(2).size(), 10u);
+  rig.engine->Stop();
+  EXPECT_TRUE(rig.AwaitControllersEnded());
+  EXPECT_TRUE(rig.op.messages.empty());
+}
+
+}  // namespace

@@ -159,4 +159,39 @@ TEST(StiffnessEvaluation, ThreeAnswersInAnyOrderCompleteOneExchange) {
   EXPECT_TRUE(rig.op.messages.empty());
 }
 
+// Targets and forces of no value at all (9 bytes each) still make up the substructure's share of
+// every exchange.
+TEST(StiffnessEvaluation, ASubstructureWithoutControlDofsAnswersEveryExchange) {
+  EngineRig rig;
+  ProjectModel& model = rig.model;
+  model.SetDofCount(1);
+  model.mass[0] = model.massMatrix[0][0] = 1.0;
+  model.massDefined = 1;
+  rig.engine->SetSubstructureCount(2);
+  model.SetControlDofs(1, IndexVector(std::vector<int32_t>{1}));
+  model.SetControlDofs(2, IndexVector(std::vector<int32_t>{0}));
+  PatternTable::StorePatterns(model, PatternTable::PatternsFromValues({2.0, 4.0}, 1), rig.op);
+  rig.Launch({"--k", "100"});
+  rig.Launch({"--k", "7"});
+  RunEvaluation(rig);
+
+  const Rows expected = {{"Sub", "Step", "Senddata"}, {"1", "1", "2.000000,"}, {"2", "1"},
+                         {"1", "1", "4.000000,"},     {"2", "1"}};
+  EXPECT_EQ(rig.Table("SendData.txt"), expected);
+  // Exchange by exchange, the two answers in either order.
+  const Rows received = rig.Table("ReceiveForce.txt");
+  ASSERT_EQ(received.size(), 5u);
+  for (int exchange = 0; exchange < 2; ++exchange) {
+    Rows answers(received.begin() + 1 + 2 * exchange, received.begin() + 3 + 2 * exchange);
+    std::sort(answers.begin(), answers.end());
+    const std::string force = exchange == 0 ? "200.000000," : "400.000000,";
+    EXPECT_EQ(answers, (Rows{{"1", "0", force}, {"2", "0"}}));
+  }
+  EXPECT_NEAR(model.initialStiffness[0][0], 100.0, 1e-9);
+  // No substructure sent fewer forces than it controls.
+  for (const std::string& line : rig.op.statusLines)
+    EXPECT_EQ(line.rfind("Warning", 0), std::string::npos) << line;
+  EXPECT_TRUE(rig.op.messages.empty());
+}
+
 }  // namespace

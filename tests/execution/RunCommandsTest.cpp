@@ -140,29 +140,41 @@ TEST(RunCommands, StopFromASubstructureStopsTheRun) {
 }
 
 TEST(RunCommands, LostControllerHoldsTheRun) {
-  EngineRig rig;
-  DefineEvaluatedFrame(rig, 1000);
-  rig.Launch({"--k", "300,-100;-100,100", "--close-after", "4"});
-  rig.Launch({"--k", "50"});
-  rig.engine->SelectHybridTest();
-  rig.engine->Start();
-  // Three exchanges answered by both; the fourth targets are answered by Sub-2 only.
-  ASSERT_TRUE(rig.RunUntil([&] {
-    return rig.HasStatus("Sub-1: connection lost") &&
-           rig.Table("ReceiveForce.txt").size() == 1u + 3 * 2 + 1;
-  }));
+  for (const bool evaluation : {false, true}) {
+    SCOPED_TRACE(evaluation ? "evaluation" : "hybrid test");
+    EngineRig rig;
+    DefineEvaluatedFrame(rig, 1000);
+    PatternTable::StorePatterns(
+        rig.model, PatternTable::PatternsFromValues({1.0, 2.0, 3.0, 4.0}, 2), rig.op);
+    rig.Launch({"--k", "300,-100;-100,100", "--close-after", "4"});
+    rig.Launch({"--k", "50"});
+    if (evaluation) {
+      rig.engine->SelectStiffnessEvaluation();
+      rig.engine->SetupClosed();
+    } else {
+      rig.engine->SelectHybridTest();
+    }
+    rig.engine->Start();
+    // Three exchanges answered by both; the fourth targets are answered by Sub-2 only.
+    ASSERT_TRUE(rig.RunUntil([&] {
+      return rig.HasStatus("Sub-1: connection lost") &&
+             rig.Table("ReceiveForce.txt").size() == 1u + 3 * 2 + 1;
+    }));
 
-  const int lost = rig.StatusIndex("Sub-1: connection lost");
-  EXPECT_EQ(rig.op.statusLines[static_cast<size_t>(lost) + 1], "Zivudideduz: Hold");
-  EXPECT_TRUE(rig.engine->RunActive());
-  const CommandControls& controls = rig.engine->Control().Controls();
-  EXPECT_TRUE(controls.resume && controls.stop);
-  EXPECT_FALSE(controls.start || controls.hold);
-  EXPECT_EQ(rig.engine->Control().LampState(), (Lamps{false, true, false, false}));
+    const int lost = rig.StatusIndex("Sub-1: connection lost");
+    EXPECT_EQ(rig.op.statusLines[static_cast<size_t>(lost) + 1], "Zivudideduz: Hold");
+    EXPECT_TRUE(rig.engine->RunActive());
+    const CommandControls& controls = rig.engine->Control().Controls();
+    EXPECT_TRUE(controls.resume && controls.stop);
+    EXPECT_FALSE(controls.start || controls.hold);
+    EXPECT_EQ(rig.engine->Control().LampState(), (Lamps{false, true, false, false}));
 
-  rig.engine->Stop();
-  EXPECT_FALSE(rig.engine->RunActive());
-  EXPECT_TRUE(rig.AwaitControllersEnded());
+    rig.engine->Stop();
+    EXPECT_FALSE(rig.engine->RunActive());
+    EXPECT_TRUE(rig.AwaitControllersEnded());
+    EXPECT_FALSE(rig.HasStatus("Zivudideduz: Compelete Stiffness Evaluation"));
+    EXPECT_TRUE(rig.op.messages.empty()) << rig.op.messages[0].text;
+  }
 }
 
 // A run's exchanges belong to the run: a mode chosen while its workers exist would hand them to
@@ -190,18 +202,15 @@ TEST(RunCommands, RunModeIsKeptWhileARunIsActive) {
     bool evaluated = false, finished = false;
     QObject::connect(rig.engine.get(), &TestEngine::evaluationCompleted, [&] { evaluated = true; });
     QObject::connect(rig.engine.get(), &TestEngine::hybridTestFinished, [&] { finished = true; });
-    ExchangeCounter exchanges(*rig.engine);
+    // Chosen before the event loop has handled any exchange, so the run is surely still active.
     if (c.evaluation) {
       rig.engine->SelectStiffnessEvaluation();
       rig.engine->SetupClosed();
-      rig.engine->Start();
-      ASSERT_TRUE(rig.RunUntil([&] { return rig.engine->CurrentPattern() >= 2 || evaluated; }));
     } else {
       rig.engine->SelectHybridTest();
-      rig.engine->Start();
-      ASSERT_TRUE(rig.RunUntil([&] { return exchanges.count >= 3 || finished; }));
-      if (c.held) rig.engine->Hold();
     }
+    rig.engine->Start();
+    if (c.held) rig.engine->Hold();
     ASSERT_TRUE(rig.engine->RunActive());
     const RunMode mode = rig.engine->Control().Mode();
     const CommandControls controls = rig.engine->Control().Controls();

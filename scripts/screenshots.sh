@@ -1,7 +1,11 @@
 #!/bin/sh
-# Saves the user manual's screenshots into docs/images: both programs' main windows with an
-# example project open, and the Server and Sub pages with three connected subsim controllers.
-# Renders offscreen, so no display is needed.
+# Saves the user manual's screenshots into docs/images, rendered offscreen (no display needed):
+#   pelvaro-model.png, zivudideduz-model.png   both programs' main windows, an example project open
+#   pelvaro-server.png, pelvaro-sub.png        Server and Sub pages, three subsim controllers
+#   pelvaro-figure.png                         the two-storey ground motion, plotted
+#   pelvaro-assign.png                         its loads and GM boxes as stored
+#   pelvaro-setup.png                          "Initial Stiffness" after "Default"
+#   pelvaro-damping.png                        Rayleigh 0.05/0.05 and the matrix the evaluation derived
 #
 #   scripts/screenshots.sh [BUILD_FOLDER]      (default: build)
 set -e

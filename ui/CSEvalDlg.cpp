@@ -66,6 +66,11 @@ void CSEvalDlg::RebuildGrid() {
   grid_ = new FieldGrid("NO./DOF", patternCount_, n, "pattern", this);
   grid_->setObjectName("patternGrid");
   gridPlace_->addWidget(grid_);
+  // A table added to the open dialog stays hidden unless shown; the dialog grows to fit it, and
+  // a large table scrolls.
+  grid_->show();
+  layout()->activate();
+  resize(size().expandedTo(sizeHint()));
 }
 
 void CSEvalDlg::OnEnChangeSteps() {

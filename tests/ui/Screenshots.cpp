@@ -1,5 +1,7 @@
 // Saves the screenshots of the user manual: each program's main window with an example project
-// open, and the Server and Sub pages with three connected subsim controllers.
+// open, the Server and Sub pages with three connected subsim controllers, and the model's
+// dialogs of the two-storey example: evaluation setup, damping after the evaluation, the
+// ground-motion figure and the load assignment.
 //
 //   ui_screenshots OUTPUT_FOLDER      (scripts/screenshots.sh)
 
@@ -17,6 +19,11 @@
 
 #include "ModalDriver.h"
 #include "WindowRig.h"
+#include "ui/CAssignExloadsDlg.h"
+#include "ui/CDampingDlg.h"
+#include "ui/CFigureDlg.h"
+#include "ui/CModelDlg.h"
+#include "ui/CSEvalDlg.h"
 #include "ui/CSelectCtrlDOFsDlg.h"
 #include "ui/CServerDlg.h"
 #include "ui/CSubDlg.h"
@@ -39,12 +46,24 @@ void OpenExample(WindowRig& rig, const char* example) {
   rig.window->show();
 }
 
-void Save(WindowRig& rig, int page, const char* name) {
-  Child<QTabBar>(*rig.window, "pageTabs")->setCurrentIndex(page);
+// Lets the widget lay itself out and paint, then writes its picture.
+void Save(QWidget& widget, const char* name) {
   WindowRig::RunUntil([] { return false; }, 100);
   const QString path = QDir(output).filePath(name);
-  if (!rig.window->grab().save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+  if (!widget.grab().save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
   std::printf("%s\n", qPrintable(path));
+}
+
+void Save(WindowRig& rig, int page, const char* name) {
+  Child<QTabBar>(*rig.window, "pageTabs")->setCurrentIndex(page);
+  Save(*rig.window, name);
+}
+
+// A model dialog opened from the Model page, shown without its own event loop.
+void Save(QDialog& dialog, const char* name) {
+  dialog.show();
+  Save(static_cast<QWidget&>(dialog), name);
+  dialog.close();
 }
 
 // Selects the DOFs (0-based list items) of the substructure in `row` in its selection dialog.
@@ -87,6 +106,27 @@ void DynamicCoordinator() {
   // The next step of the session: the evaluation is chosen, which lights every lamp.
   Child<QRadioButton>(*rig.window, "evaluationRadio")->click();
   Save(rig, 2, "pelvaro-sub.png");
+
+  QWidget* modelPage = &rig.window->ModelPage();
+  CFigureDlg figure(rig.model, rig.op, modelPage);
+  Click(figure, "plotButton");
+  Save(figure, "pelvaro-figure.png");
+  CAssignExloadsDlg assign(rig.model, rig.op, rig.variant, modelPage);
+  Save(assign, "pelvaro-assign.png");
+
+  // The evaluation with the "Default" patterns, then the damping derived from the ratios.
+  WhenModal<CSEvalDlg>([](CSEvalDlg& setup) {
+    Click(setup, "defaultButton");
+    Save(static_cast<QWidget&>(setup), "pelvaro-setup.png");
+    Click(setup, "saveButton");
+  });
+  Click(*rig.window, "setupButton");
+  Click(*rig.window, "startButton");
+  auto* hybrid = Child<QRadioButton>(*rig.window, "hybridRadio");
+  if (!WindowRig::RunUntil([hybrid] { return hybrid->isChecked(); }))
+    std::fprintf(stderr, "the stiffness evaluation did not complete\n");
+  CDampingDlg damping(rig.model, rig.op, modelPage);
+  Save(damping, "pelvaro-damping.png");
 }
 
 void BoundaryCoordinator() {

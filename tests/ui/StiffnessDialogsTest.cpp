@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -113,6 +114,17 @@ TEST(SEEvalDialog, DefaultPatternsAreSavedAndStartTheParameterFile) {
   for (int r = 1; r <= 6; ++r)
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(p.model.sePatterns(r, i), 100.0 * r);
   EXPECT_EQ(ReadFile(p.File("StructualParameterss.txt")), "SE Steps:6\n");
+}
+
+TEST(SEEvalDialog, TheOpenDialogGrowsToShowTheNewTable) {
+  Project p(2);
+  CSEvalDlg dialog(p.model, Variant::Pelvaro(), p.op, p.chooser);
+  dialog.show();
+  QCoreApplication::processEvents();
+  Child<QPushButton>(dialog, "defaultButton")->click();
+  QCoreApplication::processEvents();
+  for (int r = 0; r < 6; ++r)
+    EXPECT_FALSE(dialog.Grid()->Cell(r, 1)->visibleRegion().isEmpty()) << "pattern " << r + 1;
 }
 
 TEST(SEEvalDialog, SaveReadsTypedCellsAndEmptyOnesAsZero) {

@@ -325,7 +325,12 @@ void CPelvaroDlg::closeEvent(QCloseEvent* event) {
 
 void CPelvaroDlg::OnHelpUserMannual() {
   op_.ShowMessage("To be continued");
-  if (!OpenUserManual()) op_.ShowMessage("The user manual (docs/user-manual.md) cannot be found.");
+  const QString path = UserManualPath();
+  if (path.isEmpty())
+    op_.ShowMessage("The user manual (docs/user-manual.md) cannot be found.");
+  else if (!OpenUserManual())
+    // No viewer for the file on this desktop: say where it is.
+    op_.ShowMessage("No program could open the user manual " + path.toStdString());
 }
 
 void CPelvaroDlg::OnHelpContactUs() { CContactUsDlg(this).exec(); }

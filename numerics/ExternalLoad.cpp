@@ -22,8 +22,9 @@ double ConnectionValue(const Vector& v, double t) {
   } else if (t >= time(points)) {
     a = points - 1, b = points;
   } else {
+    // A NaN time or point never satisfies t < t_k: the search stops at the last point.
     int k = 2;
-    while (!(t < time(k))) ++k;
+    while (k < points && !(t < time(k))) ++k;
     a = k - 1, b = k;
   }
   return ((force(b) - force(a)) * (t - time(a))) / (time(b) - time(a)) + force(a);

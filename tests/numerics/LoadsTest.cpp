@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -28,6 +29,8 @@ TEST(ExternalLoadsTest, ValuesOfEveryType) {
   } cases[] = {
       {"Constants", {4.5}, 9.0, 4.5},
       {"FunctionLinear", {2, 1}, 3.0, 7.0},
+      // a x t is rounded to 1 before b is added: exactly 0, not the -2^-54 of a fused form
+      {"FunctionLinear", {1.0 + 0x1p-27, -1.0}, 1.0 - 0x1p-27, 0.0},
       {"FunctionQuadratic", {1, 2, 3}, 2.0, 11.0},
       {"FunctionCubic", {1, 2, 3, 4}, 2.0, 26.0},
       {"FunctionSine", {2, std::numbers::pi, 0, 1}, 0.5, 3.0},
@@ -44,8 +47,26 @@ TEST(ExternalLoadsTest, ValuesOfEveryType) {
     ProjectModel model = WithLoad(c.type, c.values);
     const Vector f = model.ExternalLoads(c.t);
     ASSERT_EQ(f.Size(), 1);
-    EXPECT_NEAR(f[0], c.expected, 1e-12) << c.type << " at t = " << c.t;
+    EXPECT_EQ(f[0], c.expected) << c.type << " at t = " << c.t;
     EXPECT_EQ(model.externalLoadVector, f);
+  }
+}
+
+TEST(ExternalLoadsTest, NotANumberTimeOrPointStaysWithinThePoints) {
+  // "nan" reads as a number in a point cell or an interval; no time is below it, so the segment
+  // search must end at the last point instead of walking past the values.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    std::initializer_list<double> values;
+    double t;
+  } cases[] = {
+      {{0, 0, 1, 10}, nan},
+      {{0, 0, 1, 10, 3, 30}, nan},
+      {{0, 0, 1, 10, nan, 20}, 2.0},
+  };
+  for (const Case& c : cases) {
+    ProjectModel model = WithLoad("Connection", c.values);
+    EXPECT_TRUE(std::isnan(model.ExternalLoads(c.t)[0])) << "at t = " << c.t;
   }
 }
 

@@ -15,7 +15,7 @@ constexpr double kEps = 0x1p-52;
 
 bool IsSymmetric(const Matrix& A) {
   for (int i = 0; i < A.Rows(); ++i)
-    for (int j = 0; j < i; ++j)
+    for (int j = 0; j <= i; ++j)  // the diagonal too: a NaN there is not equal to itself
       if (!(A[i][j] == A[j][i])) return false;
   return true;
 }

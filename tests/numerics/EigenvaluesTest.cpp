@@ -94,6 +94,16 @@ TEST(EigenvaluesTest, NonFiniteInputReturnsInsteadOfIterating) {
   }
 }
 
+TEST(EigenvaluesTest, ANotANumberOnTheDiagonalIsNotSymmetric) {
+  // NaN == NaN fails, so the element-wise symmetry test sends this matrix down the Hessenberg
+  // path, where the NaN reaches both roots of the 2 x 2 block.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Vector lambda = Eigenvalues(FromRows({{nan, 0}, {0, 1}}));
+  ASSERT_EQ(lambda.Size(), 2);
+  EXPECT_TRUE(std::isnan(lambda[0]));
+  EXPECT_TRUE(std::isnan(lambda[1]));
+}
+
 TEST(EigenvaluesTest, SmallSizes) {
   EXPECT_EQ(Eigenvalues(Matrix()).Size(), 0);
   EXPECT_EQ(Eigenvalues(FromRows({{-3.5}})), Values({-3.5}));

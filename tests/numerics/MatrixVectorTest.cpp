@@ -59,6 +59,16 @@ TEST(MatrixTest, ProductsAccumulateInIncreasingIndex) {
   EXPECT_EQ((row * Vector(3, 1.0))[0], 0.0);
 }
 
+TEST(MatrixTest, EveryProductIsRoundedBeforeItIsAdded) {
+  // (1 + 2^-27)(1 - 2^-27) = 1 - 2^-54 rounds to 1, so -1 + a b is exactly 0; a fused
+  // multiply-add would keep the -2^-54.
+  const double a = 1.0 + 0x1p-27;
+  const double b = 1.0 - 0x1p-27;
+  const Matrix row = FromRows({{-1.0, a}});
+  EXPECT_EQ((row * Values({1.0, b}))[0], 0.0);
+  EXPECT_EQ((row * FromRows({{1.0}, {b}}))[0][0], 0.0);
+}
+
 TEST(MatrixTest, ElementWiseAndScaled) {
   const Matrix a = FromRows({{1, 2}, {3, 4}});
   const Matrix b = FromRows({{10, 20}, {30, 40}});

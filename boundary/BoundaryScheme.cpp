@@ -60,19 +60,20 @@ Vector BoundaryScheme::Targets(int sub) const { return Triples(state_.d, state_.
 Vector BoundaryScheme::EvaluationTargets(const Vector& e, int sub) const {
   const IntegrationSetting& setting = model_.integration;
   const double dt = model_.interval;
-  double displacementFactor = 0.0;
-  double velocityFactor = 0.0;
+  // No motion is exactly 0.0, not 0 x e (-0.0 for a pull, NaN for an infinite value).
+  Vector displacement(e.Size(), 0.0);
+  Vector velocity(e.Size(), 0.0);
   if (setting.name == "CentralDifference") {
-    velocityFactor = dt * 0.5;
+    velocity = (dt * 0.5) * e;
   } else if (setting.name == "ExplicitNewmark") {
     const double gamma = setting.params.Size() > 0 ? setting.params[0] : 0.0;
-    velocityFactor = gamma * dt;
+    velocity = (gamma * dt) * e;
   } else if (setting.name == "Newmarkbeita") {
     // From rest with the average-acceleration constants, whatever beta and gamma are set.
-    displacementFactor = (dt * dt) * 0.25;
-    velocityFactor = dt * 0.5;
+    displacement = ((dt * dt) * 0.25) * e;
+    velocity = (dt * 0.5) * e;
   }
-  return Triples(displacementFactor * e, velocityFactor * e, e, sub);
+  return Triples(displacement, velocity, e, sub);
 }
 
 void BoundaryScheme::CompleteEvaluation(Operator&) { EquivalentStiffness::FromEvaluation(model_); }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -255,6 +257,19 @@ TEST_P(BoundaryEvaluationTargetsTest, ApplyThePatternAsAnAccelerationFromRest) {
   for (int i = 0; i < 6; ++i)
     EXPECT_NEAR(targets[i], c.targets[static_cast<size_t>(i)], 1e-12) << i;
   EXPECT_EQ(scheme.EvaluationTargets(Vector(2, 0.0), 1), Vector(6, 0.0));  // the reference exchange
+
+  // A pull instead of a push: what the algorithm gives no motion for goes out as 0.0, never as
+  // the -0.0 of 0 x (-200); an infinite pattern value leaves it 0.0 as well, not NaN.
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double value : {-200.0, inf}) {
+    const Vector pulled = scheme.EvaluationTargets(Values({0.0, value}), 1);
+    ASSERT_EQ(pulled.Size(), 6);
+    for (int i = 3; i < 5; ++i) {
+      if (c.targets[static_cast<size_t>(i)] != 0.0) continue;
+      EXPECT_EQ(pulled[i], 0.0) << value << " at " << i;
+      EXPECT_FALSE(std::signbit(pulled[i])) << value << " at " << i;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

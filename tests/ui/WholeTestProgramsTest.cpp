@@ -42,17 +42,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The runner is built beside subsim: <build>/tools/run and <build>/tools/subsim.
-QString RunnerPath() {
-#ifdef PELVARO_RUN_PATH
-  return QStringLiteral(PELVARO_RUN_PATH);
-#else
-  const fs::path subsim(SUBSIM_PATH);
-  return QString::fromStdString(
-      (subsim.parent_path().parent_path() / "run" / "pelvaro-run").string());
-#endif
-}
-
 // Replaces the field's text by typing, as an operator selects it and types over it.
 void Type(const QWidget& parent, const char* edit, const QString& text) {
   auto* field = Child<QLineEdit>(parent, edit);
@@ -358,7 +347,7 @@ struct HeadlessRepeat {
     runner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // Started in the project's folder, where a pattern file named on the command line lies.
     runner.setWorkingDirectory(QString::fromStdString(project.parent_path().string()));
-    runner.start(RunnerPath(), arguments);
+    runner.start(QStringLiteral(PELVARO_RUN_PATH), arguments);
     if (!WaitForLine("Listening on port ")) return -1;
     const int at = output.indexOf("Listening on port ") + 18;
     const QString port = output.mid(at, output.indexOf(',', at) - at);

@@ -237,6 +237,24 @@ TEST_F(SubstructureServerTest, TargetsGoToTheirSubstructureWithATraceLine) {
   EXPECT_TRUE(op.messages.empty());
 }
 
+// Beyond the 4096 bytes a fixed send buffer would hold: 600 targets (4809 bytes) and a text of
+// 1100 characters (4401 bytes) arrive whole.
+TEST_F(SubstructureServerTest, LargeTargetsAndTextsAreSentWhole) {
+  Start(600, {std::vector<int32_t>(600, 1)});
+  ASSERT_TRUE(CreateTraceFiles(model.projectFolder, Variant::Pelvaro(), op));
+  auto a = Register(1);
+  std::vector<double> targets;
+  for (int i = 0; i < 600; ++i) targets.push_back(0.5 * i);
+  server->SendTargets(9, Vector(targets), 1);
+  const std::string text(1100, 'x');
+  server->SendOperatorText(text);
+  ASSERT_TRUE(a->WaitForMessages(3));
+  EXPECT_EQ(a->received[1], (ProtocolMessage{MessageType::Targets, 9, targets, {}}));
+  EXPECT_EQ(a->received[2].text, "Zivudideduz: " + text);
+  EXPECT_EQ(a->raw.size(), 5 + (9 + 8 * 600) + (1 + 4 * (13 + 1100)));
+  EXPECT_EQ(Trace(kSendDataFile), "Sub\tStep\tSenddata\n1\t9\t" + ValueString(targets) + "\n");
+}
+
 TEST_F(SubstructureServerTest, MissingTraceFilesAreReportedAndTheMessageStillGoes) {
   Start(1, {{1}});
   auto a = Register(1);

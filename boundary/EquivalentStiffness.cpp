@@ -31,8 +31,12 @@ std::string Refusal(const ProjectModel& model) {
   if (model.equivalentStiffnessDefined != 1 || n < 1 || keq.Rows() != n || keq.Cols() != n)
     return "Equivalent K is not defined: run an Equ-K Evaluation or save it in "
            "\"Initial K for Iteration\" first.";
-  if (GaussJordanInverse(keq).Empty())
+  const Matrix inverse = GaussJordanInverse(keq);
+  if (inverse.Empty())
     return "Equivalent K is singular: the boundary correction needs its inverse.";
+  // A typed "nan" or "inf" would send non-numbers to the rigs as targets.
+  if (!AllFinite(keq) || !AllFinite(inverse))
+    return "Equivalent K is not finite: check the values in \"Initial K for Iteration\".";
   return {};
 }
 

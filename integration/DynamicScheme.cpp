@@ -18,6 +18,11 @@ std::string DynamicScheme::Prepare(Operator& op) {
   if (inverse.Empty())
     return "The effective matrix is singular: check mass, damping and stiffness. "
            "The test was not started.";
+  // NaN or infinite entries (an evaluation without patterns, a typed "inf") would send
+  // non-numbers to the rigs as targets.
+  if (!AllFinite(meff) || !AllFinite(inverse))
+    return "The effective matrix is not finite: check mass, damping and stiffness (run a "
+           "stiffness evaluation with at least one pattern). The test was not started.";
 
   ResultFiles::CreateResultFiles(state_, op);
 

@@ -1,6 +1,7 @@
 #include "Matrix.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -35,6 +36,13 @@ Vector Matrix::Column(int j) const {
   Vector c(rows_);
   for (int i = 0; i < rows_; ++i) c[i] = (*this)[i][j];
   return c;
+}
+
+bool AllFinite(const Matrix& A) {
+  for (int i = 0; i < A.Rows(); ++i)
+    for (int j = 0; j < A.Cols(); ++j)
+      if (!std::isfinite(A[i][j])) return false;
+  return true;
 }
 
 Matrix operator+(const Matrix& A, const Matrix& B) {

@@ -40,6 +40,9 @@ class Matrix {
   std::vector<double> values_;
 };
 
+// True when no element is NaN or infinite.
+bool AllFinite(const Matrix& A);
+
 // Element-wise over the dimensions of A; B must be at least as large (std::out_of_range otherwise).
 Matrix operator+(const Matrix& A, const Matrix& B);
 Matrix operator-(const Matrix& A, const Matrix& B);

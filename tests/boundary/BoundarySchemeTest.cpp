@@ -212,7 +212,11 @@ INSTANTIATE_TEST_SUITE_P(
                                 "not defined"},
                     RefusalCase{"OtherDimensions", 1, Rows({{200.0}}), "not defined"},
                     RefusalCase{"Singular", 1, Rows({{1.0, 2.0}, {2.0, 4.0}}), "singular"},
-                    RefusalCase{"Zero", 1, Matrix(2, 2), "singular"}),
+                    RefusalCase{"Zero", 1, Matrix(2, 2), "singular"},
+                    RefusalCase{"NotANumber", 1, Rows({{std::nan(""), 0.0}, {0.0, 200.0}}),
+                                "not finite"},
+                    RefusalCase{"Infinite", 1, Rows({{HUGE_VAL, 0.0}, {0.0, 200.0}}),
+                                "not finite"}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 TEST_F(BoundarySchemeTest, UnknownAlgorithmEndsTheProgram) {

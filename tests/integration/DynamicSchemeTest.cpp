@@ -98,6 +98,15 @@ TEST(DynamicScheme, ASingularEffectiveMatrixRefusesTheStartBeforeAnyFileIsTouche
   EXPECT_EQ(ReadBytes(rig.folder / "StructualParameterss.txt"), "SE Steps:1\n");
 }
 
+TEST(DynamicScheme, ANonFiniteEffectiveMatrixRefusesTheStart) {
+  // An evaluation without patterns leaves the initial stiffness at 0/0.
+  Oscillator rig("Newmarkbeita", {0.25, 0.5}, 0.1, 2.0, std::nan(""));
+  DynamicScheme scheme(rig.model);
+  const std::string refusal = scheme.Prepare(rig.op);
+  EXPECT_NE(refusal.find("not finite"), std::string::npos) << refusal;
+  EXPECT_FALSE(std::filesystem::exists(rig.folder / "Displacemnet.txt"));
+}
+
 TEST(DynamicScheme, FirstTargetsFollowTheStepOrder) {
   struct Case {
     const char* algorithm;

@@ -1,34 +1,46 @@
 #include "TextFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 
 namespace {
-int WriteAndClose(std::FILE* file, const std::string& text) {
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const int writeError = written ? 0 : (errno != 0 ? errno : EIO);
-  if (std::fclose(file) != 0 && writeError == 0) return errno != 0 ? errno : EIO;
-  return writeError;
+
+// The whole text in one write call where the system allows: a stream would cut a row longer
+// than its buffer into several writes, and a coordinator killed between them leaves half a row.
+int WriteAndClose(int fd, const std::string& text) {
+  int error = 0;
+  for (size_t written = 0; written < text.size() && error == 0;) {
+    const ssize_t got = ::write(fd, text.data() + written, text.size() - written);
+    if (got > 0)
+      written += static_cast<size_t>(got);
+    else if (got < 0 && errno != EINTR)
+      error = errno;
+    else if (got == 0)
+      error = EIO;
+  }
+  if (::close(fd) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+  return error;
 }
+
+int Open(const std::filesystem::path& path, int flags) {
+  return ::open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
+}
+
 }  // namespace
 
 int TextFile::Create(const std::filesystem::path& path, const std::string& text) {
-  errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  if (file == nullptr) return errno != 0 ? errno : EIO;
-  return WriteAndClose(file, text);
+  const int fd = Open(path, O_CREAT | O_TRUNC);
+  if (fd < 0) return errno != 0 ? errno : EIO;
+  return WriteAndClose(fd, text);
 }
 
 int TextFile::AppendExisting(const std::filesystem::path& path, const std::string& text) {
-  errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "r+");
-  if (file == nullptr) return errno != 0 ? errno : EIO;
-  if (std::fseek(file, 0, SEEK_END) != 0) {
-    const int error = errno != 0 ? errno : EIO;
-    std::fclose(file);
-    return error;
-  }
-  return WriteAndClose(file, text);
+  const int fd = Open(path, O_APPEND);
+  if (fd < 0) return errno != 0 ? errno : EIO;
+  return WriteAndClose(fd, text);
 }
 
 void TextFile::AddFixed(std::string& line, double value, const char* separator) {

@@ -33,7 +33,12 @@ std::string At(const std::string& name, size_t line) {
 }  // namespace
 
 RunFiles::RunFiles(const std::filesystem::path& folder) : folder_(folder) {
-  for (int q = 0; q < 4; ++q) {
+  // A run that ended before its hybrid test started has no result files at all.
+  bool started = false;
+  for (int q = 0; q < 4; ++q)
+    started = started || std::filesystem::exists(folder_ / kResultNames[q]) ||
+              std::filesystem::exists(folder_ / kCommitNames[q]);
+  for (int q = 0; q < 4 && started; ++q) {
     results_[q] = ReadTable(kResultNames[q]);
     commits_[q] = ReadTable(kCommitNames[q]);
   }

@@ -7,7 +7,8 @@
 // The files a hybrid test of the dynamic coordinator leaves in its project folder, read
 // strictly: every line must end in "\n", every row must have its header's column count and every
 // field must be a number. Reading and the checks collect what is wrong instead of stopping, so a
-// fault test shows every row that was lost, cut off or mixed up.
+// fault test shows every row that was lost, cut off or mixed up. Result files are only looked
+// for once one of them exists.
 class RunFiles {
  public:
   struct Table {

@@ -247,6 +247,13 @@ void CModelDlg::EvaluationCompleted() {
 }
 
 void CModelDlg::OnEnChangeControlDofs() {
+  // Resizing the per-DOF data under a running test would pull it from under the exchanges.
+  if (runActive_ && runActive_()) {
+    op_.ShowMessage("Stop the run before changing the number of control DOFs.",
+                    Operator::Icon::Warning);
+    WriteFields();
+    return;
+  }
   // A refused text keeps the count held before, which is set again like any other change.
   ReadFields();
   model_.SetDofCount(count_);

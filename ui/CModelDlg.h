@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <string>
 
 #include "project/Variant.h"
@@ -29,6 +30,8 @@ class CModelDlg : public QWidget {
   void RefreshModelPage();
   // The last pattern of an evaluation was done.
   void EvaluationCompleted();
+  // Tells whether a run is active: the DOF count is not changed under a running test.
+  void SetRunActive(std::function<bool()> runActive) { runActive_ = std::move(runActive); }
 
   void OnEnChangeControlDofs();
   void OnBnClickedMass();
@@ -63,6 +66,7 @@ class CModelDlg : public QWidget {
   Variant variant_;
   Operator& op_;
   FileChooser& chooser_;
+  std::function<bool()> runActive_;
   bool writing_ = false;
   int count_ = 0;
   std::string groundMotionFile_;

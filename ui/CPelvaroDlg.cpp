@@ -122,6 +122,7 @@ QWidget* CPelvaroDlg::BuildPages() {
   tabs_->setExpanding(false);
 
   modelPage_ = new CModelDlg(model_, variant_, op_, chooser_);
+  modelPage_->SetRunActive([this] { return engine_.RunActive(); });
   serverPage_ = new CServerDlg(model_, op_, [this] { engine_.StartServer(model_.port); });
   subPage_ = new CSubDlg(model_, engine_, op_);
   pages_ = new QStackedWidget;
@@ -279,6 +280,7 @@ void CPelvaroDlg::StartSession() {
 }
 
 void CPelvaroDlg::OnFileCreate() {
+  if (RefusedDuringRun()) return;
   Guarded([this] {
     AskSave(model_, variant_, op_);
     CNewProjectDlg newProject(model_, chooser_, op_, this);
@@ -292,6 +294,7 @@ void CPelvaroDlg::OnFileCreate() {
 }
 
 void CPelvaroDlg::OnFileOpen() {
+  if (RefusedDuringRun()) return;
   Guarded([this] {
     AskSave(model_, variant_, op_);
     const std::optional<std::string> path = ChooseProjectFile(chooser_);
@@ -302,11 +305,20 @@ void CPelvaroDlg::OnFileOpen() {
   });
 }
 
+bool CPelvaroDlg::RefusedDuringRun() {
+  // The substructure records and the project folder are in use by the running exchanges.
+  if (!engine_.RunActive()) return false;
+  op_.ShowMessage("Stop the run before creating, opening or saving another project.",
+                  Operator::Icon::Warning);
+  return true;
+}
+
 void CPelvaroDlg::OnFileSave() {
   Guarded([this] { WriteProjectFile(model_, variant_, op_); });
 }
 
 void CPelvaroDlg::OnFileSaveAs() {
+  if (RefusedDuringRun()) return;
   Guarded([this] {
     CNewProjectDlg newProject(model_, chooser_, op_, this);
     if (newProject.exec() != QDialog::Accepted) return;

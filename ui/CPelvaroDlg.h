@@ -77,6 +77,8 @@ class CPelvaroDlg : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Shows why and returns true while a run is active.
+  bool RefusedDuringRun();
   template <typename Command>
   void Guarded(Command&& command);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QHostAddress>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 
 #include "ModalDriver.h"
 #include "WindowRig.h"
+#include "ui/CModelDlg.h"
 #include "ui/CSEvalDlg.h"
 #include "ui/CSelectCtrlDOFsDlg.h"
 #include "ui/CServerDlg.h"
@@ -222,9 +224,9 @@ TEST(SubPage, ARowWithoutASubstructureOpensNothingAndManyRowsScroll) {
   EXPECT_GT(Child<QScrollArea>(page, "subRows")->verticalScrollBar()->maximum(), 0);
 }
 
-TEST(SubPage, TheCountCannotChangeWhileARunIsActive) {
+TEST(SubPage, TheCountTheDofsAndTheProjectCannotChangeWhileARunIsActive) {
   WindowRig rig;
-  rig.model.SetDofCount(1);
+  Type(rig.window->ModelPage(), "dofField", "1");
   ASSERT_TRUE(rig.engine->StartServer(0));
   const CSubDlg& page = rig.window->SubPage();
   Type(page, "subCountField", "2");
@@ -248,6 +250,17 @@ TEST(SubPage, TheCountCannotChangeWhileARunIsActive) {
   EXPECT_EQ(page.RowCount(), 2);
   EXPECT_EQ(rig.model.subCount, 2);
   EXPECT_EQ(Text(page, "sub1"), "1") << "the registered row stays";
+
+  // Neither the DOF count nor the project can change under the running exchanges.
+  rig.op.messages.clear();
+  QTest::keyClick(Child<QLineEdit>(rig.window->ModelPage(), "dofField"), '3');
+  EXPECT_EQ(rig.model.dofCount, 1);
+  EXPECT_EQ(Text(rig.window->ModelPage(), "dofField"), "1");
+  for (const char* action : {"actionOpen", "actionCreate", "actionSaveAs"})
+    Child<QAction>(*rig.window, action)->trigger();
+  EXPECT_EQ(rig.op.messages.size(), 4u);
+  EXPECT_TRUE(rig.chooser.requests.empty());
+  EXPECT_TRUE(rig.engine->RunActive());
 
   Click(*rig.window, "stopButton");
   Type(page, "subCountField", "4");

@@ -2,30 +2,16 @@
 // and parseable, the rows agree with each other, and the project file is untouched.
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QThread>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 
 #include "RunFiles.h"
+#include "RunnerProcess.h"
 #include "tests/project/TempFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kLimitMs = 120000;
-
-int LineCount(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  int count = 0;
-  for (std::string line; std::getline(in, line);) ++count;
-  return count;
-}
 
 // Text files of the folder whose last line has no line break.
 std::vector<std::string> CutOffFiles(const fs::path& folder) {
@@ -86,36 +72,17 @@ TEST(CrashSafety, AKilledCoordinatorLeavesWholeRowsAndAnIntactProject) {
     }
     const std::string before = ReadBytes(project.string());
 
-    QProcess runner;
-    runner.setWorkingDirectory(QString::fromStdString(folder.Path().string()));
-    runner.setStandardErrorFile(QProcess::nullDevice());
-    runner.start(PELVARO_RUN, QStringList{QString::fromStdString(project.filename().string()), "--port", "0"} + c.runner);
-    std::string out;
-    const QRegularExpression listening("Listening on port (\\d+)");
-    QDeadlineTimer deadline(kLimitMs);
-    while (!listening.match(QString::fromStdString(out)).hasMatch() && !deadline.hasExpired() &&
-           runner.waitForReadyRead(1000))
-      out += runner.readAllStandardOutput().toStdString();
-    const int port = listening.match(QString::fromStdString(out)).captured(1).toInt();
-    ASSERT_GT(port, 0) << out;
-    std::vector<std::unique_ptr<QProcess>> springs;
-    for (const QStringList& spring : c.springs) {
-      springs.push_back(std::make_unique<QProcess>());
-      springs.back()->setStandardOutputFile(QProcess::nullDevice());
-      springs.back()->start(SUBSIM, spring + QStringList{"--port", QString::number(port), "--retry", "20"});
-      // Numbered in the order they announce themselves.
-      while (out.find("Sub-" + std::to_string(springs.size()) + ",") == std::string::npos &&
-             !deadline.hasExpired() && runner.waitForReadyRead(1000))
-        out += runner.readAllStandardOutput().toStdString();
-    }
-    while (LineCount(folder.Path() / c.file) < c.lines && runner.state() == QProcess::Running &&
-           !deadline.hasExpired())
-      QThread::usleep(200);
-    ASSERT_EQ(runner.state(), QProcess::Running) << "the run ended before the kill";
-    runner.kill();
-    ASSERT_TRUE(runner.waitForFinished(kLimitMs));
-    EXPECT_EQ(runner.exitStatus(), QProcess::CrashExit);
-    for (auto& spring : springs) EXPECT_TRUE(spring->waitForFinished(kLimitMs));
+    RunnerProcess run(folder.Path(), QStringList{PELVARO_RUN, QString::fromStdString(project.filename().string()),
+                                                 "--port", "0"} + c.runner);
+    const int port = run.Port();
+    ASSERT_GT(port, 0) << run.Out();
+    for (const QStringList& spring : c.springs)
+      ASSERT_TRUE(run.AddController(QStringList{SUBSIM} + spring +
+                                    QStringList{"--port", QString::number(port), "--retry", "20"}))
+          << run.Out();
+    ASSERT_TRUE(run.AwaitLines(c.file, c.lines)) << "the run ended before the kill: " << run.Out();
+    EXPECT_TRUE(run.Kill());
+    EXPECT_TRUE(run.ControllersEnded());
 
     EXPECT_EQ(CutOffFiles(folder.Path()), std::vector<std::string>{});
     RunFiles files(folder.Path());

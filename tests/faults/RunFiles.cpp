@@ -170,16 +170,25 @@ void RunFiles::CheckConsistency(int subCount, bool finished) {
 
 int RunFiles::Exchanges() const { return static_cast<int>(results_[0].rows.size()) - 1; }
 
+// An evaluation before the test leaves its lines first: its answers carry step 0, and as many
+// targets went out for them.
 std::vector<RunFiles::TraceLine> RunFiles::Sent(int sub) const {
+  size_t evaluation = 0;
+  for (const TraceLine& line : received_) evaluation += line.sub == sub && line.step == 0;
   std::vector<TraceLine> lines;
-  for (const TraceLine& line : sent_)
-    if (line.sub == sub) lines.push_back(line);
+  for (const TraceLine& line : sent_) {
+    if (line.sub != sub) continue;
+    if (evaluation > 0)
+      --evaluation;
+    else
+      lines.push_back(line);
+  }
   return lines;
 }
 
 std::vector<RunFiles::TraceLine> RunFiles::Received(int sub) const {
   std::vector<TraceLine> lines;
   for (const TraceLine& line : received_)
-    if (line.sub == sub) lines.push_back(line);
+    if (line.sub == sub && line.step != 0) lines.push_back(line);
   return lines;
 }

@@ -45,7 +45,8 @@ class RunFiles {
   // Rows of "CommitDisplacemnet.txt": the first step's from the start, then one per committed
   // step; a run of N steps that reached its end has N.
   int CommitRows() const { return static_cast<int>(commits_[0].rows.size()); }
-  // Trace lines of one substructure, in file order.
+  // A substructure's trace lines of the hybrid test, in file order; an evaluation's before it
+  // are left out.
   std::vector<TraceLine> Sent(int sub) const;
   std::vector<TraceLine> Received(int sub) const;
 

@@ -28,6 +28,10 @@ void SubstructureConnection::ReadAvailable() {
   const QByteArray bytes = socket_->readAll();
   if (bytes.isEmpty()) return;
   for (const ProtocolMessage& message : assembler_.Feed(bytes)) emit messageReceived(this, message);
+  // A message box shown by a handler runs the event loop, and the socket does not signal data
+  // that arrived meanwhile again: read it once this handler has returned.
+  if (socket_->bytesAvailable() > 0)
+    QMetaObject::invokeMethod(this, &SubstructureConnection::ReadAvailable, Qt::QueuedConnection);
 }
 
 void SubstructureConnection::MarkClosed() {

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -16,6 +17,7 @@
 
 #include "ModalDriver.h"
 #include "WindowRig.h"
+#include "integration/DynamicScheme.h"
 #include "ui/CAssignExloadsDlg.h"
 #include "ui/CCreateExloadsDlg.h"
 #include "ui/CDampingDlg.h"
@@ -32,6 +34,7 @@
 #include "ui/CStartSessionDlg.h"
 #include "ui/CStiffnessDlg.h"
 #include "ui/CSubDlg.h"
+#include "ui/DesktopOperator.h"
 
 // A whole test as an operator runs it in each program: project, model, server, controllers, DOF
 // assignment, evaluation, a hybrid test held and continued, save and reopen; then the headless
@@ -501,6 +504,86 @@ TEST_P(WholeTest, FromANewProjectToTheResultFilesAndTheRunnerRepeatsThem) {
   if (program.variant.boundary) {
     EXPECT_FALSE(fs::exists(folder / "CommitDisplacemnet.txt"));
   }
+}
+
+// The program's own message boxes, answered with OK by the operator as they come up.
+class BoxAnswerer {
+ public:
+  BoxAnswerer() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        texts.push_back(box->text().toStdString());
+        box->button(QMessageBox::Ok)->click();
+      }
+    });
+    timer_.start(5);
+  }
+  std::vector<std::string> texts;
+
+ private:
+  QTimer timer_;
+};
+
+// A test started in a folder where no evaluation has run finds no trace files, and every
+// exchange reports it in a box. Each box runs the event loop while an answer arrives; the test
+// still goes on once the operator has answered the boxes.
+TEST(WholeTestMessageBoxes, AHybridTestGoesOnWhileTheOperatorAnswersItsBoxes) {
+  TempFolder folder;
+  std::filesystem::current_path(folder.Path());
+  WriteBytes(folder / "Spring.crd",
+             Crlf("*Pelvaro\n**Model\n*ControlDOFs\n1\n*Mass\n1;1000.000000\n"
+                  "*ExternalloadsType\n1\nPush,Constants,1000.000000\n*Externalloads\n1;Push\n"
+                  "**Intergration\n*IntergrationAlgorithm\nExplicit,CentralDifference,\n"
+                  "*Interval\n0.010000\n*Steps\n3\n**Server\n*Port\n1630\n**Sub\n"
+                  "*SubNum\n1\n"));
+  ProjectModel model;
+  DesktopOperator op;
+  ScriptedFileChooser chooser;
+  DynamicScheme scheme(model);
+  TestEngine engine(model, Variant::Pelvaro(), op, scheme);
+  CPelvaroDlg window(model, Variant::Pelvaro(), op, chooser, engine);
+  std::vector<std::string> status;
+  op.SetParent(&window);
+  op.SetStatusSink([&](const std::string& line) {
+    status.push_back(line);
+    window.AppendStatus(line);
+  });
+  window.show();
+  BoxAnswerer boxes;
+
+  chooser.answers.push_back(folder / "Spring.crd");
+  WhenModal<CStartSessionDlg>(
+      [](CStartSessionDlg& session) { Click(session, "openProjectButton"); });
+  window.StartSession();
+  SelectTab(window, 1);
+  Child<QRadioButton>(window.ServerPage(), "localRadio")->click();
+  Type(window.ServerPage(), "portField", QString::number(FreePort()));
+  Click(window.ServerPage(), "startServerButton");
+  ASSERT_GT(engine.ListeningPort(), 0);
+
+  QProcess controller;
+  controller.setStandardOutputFile(QProcess::nullDevice());
+  controller.start(QStringLiteral(SUBSIM_PATH),
+                   {"--port", QString::number(engine.ListeningPort()), "--k", "100000"});
+  ASSERT_TRUE(WindowRig::RunUntil([&] { return engine.Server().RegisteredCount() == 1; }));
+  SelectTab(window, 2);
+  WhenModal<CSelectCtrlDOFsDlg>([](CSelectCtrlDOFsDlg& dialog) {
+    ClickEntries(dialog, "dofList", {"1"});
+    Click(dialog, "saveButton");
+  });
+  Click(window.SubPage(), "controlDof1");
+
+  Child<QRadioButton>(window, "hybridRadio")->click();
+  Click(window, "startButton");
+  EXPECT_TRUE(WindowRig::RunUntil([&] {
+    return std::find(status.begin(), status.end(), "Zivudideduz: Reset") != status.end();
+  })) << "the test stalled at step "
+      << scheme.Step();
+  EXPECT_NE(std::find(boxes.texts.begin(), boxes.texts.end(), "Failed: SendData.txt does not exit"),
+            boxes.texts.end());
+  const std::string rows = Lines(folder / "Displacemnet.txt");
+  EXPECT_NE(rows.find("\n3\t"), std::string::npos) << rows;
+  controller.waitForFinished(3000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, WholeTest, ::testing::ValuesIn(kPrograms),

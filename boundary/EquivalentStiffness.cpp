@@ -29,8 +29,7 @@ std::string Refusal(const ProjectModel& model) {
   const Matrix& keq = model.equivalentStiffness;
   const int n = model.dofCount;
   if (model.equivalentStiffnessDefined != 1 || n < 1 || keq.Rows() != n || keq.Cols() != n)
-    return "Equivalent K is not defined: run an Equ-K Evaluation or save it in "
-           "\"Initial K for Iteration\" first.";
+    return "Equivalent K is not defined: run an Equ-K Evaluation first.";
   const Matrix inverse = GaussJordanInverse(keq);
   if (inverse.Empty())
     return "Equivalent K is singular: the boundary correction needs its inverse.";

@@ -92,22 +92,27 @@ CFigureDlg::CFigureDlg(const ProjectModel& project, Operator& op, QWidget* paren
 
 QRect CFigureDlg::PlotArea() const { return plotArea_->geometry(); }
 
-bool CFigureDlg::ReadPerDiv(QLineEdit* edit, double& value) {
+bool CFigureDlg::ReadPerDiv(QLineEdit* edit, double& value, bool refuseZero) {
   FieldExchange exchange(op_);
   double read = value;
   exchange.Number(edit, read);
   if (exchange.Failed()) return false;
   if (read == 0.0 && value != 0.0) {
-    op_.ShowMessage("Please enter a number.", Operator::Icon::Warning);
-    edit->setFocus();
+    // A zero scale has no range. While typing ("0.5" passes through "0") it is only held off;
+    // "Plot" refuses it.
+    if (refuseZero) {
+      op_.ShowMessage("Please enter a number.", Operator::Icon::Warning);
+      edit->setFocus();
+    }
     return false;
   }
   value = read;
   return true;
 }
 
-void CFigureDlg::ReadFields() {
-  if (ReadPerDiv(xPerDiv_, scale_.xPerDiv)) ReadPerDiv(yPerDiv_, scale_.yPerDiv);
+void CFigureDlg::ReadFields(bool refuseZero) {
+  if (ReadPerDiv(xPerDiv_, scale_.xPerDiv, refuseZero))
+    ReadPerDiv(yPerDiv_, scale_.yPerDiv, refuseZero);
 }
 
 void CFigureDlg::WriteFields(bool perDiv) {
@@ -135,7 +140,7 @@ void CFigureDlg::SetYRange() {
 }
 
 void CFigureDlg::OnBnClickedButtonplot() {
-  ReadFields();
+  ReadFields(true);
   SetXRange();
   SetYRange();
   WriteFields(true);
@@ -145,7 +150,7 @@ void CFigureDlg::OnBnClickedButtonplot() {
 
 void CFigureDlg::OnEnChangeEditxunits() {
   if (writing_) return;
-  ReadFields();
+  ReadFields(false);
   SetXRange();
   WriteFields(false);
   layers_ = FigurePainter::Layers::LabelsAndGrid;
@@ -154,7 +159,7 @@ void CFigureDlg::OnEnChangeEditxunits() {
 
 void CFigureDlg::OnEnChangeEdityunits() {
   if (writing_) return;
-  ReadFields();
+  ReadFields(false);
   SetYRange();
   WriteFields(false);
   layers_ = FigurePainter::Layers::LabelsAndGrid;

@@ -28,9 +28,10 @@ class CFigureDlg : public QDialog {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  // A zero scale empties its range; it is refused unless it is already held (no record).
-  bool ReadPerDiv(QLineEdit* edit, double& value);
-  void ReadFields();
+  // A zero scale would empty its range; it is kept off unless already held (no record).
+  bool ReadPerDiv(QLineEdit* edit, double& value, bool refuseZero);
+  // A zero scale is refused with the prompt only when `refuseZero` (at "Plot").
+  void ReadFields(bool refuseZero);
   void WriteFields(bool perDiv);
   void SetXRange();
   void SetYRange();

@@ -114,21 +114,27 @@ TEST(FigureDlg, ScaleChangesRedrawTheGridWithoutTheCurve) {
   EXPECT_EQ(Text(dialog, "xUnitsEdit"), "3");
   EXPECT_TRUE(op.messages.empty());
 
-  // Not a number, empty, or zero: prompt, and the ranges follow the value held before.
+  // Not a number or empty: prompt; zero, as on the way from "0" to "0.5": no prompt while
+  // typing. Either way the ranges follow the value held before.
   for (const char* text : {"abc", "", "0", "0.0"}) {
     SetText(dialog, "xUnitsEdit", text);
     EXPECT_EQ(dialog.Scale().xPerDiv, 3) << text;
     EXPECT_EQ(Text(dialog, "xMaxEdit"), "30") << text;
   }
-  ASSERT_EQ(op.messages.size(), 4u);
+  ASSERT_EQ(op.messages.size(), 2u);
   for (const auto& message : op.messages) EXPECT_EQ(message.text, "Please enter a number.");
   EXPECT_EQ(dialog.Layers(), FigurePainter::Layers::LabelsAndGrid);
 
-  // "Plot" reads the refused field again: prompt once more, the held value stays.
+  // "Plot" refuses the zero scale with the prompt; the held value stays and is shown again.
   Click(dialog, "plotButton");
-  EXPECT_EQ(op.messages.size(), 5u);
+  ASSERT_EQ(op.messages.size(), 3u);
+  EXPECT_EQ(op.messages.back().text, "Please enter a number.");
   EXPECT_EQ(dialog.Scale().xPerDiv, 3);
   EXPECT_EQ(Text(dialog, "xUnitsEdit"), "3");
+
+  SetText(dialog, "xUnitsEdit", "0.5");
+  EXPECT_EQ(Text(dialog, "xMaxEdit"), "5");
+  EXPECT_EQ(op.messages.size(), 3u);
 }
 
 TEST(FigureDlg, WithoutARecordPlotDrawsLabelsAndGridOnly) {

@@ -23,8 +23,12 @@ class MessageAssembler {
 
  private:
   // Length of the message at the start of bytes, 0 to wait for more, -1 for garbage.
-  std::int64_t FrameLength(QByteArrayView bytes) const;
+  std::int64_t FrameLength(QByteArrayView bytes);
+
+  static constexpr std::int64_t kFirstCodeUnit = 1;
 
   Sender sender_;
   QByteArray buffer_;
+  // How far the text at the start of the buffer has been searched for its zero code unit.
+  std::int64_t textScanned_ = kFirstCodeUnit;
 };

@@ -3,6 +3,8 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "RunContext.h"
@@ -127,6 +129,14 @@ void SubstructureServer::ReceiveForces(const SubstructureConnection& connection,
   if (connection.Number() == 0 || number != connection.Number() ||
       number > static_cast<int>(model_.subRecords.size()))
     return;
+  // A NaN or infinite force (a failed sensor or model) would spread into every later target of
+  // every substructure: the answer is not used, and the exchange waits for a usable one.
+  if (!std::all_of(message.values.begin(), message.values.end(),
+                   [](double value) { return std::isfinite(value); })) {
+    op_.AppendStatus(Format("Warning: Sub-%d sent forces that are not finite numbers (", number) +
+                     ValueString(message.values) + "); the answer is not used");
+    return;
+  }
   const int count = static_cast<int>(message.values.size());
   model_.StoreForces(number, count, Vector(message.values));
   const int step = run_.EvaluationRunning() ? 0 : run_.CurrentStep();

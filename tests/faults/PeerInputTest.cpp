@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QtEndian>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <random>
@@ -136,6 +137,10 @@ TEST(PeerInput, GarbageFromStrangersChangesNothing) {
       // A well-formed answer and Stop in Sub-1's name, from a connection that never registered.
       EncodeForces(1, std::vector<double>{1.0e6, -1.0e6}),
       EncodeStopRequest(1),
+      // Texts without their zero code unit: one held while it may still end, one dropped as too
+      // long for any message.
+      QByteArray("\x02", 1) + QByteArray(4 << 20, 'A'),
+      QByteArray("\x02", 1) + QByteArray(9 << 20, 'B'),
       // A header cut off, then the peer goes.
       ValuesHeader(3, 2, 1).first(6),
   };
@@ -221,6 +226,33 @@ TEST(PeerInput, HelloFloodBeyondTheSubstructureCountIsRefused) {
   EXPECT_EQ(comeIn, 2);
 }
 
+TEST(PeerInput, AnAnswerThatIsNotAFiniteNumberIsNotUsed) {
+  const FaultFrame frame = TwoSubstructureFrame(40);
+  const std::vector<std::string> prompt = PromptResults(frame);
+  const double bad[] = {std::nan(""), INFINITY, -INFINITY};
+  EngineRig rig;
+  const std::vector<std::string> results = RunFrame(
+      rig, frame,
+      [&](int port) {
+        // Three answers before the real one: a NaN or infinite force.
+        return std::make_unique<SpringPeer>(port, frame.springs[1].k[0][0], [&](int exchange, QByteArray answer) {
+          if (exchange < 10 || exchange >= 10 + static_cast<int>(std::size(bad))) return answer;
+          return EncodeForces(2, std::vector<double>{bad[exchange - 10]}) + answer;
+        });
+      },
+      nullptr);
+  EXPECT_EQ(results, prompt);
+  const std::string warnings[] = {
+      "Warning: Sub-2 sent forces that are not finite numbers (nan,); the answer is not used",
+      "Warning: Sub-2 sent forces that are not finite numbers (inf,); the answer is not used",
+      "Warning: Sub-2 sent forces that are not finite numbers (-inf,); the answer is not used",
+  };
+  for (const std::string& warning : warnings) EXPECT_TRUE(rig.HasStatus(warning)) << warning;
+  // No target that is not a number ever went to a rig.
+  EXPECT_EQ(rig.Text("SendData.txt").find("nan"), std::string::npos);
+  EXPECT_EQ(rig.Text("SendData.txt").find("inf"), std::string::npos);
+}
+
 TEST(PeerInput, AnAnswerCutOffByAClosingPeerIsNotStored) {
   const FaultFrame frame = TwoSubstructureFrame(100000);
   EngineRig rig;
@@ -252,3 +284,4 @@ TEST(PeerInput, AnAnswerCutOffByAClosingPeerIsNotStored) {
 }
 
 }  // namespace
+

@@ -168,7 +168,8 @@ void SubstructureServer::Closed(SubstructureConnection* connection) {
 }
 
 void SubstructureServer::SendTargets(int step, const Vector& values, int subNumber) {
-  if (subNumber < 1 || subNumber > RegisteredCount()) return;
+  // A gone connection is sent nothing, and the trace holds only what was sent.
+  if (!IsConnected(subNumber)) return;
   registered_[subNumber - 1]->Send(EncodeTargets(step, values.Values()));
   const std::string text = ValueString(values.Values());
   if (variant_.boundary) {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QObject>
+#include <csignal>
+#include <fstream>
+#include <iterator>
 
 #include "FaultFrame.h"
 #include "RunFiles.h"
@@ -22,6 +25,14 @@ struct RunWatch {
   bool finished = false;
   int exchanges = 0;
 };
+
+// The state letter of /proc/PID/stat: 'T' once a stop signal has taken effect.
+char ProcessState(qint64 pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t name = text.rfind(')');
+  return name == std::string::npos || name + 2 >= text.size() ? '?' : text[name + 2];
+}
 
 void Launch(EngineRig& rig, const FaultFrame& frame, const QStringList& extra) {
   for (const Spring& spring : frame.springs) rig.Launch(spring.Options() << extra);
@@ -135,6 +146,41 @@ TEST(ControllerFaults, ALostControllerHoldsTheRunAndIsSentNothingMore) {
     EXPECT_TRUE(rig.op.messages.empty());
     EXPECT_TRUE(rig.fatalErrors.empty());
   }
+}
+
+// A controller that stops answering without closing (a hung rig computer) is not noticed by the
+// connection: the exchange waits, and the operator's Stop ends the run.
+TEST(ControllerFaults, AHungControllerStallsTheExchangeUntilStop) {
+  const FaultFrame frame = TwoSubstructureFrame(100000);
+  EngineRig rig;
+  frame.Define(rig);
+  Launch(rig, frame, {});
+  RunWatch watch(rig);
+  rig.engine->SelectHybridTest();
+  rig.engine->Start();
+  ASSERT_TRUE(rig.RunUntil([&] { return watch.exchanges >= 20; }));
+  const qint64 hung = rig.controllers[0]->processId();
+  ASSERT_EQ(::kill(static_cast<pid_t>(hung), SIGSTOP), 0);
+  ASSERT_TRUE(rig.RunUntil([&] { return ProcessState(hung) == 'T'; }));
+  // Once Sub-1 owes one answer and Sub-2 none, no exchange can complete any more.
+  ASSERT_TRUE(rig.RunUntil([&] {
+    const RunFiles files(rig.folder);
+    return files.Sent(1).size() == files.Received(1).size() + 1 &&
+           files.Sent(2).size() == files.Received(2).size();
+  }));
+  EXPECT_TRUE(rig.engine->RunActive());
+  EXPECT_TRUE(rig.engine->Server().IsConnected(1));
+  ExpectSoundFiles(rig, frame, false);
+
+  rig.engine->Stop();
+  EXPECT_FALSE(rig.engine->RunActive());
+  const int exchanges = watch.exchanges;
+  ASSERT_EQ(::kill(static_cast<pid_t>(hung), SIGCONT), 0);
+  // Woken, it answers the targets it owed, then reads Stop and ends; the run stays ended.
+  EXPECT_TRUE(rig.AwaitControllersEnded());
+  EXPECT_EQ(watch.exchanges, exchanges);
+  ExpectSoundFiles(rig, frame, false);
+  EXPECT_TRUE(rig.op.messages.empty());
 }
 
 TEST(ControllerFaults, EightControllersThroughFiveThousandSteps) {

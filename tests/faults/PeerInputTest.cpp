@@ -253,34 +253,49 @@ TEST(PeerInput, AnAnswerThatIsNotAFiniteNumberIsNotUsed) {
   EXPECT_EQ(rig.Text("SendData.txt").find("inf"), std::string::npos);
 }
 
-TEST(PeerInput, AnAnswerCutOffByAClosingPeerIsNotStored) {
+TEST(PeerInput, APeerThatClosesAfterItsAnswerIsSentNothingMore) {
+  struct Case {
+    const char* name;
+    bool whole;    // the 10th answer goes out whole before the close, else only its first half
+    int answered;  // the peer's answers stored
+  };
+  const Case cases[] = {{"half an answer, then gone", false, 9}, {"the answer, then gone", true, 10}};
   const FaultFrame frame = TwoSubstructureFrame(100000);
-  EngineRig rig;
-  frame.Define(rig);
-  rig.Launch(frame.springs[0].Options());
-  SpringPeer peer(rig.engine->ListeningPort(), frame.springs[1].k[0][0], [&](int exchange, QByteArray answer) {
-    if (exchange < 10) return answer;
-    // Half of the 10th answer, then the peer is gone.
-    peer.peer.Send(answer.first(answer.size() / 2));
-    peer.peer.socket.disconnectFromHost();
-    return QByteArray();
-  });
-  ASSERT_TRUE(peer.Register());
-  rig.engine->SelectHybridTest();
-  rig.engine->Start();
-  ASSERT_TRUE(rig.RunUntil([&] { return rig.HasStatus("Zivudideduz: Hold"); }));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineRig rig;
+    frame.Define(rig);
+    rig.Launch(frame.springs[0].Options());
+    SpringPeer peer(rig.engine->ListeningPort(), frame.springs[1].k[0][0], [&](int exchange, QByteArray answer) {
+      if (exchange < 10) return answer;
+      peer.peer.Send(c.whole ? answer : answer.first(answer.size() / 2));
+      peer.peer.socket.disconnectFromHost();
+      return QByteArray();
+    });
+    ASSERT_TRUE(peer.Register());
+    size_t sentAtLoss = 0;
+    QObject context;
+    QObject::connect(&rig.engine->Server(), &SubstructureServer::connectionLost, &context,
+                     [&] { sentAtLoss = RunFiles(rig.folder).Sent(2).size(); });
+    rig.engine->SelectHybridTest();
+    rig.engine->Start();
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.HasStatus("Zivudideduz: Hold"); }));
 
-  EXPECT_TRUE(rig.HasStatus("Sub-2: connection lost"));
-  RunFiles files(rig.folder);
-  files.CheckConsistency(2, false);
-  EXPECT_EQ(files.Problems(), std::vector<std::string>{});
-  EXPECT_EQ(frame.ForcesFollowSprings(files), std::vector<std::string>{});
-  EXPECT_EQ(files.Exchanges(), 9);
-  EXPECT_EQ(files.Received(2).size(), 9u);
-  EXPECT_EQ(files.Sent(2).size(), 10u);
-  rig.engine->Stop();
-  EXPECT_TRUE(rig.AwaitControllersEnded());
-  EXPECT_TRUE(rig.op.messages.empty());
+    EXPECT_TRUE(rig.HasStatus("Sub-2: connection lost"));
+    RunFiles files(rig.folder);
+    files.CheckConsistency(2, false);
+    EXPECT_EQ(files.Problems(), std::vector<std::string>{});
+    EXPECT_EQ(frame.ForcesFollowSprings(files), std::vector<std::string>{});
+    // The 10th exchange, fully answered, is handled if it completed before the hold.
+    EXPECT_GE(files.Exchanges(), 9);
+    EXPECT_LE(files.Exchanges(), c.answered);
+    EXPECT_EQ(files.Received(2).size(), static_cast<size_t>(c.answered));
+    rig.engine->Stop();
+    EXPECT_TRUE(rig.AwaitControllersEnded());
+    // Nothing went to the peer once it was gone, nor into the trace as if it had.
+    EXPECT_EQ(RunFiles(rig.folder).Sent(2).size(), sentAtLoss);
+    EXPECT_TRUE(rig.op.messages.empty());
+  }
 }
 
 }  // namespace

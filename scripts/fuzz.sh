@@ -26,6 +26,6 @@ for target in "${targets[@]}"; do
   echo "== fuzz_$target for $seconds s"
   build-fuzz/tests/fuzz/"fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$PWD/build-fuzz/findings/$target-" \
-      "build-fuzz/corpus-$target" "tests/fuzz/corpus/$target" || status=1
+      "$PWD/build-fuzz/corpus-$target" "$PWD/tests/fuzz/corpus/$target" || status=1
 done
 exit $status

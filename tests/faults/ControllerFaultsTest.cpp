@@ -129,11 +129,12 @@ TEST(ControllerFaults, ALostControllerHoldsTheRunAndIsSentNothingMore) {
     EXPECT_TRUE(rig.engine->Server().IsConnected(2));
     ExpectSoundFiles(rig, frame, false);
     if (!c.kill) {
+      // Sub-2's answer to the 4th targets may come in after the hold.
+      EXPECT_TRUE(rig.RunUntil([&] { return RunFiles(rig.folder).Received(2).size() == 4u; }));
       RunFiles files(rig.folder);
       EXPECT_EQ(files.Exchanges(), 3);
       EXPECT_EQ(files.Sent(1).size(), 4u);
       EXPECT_EQ(files.Received(1).size(), 3u);
-      EXPECT_EQ(files.Received(2).size(), 4u);
     }
 
     // The operator stops the held run: Sub-2 is sent Stop and ends, the lost one gets nothing.

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <cstdio>
+#include <string>
 
 #include "comm/SubstructureServer.h"
 #include "comm/TraceFiles.h"
@@ -118,6 +119,12 @@ void TestEngine::ResetMainWindow() {
 bool TestEngine::SetSubstructureCount(int count) {
   if (RunActive()) {
     op_.ShowMessage("Stop the run before changing the number of substructures.",
+                    Operator::Icon::Warning);
+    return false;
+  }
+  if (count > kMaxSubCount) {
+    op_.ShowMessage("The number of substructures is limited to " + std::to_string(kMaxSubCount) +
+                        ".",
                     Operator::Icon::Warning);
     return false;
   }

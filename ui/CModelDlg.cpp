@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <filesystem>
+#include <string>
 
 #include "CAssignExloadsDlg.h"
 #include "CDampingDlg.h"
@@ -255,7 +256,17 @@ void CModelDlg::OnEnChangeControlDofs() {
     return;
   }
   // A refused text keeps the count held before, which is set again like any other change.
+  const int held = count_;
   ReadFields();
+  if (count_ > kMaxDofCount) {
+    // Its n x n matrices would not fit in memory.
+    op_.ShowMessage("The number of control DOFs is limited to " + std::to_string(kMaxDofCount) +
+                        ".",
+                    Operator::Icon::Warning);
+    count_ = held;
+    WriteFields();
+    return;
+  }
   model_.SetDofCount(count_);
 }
 

@@ -69,6 +69,15 @@ TEST(RunCommands, CommandsWithoutWorkersOnlyWriteTheirLine) {
   EXPECT_TRUE(rig.op.messages.empty());
 }
 
+TEST(RunCommands, ASubstructureCountBeyondTheLimitIsRefused) {
+  EngineRig rig;
+  ASSERT_TRUE(rig.engine->SetSubstructureCount(2));
+  EXPECT_FALSE(rig.engine->SetSubstructureCount(5000));
+  ASSERT_EQ(rig.op.messages.size(), 1u);
+  EXPECT_EQ(rig.op.messages[0].text, "The number of substructures is limited to 1024.");
+  EXPECT_EQ(rig.model.subCount, 2);
+}
+
 TEST(RunCommands, HoldStopsTheExchangesContinueResumesStopWhileHeldEndsTheRun) {
   EngineRig rig;
   DefineEvaluatedFrame(rig, 1000000);

@@ -80,6 +80,20 @@ TEST(ControlDofs, TextThatIsNoIntegerIsRefusedAndThePreviousCountSetAgain) {
   EXPECT_EQ(rig.model.mass, Vector(4, 0.0));
 }
 
+TEST(ControlDofs, ACountBeyondTheLimitIsRefusedAndTheModelKept) {
+  PageRig rig;
+  auto* field = Child<QLineEdit>(rig.page, "dofField");
+  QTest::keyClicks(field, "4");
+  rig.model.mass.Fill(3.0);
+  rig.op.messages.clear();
+  field->setText("20000");
+  ASSERT_EQ(rig.op.messages.size(), 1u);
+  EXPECT_EQ(rig.op.messages[0].text, "The number of control DOFs is limited to 1024.");
+  EXPECT_EQ(Text(rig.page, "dofField"), "4");
+  EXPECT_EQ(rig.model.dofCount, 4);
+  EXPECT_EQ(rig.model.mass, Vector(4, 3.0));
+}
+
 // Flags and the state fields they give after a refresh; the evaluation's changes on top.
 TEST(ModelPage, RefreshResetAndEvaluationCompleteFollowTheirRules) {
   struct Case {

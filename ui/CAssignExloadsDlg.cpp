@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "DialogButtons.h"
 #include "DialogFields.h"
 #include "ExloadsType.h"
 #include "FieldColumn.h"
@@ -16,12 +17,6 @@
 #include "project/ProjectModel.h"
 
 namespace {
-QPushButton* Button(const QString& text, const QString& name) {
-  auto* button = new QPushButton(text);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  return button;
-}
 
 // The entry named exactly so; failing that, the first one equal but for letter case.
 int FindLoad(const QComboBox* box, const QString& name) {
@@ -67,8 +62,8 @@ CAssignExloadsDlg::CAssignExloadsDlg(ProjectModel& project, Operator& op, const 
   layout->addWidget(rows_, 1);
 
   auto* buttons = new QHBoxLayout;
-  QPushButton* save = Button(QStringLiteral("Save"), QStringLiteral("saveButton"));
-  QPushButton* dismiss = Button(QStringLiteral("Dismiss"), QStringLiteral("dismissButton"));
+  QPushButton* save = DialogButtons::Make(QStringLiteral("Save"), QStringLiteral("saveButton"));
+  QPushButton* dismiss = DialogButtons::Make(QStringLiteral("Dismiss"), QStringLiteral("dismissButton"));
   buttons->addStretch();
   buttons->addWidget(save);
   buttons->addWidget(dismiss);

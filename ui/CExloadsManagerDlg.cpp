@@ -8,19 +8,11 @@
 #include <QVBoxLayout>
 
 #include "CCreateExloadsDlg.h"
+#include "DialogButtons.h"
 #include "RunEditExloadsDlg.h"
 #include "Wrong.h"
 #include "numerics/FatalError.h"
 #include "project/ProjectModel.h"
-
-namespace {
-QPushButton* Button(const QString& text, const QString& name) {
-  auto* button = new QPushButton(text);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  return button;
-}
-}  // namespace
 
 CExloadsManagerDlg::CExloadsManagerDlg(ProjectModel& project, Operator& op, QWidget* parent)
     : QDialog(parent), project_(project), op_(op) {
@@ -36,10 +28,10 @@ CExloadsManagerDlg::CExloadsManagerDlg(ProjectModel& project, Operator& op, QWid
   layout->addLayout(table, 1);
 
   auto* buttons = new QVBoxLayout;
-  QPushButton* create = Button(QStringLiteral("create"), QStringLiteral("createButton"));
-  QPushButton* edit = Button(QStringLiteral("Edit"), QStringLiteral("editButton"));
-  QPushButton* remove = Button(QStringLiteral("Delete"), QStringLiteral("deleteButton"));
-  QPushButton* ok = Button(QStringLiteral("OK"), QStringLiteral("okButton"));
+  QPushButton* create = DialogButtons::Make(QStringLiteral("create"), QStringLiteral("createButton"));
+  QPushButton* edit = DialogButtons::Make(QStringLiteral("Edit"), QStringLiteral("editButton"));
+  QPushButton* remove = DialogButtons::Make(QStringLiteral("Delete"), QStringLiteral("deleteButton"));
+  QPushButton* ok = DialogButtons::Make(QStringLiteral("OK"), QStringLiteral("okButton"));
   for (QPushButton* button : {create, edit, remove}) buttons->addWidget(button);
   buttons->addStretch();
   buttons->addWidget(ok);

@@ -80,14 +80,6 @@ void DefineBoundarySprings(EngineRig& rig) {
   model.SetControlDofs(2, IndexVector(1, 1));
 }
 
-bool RunToSignal(EngineRig& rig, void (TestEngine::*signal)()) {
-  bool done = false;
-  QObject context;
-  QObject::connect(rig.engine.get(), signal, &context, [&] { done = true; });
-  rig.engine->Start();
-  return rig.RunUntil([&] { return done; });
-}
-
 std::vector<std::string> StatusFrom(const EngineRig& rig, const std::string& first,
                                     const std::string& prefix) {
   std::vector<std::string> lines;
@@ -109,9 +101,7 @@ TEST(BoundaryRun, EquivalentStiffnessThenHybridTestAgainstTwoSprings) {
   rig.Launch(Options(kSub2));
   ASSERT_EQ(rig.engine->Server().RegisteredCount(), 2);
 
-  rig.engine->SelectStiffnessEvaluation();
-  rig.engine->SetupClosed();
-  ASSERT_TRUE(RunToSignal(rig, &TestEngine::evaluationCompleted));
+  ASSERT_TRUE(rig.RunEvaluation());
   const double keq =
       (kSub1.k + kSub2.k) * kDt * kDt / 4.0 + (kSub1.c + kSub2.c) * kDt / 2.0 + (kSub1.m + kSub2.m);
   ASSERT_EQ(rig.model.equivalentStiffnessDefined, 1);
@@ -122,7 +112,7 @@ TEST(BoundaryRun, EquivalentStiffnessThenHybridTestAgainstTwoSprings) {
   EXPECT_TRUE(rig.HasStatus("Rec from Sub-1, Stiffness Evaluation, num: 1, data: 50.625000,"));
 
   rig.engine->SelectHybridTest();
-  ASSERT_TRUE(RunToSignal(rig, &TestEngine::hybridTestFinished));
+  ASSERT_TRUE(rig.StartUntil(&TestEngine::hybridTestFinished));
   EXPECT_TRUE(rig.op.messages.empty()) << rig.op.messages[0].text;
   EXPECT_TRUE(rig.fatalErrors.empty());
 

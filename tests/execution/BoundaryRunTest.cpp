@@ -27,13 +27,7 @@ TEST(BoundaryRun, EvaluationStartsWithAReferenceExchangeAndFeedsTheBoundaryTest)
   PatternTable::StorePatterns(model, PatternTable::PatternsFromValues({1.0, 3.0}, 1), rig.op);
   rig.Launch({"--boundary", "--k", "100", "--c", "4", "--m", "2", "--keep"});
 
-  bool completed = false, finished = false;
-  QObject::connect(rig.engine.get(), &TestEngine::evaluationCompleted, [&] { completed = true; });
-  QObject::connect(rig.engine.get(), &TestEngine::hybridTestFinished, [&] { finished = true; });
-  rig.engine->SelectStiffnessEvaluation();
-  rig.engine->SetupClosed();
-  rig.engine->Start();
-  ASSERT_TRUE(rig.RunUntil([&] { return completed; }));
+  ASSERT_TRUE(rig.RunEvaluation());
 
   // Exchange 0 is the reference at rest; then (d, v, a) = (0, dt/2 e, e) for each pattern.
   std::vector<std::string> sent;
@@ -51,8 +45,7 @@ TEST(BoundaryRun, EvaluationStartsWithAReferenceExchangeAndFeedsTheBoundaryTest)
   EXPECT_TRUE(rig.HasStatus("Zivudideduz: Compelete Stiffness Evaluation"));
 
   rig.op.statusLines.clear();
-  rig.engine->Start();
-  ASSERT_TRUE(rig.RunUntil([&] { return finished; }));
+  ASSERT_TRUE(rig.StartUntil(&TestEngine::hybridTestFinished));
   EXPECT_FALSE(rig.HasStatus("Start Without GroundMotion"));
   EXPECT_TRUE(rig.HasStatus("Zivudideduz: Start"));
   EXPECT_EQ(rig.op.statusLines.back(), "Zivudideduz: Reset");

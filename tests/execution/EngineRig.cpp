@@ -53,6 +53,20 @@ bool EngineRig::RunUntil(const std::function<bool()>& done, int limitMs) {
   return true;
 }
 
+bool EngineRig::StartUntil(void (TestEngine::*signal)(), int limitMs) {
+  bool done = false;
+  QObject context;
+  QObject::connect(engine.get(), signal, &context, [&] { done = true; });
+  engine->Start();
+  return RunUntil([&] { return done; }, limitMs);
+}
+
+bool EngineRig::RunEvaluation() {
+  engine->SelectStiffnessEvaluation();
+  engine->SetupClosed();
+  return StartUntil(&TestEngine::evaluationCompleted);
+}
+
 void EngineRig::Launch(const QStringList& options) {
   const int registered = engine->Server().RegisteredCount();
   auto process = std::make_unique<QProcess>();

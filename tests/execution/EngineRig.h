@@ -24,6 +24,10 @@ class EngineRig {
   void Launch(const QStringList& options);
   // Runs the event loop until `done` holds; false when the time limit ran out first.
   bool RunUntil(const std::function<bool()>& done, int limitMs = 30000);
+  // Starts a run in the chosen mode and runs the event loop until the engine emits `signal`.
+  bool StartUntil(void (TestEngine::*signal)(), int limitMs = 30000);
+  // Chooses the evaluation, closes its setup and runs it to its end.
+  bool RunEvaluation();
   // Waits for every launched subsim to end.
   bool AwaitControllersEnded(int limitMs = 10000);
 

@@ -27,24 +27,13 @@ std::vector<std::string> BlockTitles(const std::string& text) {
   return titles;
 }
 
-void RunEvaluation(EngineRig& rig) {
-  bool completed = false;
-  QObject context;
-  QObject::connect(rig.engine.get(), &TestEngine::evaluationCompleted, &context,
-                   [&] { completed = true; });
-  rig.engine->SelectStiffnessEvaluation();
-  rig.engine->SetupClosed();
-  rig.engine->Start();
-  ASSERT_TRUE(rig.RunUntil([&] { return completed; }));
-}
-
 TEST(StiffnessEvaluation, TwoDofFrameGivesTheAssembledStiffnessAndItsDynamics) {
   EngineRig rig;
   DefineTwoDofFrame(rig);
   PatternTable::StorePatterns(rig.model, PatternTable::DefaultPatterns(2), rig.op);
   rig.Launch({"--k", "300,-100;-100,100"});
   rig.Launch({"--k", "50"});
-  RunEvaluation(rig);
+  ASSERT_TRUE(rig.RunEvaluation());
 
   const double K[2][2] = {{kSub1K[0][0], kSub1K[0][1]}, {kSub1K[1][0], kSub1K[1][1] + kSub2K}};
   const Matrix& initialK = rig.model.initialStiffness;
@@ -111,7 +100,7 @@ TEST(StiffnessEvaluation, MovesOneDofOfOnePatternAtATime) {
   PatternTable::StorePatterns(rig.model, PatternTable::PatternsFromValues({1.0, 2.0}, 2), rig.op);
   rig.Launch({"--k", "300,-100;-100,100", "--keep"});
   rig.Launch({"--k", "50", "--keep"});
-  RunEvaluation(rig);
+  ASSERT_TRUE(rig.RunEvaluation());
 
   // (pattern, DOF) = (1,1), (1,2), (2,1), (2,2); Sub-2 sees only DOF 2.
   const Rows expected = {{"Sub", "Step", "Senddata"}, {"1", "1", "1.000000,0.000000,"},
@@ -127,7 +116,7 @@ TEST(StiffnessEvaluation, MovesOneDofOfOnePatternAtATime) {
   EXPECT_EQ(text.rfind("SE Steps:2\nInitK Step-1:\n" + block + "InitK Step-2:\n" + block, 0), 0u);
 
   // A second evaluation starts again at pattern 1 with a fresh sum.
-  RunEvaluation(rig);
+  ASSERT_TRUE(rig.RunEvaluation());
   EXPECT_EQ(rig.Table("SendData.txt"), expected);
   EXPECT_NEAR(rig.model.initialStiffness[1][1], 150.0, 1e-9);
 }
@@ -145,7 +134,7 @@ TEST(StiffnessEvaluation, ThreeAnswersInAnyOrderCompleteOneExchange) {
   rig.Launch({"--k", "10", "--delay-ms", "150"});
   rig.Launch({"--k", "20", "--delay-ms", "300"});
   rig.Launch({"--k", "30"});
-  RunEvaluation(rig);
+  ASSERT_TRUE(rig.RunEvaluation());
 
   const Rows received = rig.Table("ReceiveForce.txt");
   ASSERT_EQ(received.size(), 4u);
@@ -173,7 +162,7 @@ TEST(StiffnessEvaluation, ASubstructureWithoutControlDofsAnswersEveryExchange) {
   PatternTable::StorePatterns(model, PatternTable::PatternsFromValues({2.0, 4.0}, 1), rig.op);
   rig.Launch({"--k", "100"});
   rig.Launch({"--k", "7"});
-  RunEvaluation(rig);
+  ASSERT_TRUE(rig.RunEvaluation());
 
   const Rows expected = {{"Sub", "Step", "Senddata"}, {"1", "1", "2.000000,"}, {"2", "1"},
                          {"1", "1", "4.000000,"},     {"2", "1"}};

@@ -193,13 +193,7 @@ TEST(HybridRun, EachIntegratorAfterAnEvaluationAgreesWithTheStepFormulas) {
   rig.Launch({"--k", "300,-100;-100,100", "--keep"});
   rig.Launch({"--k", "50", "--keep"});
 
-  bool completed = false, finished = false;
-  QObject::connect(rig.engine.get(), &TestEngine::evaluationCompleted, [&] { completed = true; });
-  QObject::connect(rig.engine.get(), &TestEngine::hybridTestFinished, [&] { finished = true; });
-  rig.engine->SelectStiffnessEvaluation();
-  rig.engine->SetupClosed();
-  rig.engine->Start();
-  ASSERT_TRUE(rig.RunUntil([&] { return completed; }));
+  ASSERT_TRUE(rig.RunEvaluation());
 
   const double M[2][2] = {{kMass[0], 0.0}, {0.0, kMass[1]}};
   double C[2][2], K[2][2];
@@ -218,10 +212,8 @@ TEST(HybridRun, EachIntegratorAfterAnEvaluationAgreesWithTheStepFormulas) {
     SCOPED_TRACE(algorithm.name);
     rig.model.integration = {algorithm.name == "Newmarkbeita" ? 1 : 0, algorithm.name,
                              Vector(algorithm.params)};
-    finished = false;
     rig.op.statusLines.clear();
-    rig.engine->Start();
-    ASSERT_TRUE(rig.RunUntil([&] { return finished; }));
+    ASSERT_TRUE(rig.StartUntil(&TestEngine::hybridTestFinished));
 
     const ReferenceRun expected = Simulate(algorithm, M, C, K, dt, steps);
     // The first step's row before any force, then one per committed step 1 ... N-1.

@@ -12,6 +12,7 @@
 #include "HybridRig.h"
 #include "RawPingPong.h"
 #include "integration/TextFile.h"
+#include "tests/project/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -25,23 +26,14 @@ constexpr const char* kRow = "250\t499\t2.500000\t0.012345\t-0.006789\t0.000123\
 // An existing file of its own in a fresh folder, removed with it.
 class AppendTarget {
  public:
-  AppendTarget() {
-    std::string pattern = (fs::temp_directory_path() / "exchange-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    folder_ = pattern;
-    TextFile::Create(Path(), "Step\tTotalStep\tTime\t\n");
-  }
-  ~AppendTarget() {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-  fs::path Path() const { return folder_ / "Displacemnet.txt"; }
+  AppendTarget() { TextFile::Create(Path(), "Step\tTotalStep\tTime\t\n"); }
+  fs::path Path() const { return folder_.Path() / "Displacemnet.txt"; }
   void Append() const {
     if (TextFile::AppendExisting(Path(), kRow) != 0) throw std::runtime_error("append failed");
   }
 
  private:
-  fs::path folder_;
+  TempFolder folder_;
 };
 
 double AppendSeconds(int count) {

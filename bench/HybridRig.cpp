@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
@@ -37,13 +36,9 @@ class HybridRig::Console : public Operator {
 };
 
 HybridRig::HybridRig(int substructures, int dofs, int steps) : op_(std::make_unique<Console>()) {
-  std::string pattern = (fs::temp_directory_path() / "exchange-bench-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  folder_ = pattern;
-
   const int n = dofs;
   model_.projectName = "bench";
-  model_.projectFolder = folder_.string();
+  model_.projectFolder = folder_.Path().string();
   model_.SetDofCount(n);
   model_.mass = Vector(n, 1.0);
   model_.massMatrix = Matrix::Identity(n, 1.0);
@@ -87,8 +82,6 @@ HybridRig::HybridRig(int substructures, int dofs, int steps) : op_(std::make_uni
 HybridRig::~HybridRig() {
   engine_.reset();  // closing the connections ends the controllers
   for (auto& process : controllers_) process->waitForFinished(5000);
-  std::error_code ignored;
-  fs::remove_all(folder_, ignored);
 }
 
 const std::vector<std::string>& HybridRig::Messages() const { return op_->messages; }

@@ -9,6 +9,7 @@
 #include "integration/DynamicScheme.h"
 #include "project/Operator.h"
 #include "project/ProjectModel.h"
+#include "tests/project/TempFolder.h"
 
 class TestEngine;
 
@@ -37,7 +38,7 @@ class HybridRig {
  private:
   class Console;
 
-  std::filesystem::path folder_;
+  TempFolder folder_;  // first member: removed after the controllers have ended
   ProjectModel model_;
   std::unique_ptr<Console> op_;
   std::unique_ptr<DynamicScheme> scheme_;

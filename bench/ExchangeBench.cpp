@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>

@@ -1,8 +1,6 @@
 #include "EngineRig.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
 #include <fstream>
 #include <sstream>
 
@@ -10,6 +8,7 @@
 #include "comm/SubstructureServer.h"
 #include "integration/DynamicScheme.h"
 #include "numerics/FatalError.h"
+#include "tests/support/RunEventsUntil.h"
 
 namespace fs = std::filesystem;
 
@@ -44,13 +43,7 @@ EngineRig::~EngineRig() {
 }
 
 bool EngineRig::RunUntil(const std::function<bool()>& done, int limitMs) {
-  QDeadlineTimer deadline(limitMs);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(1);
-  }
-  return true;
+  return RunEventsUntil(done, limitMs);
 }
 
 bool EngineRig::StartUntil(void (TestEngine::*signal)(), int limitMs) {

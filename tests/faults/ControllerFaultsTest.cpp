@@ -10,21 +10,11 @@
 
 #include "FaultFrame.h"
 #include "RunFiles.h"
+#include "RunWatch.h"
 #include "comm/SubstructureServer.h"
 #include "tests/execution/EngineRig.h"
 
 namespace {
-
-// How far a run got: its end, or the hold after a lost connection.
-struct RunWatch {
-  explicit RunWatch(EngineRig& rig) {
-    QObject::connect(rig.engine.get(), &TestEngine::hybridTestFinished, &context, [this] { finished = true; });
-    QObject::connect(rig.engine.get(), &TestEngine::exchangeCompleted, &context, [this] { ++exchanges; });
-  }
-  QObject context;
-  bool finished = false;
-  int exchanges = 0;
-};
 
 // The state letter of /proc/PID/stat: 'T' once a stop signal has taken effect.
 char ProcessState(qint64 pid) {

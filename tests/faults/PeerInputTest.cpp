@@ -12,6 +12,7 @@
 
 #include "FaultFrame.h"
 #include "RunFiles.h"
+#include "RunWatch.h"
 #include "comm/SubstructureServer.h"
 #include "tests/comm/LoopbackPeer.h"
 #include "tests/execution/EngineRig.h"
@@ -19,16 +20,6 @@
 namespace {
 
 const char* const kUnknownSubsystem = "Warning: An unknow subsystem is trying to connect with you";
-
-struct RunWatch {
-  explicit RunWatch(EngineRig& rig) {
-    QObject::connect(rig.engine.get(), &TestEngine::hybridTestFinished, &context, [this] { finished = true; });
-    QObject::connect(rig.engine.get(), &TestEngine::exchangeCompleted, &context, [this] { ++exchanges; });
-  }
-  QObject context;
-  bool finished = false;
-  int exchanges = 0;
-};
 
 QByteArray ValuesHeader(char type, std::int32_t field, std::int32_t count) {
   QByteArray bytes(9, '\0');

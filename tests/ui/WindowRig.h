@@ -1,10 +1,7 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QStringList>
-#include <QThread>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -21,6 +18,7 @@
 #include "project/ProjectModel.h"
 #include "tests/project/TempFolder.h"
 #include "tests/support/RecordingOperator.h"
+#include "tests/support/RunEventsUntil.h"
 #include "ui/CPelvaroDlg.h"
 
 // Records what it is shown and also prints message boxes on standard error, where a death test
@@ -71,13 +69,7 @@ class WindowRig {
 
   // Runs the event loop until `done` holds; false when the time limit ran out first.
   static bool RunUntil(const std::function<bool()>& done, int limitMs = 20000) {
-    QDeadlineTimer deadline(limitMs);
-    while (!done()) {
-      if (deadline.hasExpired()) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      QThread::msleep(1);
-    }
-    return true;
+    return RunEventsUntil(done, limitMs);
   }
 
   // Starts a subsim controller against the engine's port and waits until it has registered.

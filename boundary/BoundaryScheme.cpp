@@ -57,6 +57,11 @@ void BoundaryScheme::Advance(Operator&) { integrators_.current->Predict(); }
 
 Vector BoundaryScheme::Targets(int sub) const { return Triples(state_.d, state_.v, state_.a, sub); }
 
+TargetMeaning BoundaryScheme::MeaningOf(int, int index) const {
+  // Triples (d, v, a) of the model's first DOFs, as Triples sends them.
+  return {index / 3 + 1, static_cast<TargetMeaning::Quantity>(index % 3)};
+}
+
 Vector BoundaryScheme::EvaluationTargets(const Vector& e, int sub) const {
   const IntegrationSetting& setting = model_.integration;
   const double dt = model_.interval;

@@ -24,6 +24,7 @@ class BoundaryScheme : public HybridScheme {
   void Advance(Operator& op) override;
   // (d, v, a) of each of the first controlCount DOFs of the model.
   Vector Targets(int sub) const override;
+  TargetMeaning MeaningOf(int sub, int index) const override;
   int Step() const override { return state_.step; }
   int CorrectionCount() const override { return state_.correctionCount; }
 

@@ -1,6 +1,7 @@
 #include "TestEngine.h"
 
 #include <QMetaObject>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -97,9 +98,19 @@ void TestEngine::Continue() {
   op_.AppendStatus("Zivudideduz: Continue");
   run_.Continued();
   emit controlsChanged();
+  if (!heldExchange_) return;
+  ExchangeTargets exchange = std::move(*heldExchange_);
+  heldExchange_.reset();
+  Guarded([&] { SendExchange(std::move(exchange)); });
+}
+
+void TestEngine::HoldRun(const std::string& reason) {
+  op_.AppendStatus(reason);
+  if (RunActive() && !workers_.IsHeld()) Hold();
 }
 
 void TestEngine::Stop() {
+  heldExchange_.reset();
   StopSubstructures();
   run_.Stopped();
   emit controlsChanged();
@@ -111,6 +122,7 @@ void TestEngine::SendText(const std::string& text) { server_->SendOperatorText(t
 void TestEngine::ResetMainWindow() {
   // With the run buttons disabled nothing could end the workers any more.
   workers_.StopWorkers();
+  heldExchange_.reset();
   run_.NoMode();
   currentPattern_ = 1;
   emit controlsChanged();
@@ -141,6 +153,7 @@ int TestEngine::CurrentStep() const { return scheme_.Step(); }
 int TestEngine::CorrectionCount() const { return scheme_.CorrectionCount(); }
 
 void TestEngine::StartWorkers() {
+  heldExchange_.reset();
   const uint64_t run = ++runNumber_;
   // The boundary program numbers its reference exchange 0.
   workers_.StartWorkers(variant_.boundary ? -1 : 0, [this, run] {
@@ -193,8 +206,10 @@ void TestEngine::SendPatternStep(int pattern, int dof) {
   }
   Vector e(model_.dofCount, 0.0);
   if (pattern >= 1 && dof >= 1 && dof <= e.Size()) e(dof) = PatternValue(pattern, dof);
+  ExchangeTargets exchange{1, {}};
   for (int k = 1; k <= model_.subCount; ++k)
-    server_->SendTargets(1, scheme_.EvaluationTargets(e, k), k);
+    exchange.targets.push_back(scheme_.EvaluationTargets(e, k));
+  SendExchange(std::move(exchange));
 }
 
 void TestEngine::EvaluationStep() {
@@ -267,14 +282,44 @@ void TestEngine::StartHybridTest() {
     workers_.StopWorkers();
     return;
   }
-  SendHybridTargets();
+  // Running before the first targets, so a hold of the first exchange is shown as held.
   run_.HybridRunning();
   emit controlsChanged();
+  SendHybridTargets();
 }
 
 void TestEngine::SendHybridTargets() {
-  const int step = scheme_.Step();
-  for (int k = 1; k <= model_.subCount; ++k) server_->SendTargets(step, scheme_.Targets(k), k);
+  ExchangeTargets exchange{scheme_.Step(), {}};
+  for (int k = 1; k <= model_.subCount; ++k) exchange.targets.push_back(scheme_.Targets(k));
+  SendExchange(std::move(exchange));
+}
+
+void TestEngine::SendExchange(ExchangeTargets exchange) {
+  const std::string refusal = SendRefusal(exchange);
+  if (!refusal.empty()) {
+    heldExchange_ = std::move(exchange);
+    HoldRun(refusal);
+    return;
+  }
+  for (int k = 1; k <= static_cast<int>(exchange.targets.size()); ++k)
+    server_->SendTargets(exchange.step, exchange.targets[static_cast<size_t>(k - 1)], k);
+}
+
+std::string TestEngine::SendRefusal(const ExchangeTargets& exchange) const {
+  for (int k = 1; k <= static_cast<int>(exchange.targets.size()); ++k) {
+    const Vector& targets = exchange.targets[static_cast<size_t>(k - 1)];
+    for (int i = 0; i < targets.Size(); ++i) {
+      if (std::isfinite(targets[i])) continue;
+      // A rig cannot be moved to a non-number: nothing of this exchange goes out.
+      const TargetMeaning meaning = scheme_.MeaningOf(k, i);
+      char line[160];
+      std::snprintf(line, sizeof line,
+                    "Refused: Sub-%d DOF %d target %s %f is not a finite number; the run is held",
+                    k, meaning.dof, TargetMeaning::Name(meaning.quantity), targets[i]);
+      return line;
+    }
+  }
+  return {};
 }
 
 void TestEngine::HybridStep() {

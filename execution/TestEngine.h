@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "RunControl.h"
 #include "StepWorkers.h"
@@ -53,7 +55,11 @@ class TestEngine : public QObject, public RunContext {
   // Starts an evaluation or a hybrid test, by the run mode.
   void Start();
   void Hold();
+  // Also sends the targets a hold kept back, if they pass the checks now.
   void Continue();
+  // Holds the run as Hold does, with `reason` on the status box first: the coordinator's own
+  // holds (targets it must not send, results it cannot record, answers it cannot use).
+  void HoldRun(const std::string& reason);
   // Ends the run and sends Stop to every substructure.
   void Stop();
   // "Zivudideduz: %s" to every substructure and the status box.
@@ -104,6 +110,15 @@ class TestEngine : public QObject, public RunContext {
   void AppendPatternStiffness();
   void CompleteEvaluation();
   void SendHybridTargets();
+  // The targets of one exchange, substructure k's at position k - 1, with their step field.
+  struct ExchangeTargets {
+    int step = 0;
+    std::vector<Vector> targets;
+  };
+  // Every exchange's targets go out here: all of them, or none while SendRefusal gives a
+  // reason; then the run is held with them kept for Continue.
+  void SendExchange(ExchangeTargets exchange);
+  std::string SendRefusal(const ExchangeTargets& exchange) const;
   void ResetSubstructures();
   void StopSubstructures();
   void OnConnectionLost(int number);
@@ -120,6 +135,8 @@ class TestEngine : public QObject, public RunContext {
   int currentPattern_ = 1;
   // Forces of the boundary program's reference exchange; zeros otherwise.
   Vector referenceForces_;
+  // Targets a hold kept back; Continue checks them again.
+  std::optional<ExchangeTargets> heldExchange_;
   // Numbers the runs, so a step message queued before a Stop is not handled by a later run.
   uint64_t runNumber_ = 0;
 };

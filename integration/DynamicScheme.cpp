@@ -61,6 +61,10 @@ void DynamicScheme::Advance(Operator& op) {
 
 Vector DynamicScheme::Targets(int sub) const { return model_.TargetsFor(state_.d, sub); }
 
+TargetMeaning DynamicScheme::MeaningOf(int sub, int index) const {
+  return {model_.ControlledDof(sub, index), TargetMeaning::Quantity::Displacement};
+}
+
 Vector DynamicScheme::EvaluationTargets(const Vector& e, int sub) const {
   return model_.TargetsFor(e, sub);
 }

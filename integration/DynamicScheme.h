@@ -21,6 +21,7 @@ class DynamicScheme : public HybridScheme {
   bool Exchange(Operator& op) override;
   void Advance(Operator& op) override;
   Vector Targets(int sub) const override;
+  TargetMeaning MeaningOf(int sub, int index) const override;
   int Step() const override { return state_.step; }
   int CorrectionCount() const override { return state_.correctionCount; }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "TargetMeaning.h"
 #include "numerics/Vector.h"
 
 class Operator;
@@ -26,6 +27,8 @@ class HybridScheme {
   virtual void Advance(Operator& op) = 0;
   // Targets of substructure `sub` (1-based) for the current step.
   virtual Vector Targets(int sub) const = 0;
+  // Value `index` (0-based) of substructure `sub`'s targets, in a test or an evaluation.
+  virtual TargetMeaning MeaningOf(int sub, int index) const = 0;
   virtual int Step() const = 0;
   virtual int CorrectionCount() const = 0;
 

@@ -78,6 +78,14 @@ Vector ProjectModel::TargetsFor(const Vector& d, int k) const {
   return Vector(std::move(targets));
 }
 
+int ProjectModel::ControlledDof(int k, int j) const {
+  if (k < 1 || k > static_cast<int>(controlMask.size())) return 0;
+  const IndexVector& column = controlMask[static_cast<size_t>(k - 1)];
+  for (int i = 0; i < dofCount && i < column.Size(); ++i)
+    if (column[i] == 1 && j-- == 0) return i + 1;
+  return 0;
+}
+
 Matrix ProjectModel::ForcesBySubstructure() const {
   const int n = dofCount > 0 ? dofCount : 0;
   const int s = static_cast<int>(subRecords.size());

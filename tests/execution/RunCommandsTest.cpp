@@ -186,6 +186,44 @@ TEST(RunCommands, LostControllerHoldsTheRun) {
   }
 }
 
+// Forces that are finite alone but overflow when assembled make the next targets infinite or
+// NaN: the run is held before any of them goes out, and holds again on Continue.
+TEST(RunCommands, TargetsThatAreNotFiniteHoldTheRunBeforeAnyIsSent) {
+  EngineRig rig;
+  DefineEvaluatedFrame(rig, 10);
+  rig.model.integration = {1, "Newmarkbeita", Vector(std::vector<double>{0.25, 0.5})};
+  // DOF 2's first target is 0.25 dt^2 a0 = 1.2, so each controller answers 1.2e308.
+  rig.model.SetExloadsTypes({{"dead", "Constants", Vector(std::vector<double>{48000.0})}});
+  rig.model.SetExloadsAssignment({"", "dead"});
+  rig.Launch({"--k", "0,0;0,1e308"});
+  rig.Launch({"--k", "1e308"});
+  rig.engine->SelectHybridTest();
+  rig.engine->Start();
+  auto refusals = [&] {
+    int count = 0;
+    for (const std::string& line : rig.op.statusLines)
+      count += line.rfind("Refused: Sub-", 0) == 0;
+    return count;
+  };
+  ASSERT_TRUE(rig.RunUntil([&] { return refusals() == 1; }));
+  const int refused = rig.StatusIndex("Zivudideduz: Hold") - 1;
+  ASSERT_GE(refused, 0);
+  EXPECT_NE(rig.op.statusLines[static_cast<size_t>(refused)].find(
+                "is not a finite number; the run is held"),
+            std::string::npos)
+      << rig.op.statusLines[static_cast<size_t>(refused)];
+  EXPECT_TRUE(rig.engine->Control().Controls().resume);
+  // Only the first exchange's targets went out.
+  EXPECT_EQ(rig.Table("SendData.txt").size(), 1u + 2);
+
+  rig.engine->Continue();
+  EXPECT_EQ(refusals(), 2);
+  EXPECT_TRUE(rig.engine->Control().Controls().resume);
+  EXPECT_EQ(rig.Table("SendData.txt").size(), 1u + 2);
+  rig.engine->Stop();
+  EXPECT_FALSE(rig.engine->RunActive());
+}
+
 // A run's exchanges belong to the run: a mode chosen while its workers exist would hand them to
 // that mode's step (pattern targets in a test, a test step in an evaluation) and disable its Stop.
 TEST(RunCommands, RunModeIsKeptWhileARunIsActive) {

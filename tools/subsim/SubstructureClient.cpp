@@ -1,139 +1,113 @@
 #include "SubstructureClient.h"
 
-#include <QCoreApplication>
-#include <QTimer>
 #include <cstdio>
 #include <stdexcept>
 
+#include "PeerMessages.h"
 #include "comm/TraceFiles.h"
 
 namespace {
 
-constexpr int kRetryPauseMs = 200;
 constexpr int kSplitPauseMs = 20;
 
 }  // namespace
 
+using quelvra::CoordinatorMessage;
+using quelvra::CoordinatorMessageType;
+
 SubstructureClient::SubstructureClient(const SubsimOptions& options)
-    : options_(options), model_(options) {
-  connect(&socket_, &QTcpSocket::connected, this, [this] {
-    connected_ = true;
-    socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    socket_.write(EncodeHello());
-  });
-  connect(&socket_, &QTcpSocket::readyRead, this, &SubstructureClient::ReadAvailable);
-  connect(&socket_, &QTcpSocket::disconnected, this, [this] { Finish(0); });
-  connect(&socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-    if (!connected_) ConnectFailed();
-  });
-}
+    : options_(options), model_(options) {}
 
-void SubstructureClient::Start() {
-  sinceStart_.start();
-  // An attempt that hangs (no answer at all from the host) must not outlast the limit either.
-  QTimer::singleShot(static_cast<int>(options_.retrySeconds * 1000.0) + kRetryPauseMs, this, [this] {
-    if (!connected_) Finish(1, "cannot connect to " + Address() + " within the retry time");
-  });
-  Connect();
-}
-
-void SubstructureClient::Connect() {
-  socket_.connectToHost(QString::fromStdString(options_.host), static_cast<quint16>(options_.port));
-}
-
-void SubstructureClient::ConnectFailed() {
-  socket_.abort();
-  if (sinceStart_.elapsed() >= static_cast<qint64>(options_.retrySeconds * 1000.0)) {
-    Finish(1, "cannot connect to " + Address() + ": " + socket_.errorString().toStdString());
-    return;
+int SubstructureClient::Run() {
+  try {
+    link_.emplace(options_.host, options_.port, options_.retrySeconds);
+  } catch (const quelvra::LinkError& error) {
+    return Fail(error.what());
   }
-  QTimer::singleShot(kRetryPauseMs, this, &SubstructureClient::Connect);
-}
-
-std::string SubstructureClient::Address() const {
-  return options_.host + ":" + std::to_string(options_.port);
-}
-
-void SubstructureClient::ReadAvailable() {
-  for (const ProtocolMessage& message : assembler_.Feed(socket_.readAll())) {
-    if (finished_) return;
-    Handle(message);
+  while (true) {
+    int wait = -1;
+    if (pending_) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(pending_->due - Clock::now());
+      wait = static_cast<int>(std::max<long long>(left.count(), 0));
+    }
+    const std::optional<CoordinatorMessage> message = link_->Receive(wait);
+    if (!message) {
+      SendDue();
+      continue;
+    }
+    const std::optional<int> status = Handle(*message);
+    if (options_.verbose) std::fflush(stdout);
+    if (status) return *status;
   }
 }
 
-void SubstructureClient::Handle(const ProtocolMessage& message) {
+std::optional<int> SubstructureClient::Handle(const CoordinatorMessage& message) {
   switch (message.type) {
-    case MessageType::Hello:
-      number_ = message.field;
-      if (options_.verbose) std::printf("registered as Sub-%d\n", number_);
-      if (options_.text) socket_.write(EncodeText(*options_.text));
+    case CoordinatorMessageType::HelloReply:
+      if (options_.verbose) std::printf("registered as Sub-%d\n", link_->Number());
+      if (options_.text) link_->SendText(*options_.text);
       break;
-    case MessageType::Text:
+    case CoordinatorMessageType::Text:
       if (options_.verbose) std::printf("text: %s\n", message.text.c_str());
       break;
-    case MessageType::Targets:
-      AnswerTargets(message);
-      break;
-    case MessageType::Reset:
-      if (!options_.keep) return Finish(0);
+    case CoordinatorMessageType::Targets:
+      return AnswerTargets(message);
+    case CoordinatorMessageType::Reset:
+      if (!options_.keep) return 0;
       model_.DiscardTrial();
       if (options_.verbose) std::printf("reset\n");
       break;
-    case MessageType::Stop:
-      Finish(0);
-      break;
-    default:
-      break;
+    case CoordinatorMessageType::Stop:
+    case CoordinatorMessageType::Closed:
+      return 0;
   }
-  if (options_.verbose) std::fflush(stdout);
+  return std::nullopt;
 }
 
-void SubstructureClient::AnswerTargets(const ProtocolMessage& targets) {
+std::optional<int> SubstructureClient::AnswerTargets(const CoordinatorMessage& targets) {
   ++targetsReceived_;
   if (targetsReceived_ == options_.stopAfter) {
-    socket_.write(EncodeStopRequest(number_));
-    return;
+    link_->SendStopRequest();
+    return std::nullopt;
   }
   if (targetsReceived_ == options_.closeAfter) {
-    socket_.disconnectFromHost();
-    return;
+    link_->Close();
+    return 0;
   }
   std::vector<double> forces;
   try {
     forces = model_.Answer(targets.field, targets.values);
   } catch (const std::invalid_argument& error) {
-    return Finish(1, error.what());
+    return Fail(error.what());
   }
   if (options_.verbose)
-    std::printf("Sub-%d step %d: targets %s forces %s\n", number_, targets.field,
+    std::printf("Sub-%d step %d: targets %s forces %s\n", link_->Number(), targets.field,
                 ValueString(targets.values).c_str(), ValueString(forces).c_str());
-  const QByteArray answer = EncodeForces(number_, forces);
-  if (options_.delayMs > 0)
-    QTimer::singleShot(options_.delayMs, this, [this, answer] { SendAnswer(answer); });
-  else
-    SendAnswer(answer);
+  Schedule(quelvra::EncodeForces(link_->Number(), forces), options_.delayMs, true);
+  if (options_.delayMs == 0) SendDue();
+  return std::nullopt;
 }
 
-void SubstructureClient::SendAnswer(const QByteArray& bytes) {
-  if (finished_) return;
-  if (!options_.split) {
-    socket_.write(bytes);
+void SubstructureClient::Schedule(std::string bytes, int delayMs, bool whole) {
+  pending_ =
+      PendingWrite{std::move(bytes), Clock::now() + std::chrono::milliseconds(delayMs), whole};
+}
+
+void SubstructureClient::SendDue() {
+  PendingWrite write = std::move(*pending_);
+  pending_.reset();
+  if (!options_.split || !write.whole) {
+    link_->Send(write.bytes);
     return;
   }
   // Cut inside a value, so the coordinator has to join the segments.
-  const qsizetype cut = bytes.size() / 2;
-  socket_.write(bytes.first(cut));
-  socket_.flush();
-  const QByteArray rest = bytes.sliced(cut);
-  QTimer::singleShot(kSplitPauseMs, this, [this, rest] {
-    if (!finished_) socket_.write(rest);
-  });
+  const size_t cut = write.bytes.size() / 2;
+  link_->Send(std::string_view(write.bytes).substr(0, cut));
+  Schedule(write.bytes.substr(cut), kSplitPauseMs, false);
 }
 
-void SubstructureClient::Finish(int status, const std::string& error) {
-  if (finished_) return;
-  finished_ = true;
-  if (!error.empty()) std::fprintf(stderr, "subsim: %s\n", error.c_str());
+int SubstructureClient::Fail(const std::string& error) {
+  std::fprintf(stderr, "subsim: %s\n", error.c_str());
   std::fflush(stdout);
-  QCoreApplication::exit(status);
+  return 1;
 }

@@ -1,38 +1,40 @@
 #pragma once
 
-#include <QElapsedTimer>
-#include <QObject>
-#include <QTcpSocket>
+#include <chrono>
+#include <optional>
+#include <string>
 
-#include "SubstructureModel.h"
 #include "SubsimOptions.h"
-#include "comm/MessageAssembler.h"
+#include "SubstructureLink.h"
+#include "SubstructureModel.h"
 
 // The controller's side of the protocol: connects (retrying until the time limit), announces
-// itself, answers Targets from the model and ends the event loop with the program's status.
-class SubstructureClient : public QObject {
-  Q_OBJECT
+// itself, answers Targets from the model and ends with the program's status.
+class SubstructureClient {
  public:
   explicit SubstructureClient(const SubsimOptions& options);
-  void Start();
+  // Until the coordinator ends the run; returns the exit status.
+  int Run();
 
  private:
-  void Connect();
-  void ConnectFailed();
-  std::string Address() const;
-  void ReadAvailable();
-  void Handle(const ProtocolMessage& message);
-  void AnswerTargets(const ProtocolMessage& targets);
-  void SendAnswer(const QByteArray& bytes);
-  void Finish(int status, const std::string& error = {});
+  using Clock = std::chrono::steady_clock;
+
+  // The status to end with, or none to go on.
+  std::optional<int> Handle(const quelvra::CoordinatorMessage& message);
+  std::optional<int> AnswerTargets(const quelvra::CoordinatorMessage& targets);
+  // An answer sent later (--delay-ms, the second segment of --split), unless the run ends first.
+  void Schedule(std::string bytes, int delayMs, bool whole);
+  void SendDue();
+  int Fail(const std::string& error);
 
   SubsimOptions options_;
   SubstructureModel model_;
-  QTcpSocket socket_;
-  MessageAssembler assembler_{Sender::Coordinator};
-  QElapsedTimer sinceStart_;
-  int number_ = 0;
+  std::optional<quelvra::SubstructureLink> link_;
+  struct PendingWrite {
+    std::string bytes;
+    Clock::time_point due;
+    bool whole;  // still to be split when --split
+  };
+  std::optional<PendingWrite> pending_;
   int targetsReceived_ = 0;
-  bool connected_ = false;
-  bool finished_ = false;
 };

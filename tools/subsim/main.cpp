@@ -1,13 +1,11 @@
-#include <QCoreApplication>
 #include <clocale>
 #include <cstdio>
 #include <stdexcept>
 
-#include "SubstructureClient.h"
 #include "SubsimOptions.h"
+#include "SubstructureClient.h"
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   SubsimOptions options;
   try {
@@ -20,7 +18,5 @@ int main(int argc, char** argv) {
     std::fputs(kSubsimUsage, stdout);
     return 0;
   }
-  SubstructureClient client(options);
-  client.Start();
-  return app.exec();
+  return SubstructureClient(options).Run();
 }

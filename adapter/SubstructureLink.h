@@ -1,0 +1,48 @@
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "CoordinatorMessage.h"
+#include "CoordinatorStream.h"
+#include "TcpStream.h"
+
+namespace quelvra {
+
+// A substructure controller's connection to the coordinator, for its whole life: connect,
+// announce with Hello, then receive Targets, Reset, Stop and Text and answer with Forces. There
+// is no reconnecting: the coordinator numbers a substructure by its connection, so a new one
+// would be a new substructure.
+class SubstructureLink {
+ public:
+  // Connects and sends Hello; retries a refused connection until retrySeconds have passed.
+  // Throws LinkError.
+  SubstructureLink(const std::string& host, int port, double retrySeconds);
+
+  // The next message, or none when timeoutMs (-1: no limit) passes first. The Hello reply sets
+  // Number(). Once the coordinator has closed, every call returns a Closed message.
+  std::optional<CoordinatorMessage> Receive(int timeoutMs = -1);
+  // The number the coordinator assigned; 0 until its Hello reply has been received.
+  int Number() const { return number_; }
+
+  // Each sends one message with one write; false when the connection is gone.
+  bool SendForces(std::span<const double> forces);
+  bool SendText(std::string_view utf8);
+  // Asks the coordinator to stop the run.
+  bool SendStopRequest();
+  // Bytes of messages encoded by the caller (PeerMessages.h).
+  bool Send(std::string_view bytes);
+  // Closing is how a controller tells the coordinator it is gone: the run holds.
+  void Close();
+
+ private:
+  TcpStream stream_;
+  CoordinatorStream framing_;
+  std::deque<CoordinatorMessage> queued_;
+  int number_ = 0;
+};
+
+}  // namespace quelvra

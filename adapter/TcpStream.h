@@ -1,0 +1,45 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace quelvra {
+
+// A connection failed or could not be made; the text names the address and the reason.
+class LinkError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One blocking TCP connection with Nagle off (every message is one small write that must not
+// wait for the peer's delayed acknowledgement) and waits that end at a deadline, since neither
+// a coordinator nor a rig controller owes an answer in time.
+class TcpStream {
+ public:
+  // Connects to host:port, trying again after a refusal or failure until retrySeconds have
+  // passed; an attempt that hangs ends at that limit too. Throws LinkError.
+  static TcpStream Connect(const std::string& host, int port, double retrySeconds);
+  // Takes over a connected socket.
+  explicit TcpStream(int descriptor);
+  TcpStream(TcpStream&& other) noexcept;
+  TcpStream& operator=(TcpStream&& other) noexcept;
+  TcpStream(const TcpStream&) = delete;
+  TcpStream& operator=(const TcpStream&) = delete;
+  ~TcpStream();
+
+  // Writes every byte; false when the connection is gone.
+  bool SendAll(std::string_view bytes);
+  // Waits up to timeoutMs (-1: no limit) for bytes and appends what one read brings. Returns
+  // the count read, 0 when the time passed first, -1 when the peer closed or the link broke.
+  long ReadSome(std::string& into, int timeoutMs);
+  // Whether bytes or the peer's close are waiting to be read, without waiting.
+  bool Readable() const;
+  void Close();
+  bool IsOpen() const { return descriptor_ >= 0; }
+
+ private:
+  int descriptor_ = -1;
+};
+
+}  // namespace quelvra

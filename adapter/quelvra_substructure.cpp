@@ -1,0 +1,113 @@
+#include "quelvra_substructure.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SubstructureLink.h"
+
+struct quelvra_link {
+  explicit quelvra_link(quelvra::SubstructureLink connected) : link(std::move(connected)) {}
+  quelvra::SubstructureLink link;
+  // What the last quelvra_message points into.
+  quelvra::CoordinatorMessage last;
+};
+
+namespace {
+
+thread_local std::string lastError;
+
+int Fail(const std::string& why) {
+  lastError = why;
+  return -1;
+}
+
+int Sent(bool sent) { return sent ? 0 : Fail("the coordinator closed the connection"); }
+
+// Tells the coordinator why no forces come and closes, so it holds the run.
+int GiveUp(quelvra_link* link, const std::string& why) {
+  link->link.SendText(why);
+  link->link.Close();
+  return Fail(why);
+}
+
+}  // namespace
+
+extern "C" {
+
+quelvra_link* quelvra_connect(const char* host, int port, double retry_seconds) {
+  try {
+    return new quelvra_link(
+        quelvra::SubstructureLink(host ? host : "127.0.0.1", port, retry_seconds));
+  } catch (const std::exception& error) {
+    Fail(error.what());
+    return nullptr;
+  }
+}
+
+void quelvra_close(quelvra_link* link) { delete link; }
+
+int quelvra_number(const quelvra_link* link) { return link->link.Number(); }
+
+int quelvra_receive(quelvra_link* link, quelvra_message* message, int timeout_ms) {
+  *message = quelvra_message{QUELVRA_TIMEOUT, 0, 0, nullptr, ""};
+  std::optional<quelvra::CoordinatorMessage> received = link->link.Receive(timeout_ms);
+  if (!received) return QUELVRA_TIMEOUT;
+  link->last = std::move(*received);
+  const quelvra::CoordinatorMessage& last = link->last;
+  message->type = last.type == quelvra::CoordinatorMessageType::Closed
+                      ? QUELVRA_CLOSED
+                      : static_cast<int>(last.type);
+  message->step = last.field;
+  message->count = static_cast<int>(last.values.size());
+  message->values = last.values.data();
+  message->text = last.text.c_str();
+  return message->type;
+}
+
+int quelvra_send_forces(quelvra_link* link, const double* forces, int count) {
+  if (count < 0) return Fail("a negative force count");
+  return Sent(link->link.SendForces({forces, static_cast<size_t>(count)}));
+}
+
+int quelvra_send_text(quelvra_link* link, const char* utf8) {
+  return Sent(link->link.SendText(utf8 ? utf8 : ""));
+}
+
+int quelvra_send_stop(quelvra_link* link) { return Sent(link->link.SendStopRequest()); }
+
+int quelvra_serve(quelvra_link* link, int values_per_dof, int keep, quelvra_force_function force,
+                  void* user) {
+  if (values_per_dof < 1) return Fail("values per DOF must be at least 1");
+  std::vector<double> forces;
+  quelvra_message message;
+  while (true) {
+    switch (quelvra_receive(link, &message, -1)) {
+      case QUELVRA_TARGETS: {
+        if (message.count % values_per_dof != 0)
+          return GiveUp(link, "rig adapter: targets carry " + std::to_string(values_per_dof) +
+                                  " values per DOF, got " + std::to_string(message.count));
+        forces.assign(static_cast<size_t>(message.count / values_per_dof), 0.0);
+        const int count = static_cast<int>(forces.size());
+        if (const char* why =
+                force(user, message.step, message.values, message.count, forces.data(), count))
+          return GiveUp(
+              link, "rig adapter: no forces for step " + std::to_string(message.step) + ": " + why);
+        if (quelvra_send_forces(link, forces.data(), count) != 0) return 0;
+        break;
+      }
+      case QUELVRA_RESET:
+        if (!keep) return 0;
+        break;
+      case QUELVRA_STOP:
+      case QUELVRA_CLOSED:
+        return 0;
+      default:
+        break;
+    }
+  }
+}
+
+const char* quelvra_last_error(void) { return lastError.c_str(); }
+
+}  // extern "C"

@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
@@ -35,6 +36,23 @@ class AppendTarget {
   TempFolder folder_;
 };
 
+// One number as the files print it, on values of a test's magnitudes.
+double FormatSeconds(int count) {
+  char buffer[64];
+  volatile int sink = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < count; ++i)
+    sink = sink + std::snprintf(buffer, sizeof buffer, "%f", 0.001234567 * (i % 977) - 0.5);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / count;
+}
+
+double Percentile(std::vector<double> values, double share) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  const size_t at = static_cast<size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
+  return values[std::min(at, values.size() - 1)];
+}
+
 double AppendSeconds(int count) {
   const AppendTarget target;
   const auto start = std::chrono::steady_clock::now();
@@ -51,6 +69,11 @@ struct Figures {
   double appendsPerExchange;
   double appendMicros;
   double ratio;
+  // Latency of one exchange, targets out to the next targets out.
+  double p50Micros, p99Micros, maxMicros;
+  // Means per exchange: network and peers, hand-offs, the step up to the next targets, and of
+  // that the formatting and the appends (their counts times one of each, measured here).
+  double networkMicros, handOffMicros, stepMicros, formatMicros, appendsMicros;
 };
 std::vector<Figures> figures;
 std::vector<std::string> problems;
@@ -61,7 +84,7 @@ void RawRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(RawRoundTrip)
     ->ArgNames({"s", "n"})
-    ->ArgsProduct({{1, 2, 4}, {2, 12, 48}})
+    ->ArgsProduct({{1, 2, 4, 8}, {2, 12, 48, 120}})
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
@@ -79,6 +102,7 @@ void HybridExchange(benchmark::State& state) {
   HybridRig rig(s, n, kSteps);
   const double roundTrip = RawPingPong(s, n).MeanSeconds(kBaselineCount);
   const double append = AppendSeconds(kBaselineCount);
+  const double format = FormatSeconds(20 * kBaselineCount);
 
   TestRun total;
   for (auto _ : state) {
@@ -87,12 +111,24 @@ void HybridExchange(benchmark::State& state) {
     total.seconds += run.seconds;
     total.exchanges += run.exchanges;
     total.appends += run.appends;
+    total.numbers += run.numbers;
+    total.timings.insert(total.timings.end(), run.timings.begin(), run.timings.end());
   }
   for (const std::string& message : rig.Messages())
     problems.push_back("s=" + std::to_string(s) + " n=" + std::to_string(n) + ": " + message);
 
-  const double perExchange = total.seconds / static_cast<double>(total.exchanges);
-  const double appends = static_cast<double>(total.appends) / static_cast<double>(total.exchanges);
+  const double exchanges = static_cast<double>(total.exchanges);
+  const double perExchange = total.seconds / exchanges;
+  const double appends = static_cast<double>(total.appends) / exchanges;
+  std::vector<double> latencies;
+  double network = 0.0, handOff = 0.0, step = 0.0;
+  for (const ExchangeTiming& timing : total.timings) {
+    latencies.push_back(timing.total);
+    network += timing.network;
+    handOff += timing.handOff;
+    step += timing.step;
+  }
+  const double timed = std::max<double>(1.0, static_cast<double>(total.timings.size()));
   const Figures result{s,
                        n,
                        1.0 / perExchange,
@@ -100,7 +136,15 @@ void HybridExchange(benchmark::State& state) {
                        roundTrip * 1e6,
                        appends,
                        append * 1e6,
-                       perExchange / (roundTrip + appends * append)};
+                       perExchange / (roundTrip + appends * append),
+                       Percentile(latencies, 0.50) * 1e6,
+                       Percentile(latencies, 0.99) * 1e6,
+                       Percentile(latencies, 1.0) * 1e6,
+                       network / timed * 1e6,
+                       handOff / timed * 1e6,
+                       step / timed * 1e6,
+                       static_cast<double>(total.numbers) / exchanges * format * 1e6,
+                       appends * append * 1e6};
   figures.push_back(result);
   state.counters["exchanges/s"] = result.exchangesPerSecond;
   state.counters["us/exchange"] = result.exchangeMicros;
@@ -108,7 +152,7 @@ void HybridExchange(benchmark::State& state) {
 }
 BENCHMARK(HybridExchange)
     ->ArgNames({"s", "n"})
-    ->ArgsProduct({{1, 2, 4}, {2, 12, 48}})
+    ->ArgsProduct({{1, 2, 4, 8}, {2, 12, 48, 120}})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
@@ -126,6 +170,19 @@ void PrintSummary() {
     std::printf("%3d %4d %12.0f %12.1f %16.1f %10.1f %10.2f %7.2f\n", f.substructures, f.dofs,
                 f.exchangesPerSecond, f.exchangeMicros, f.roundTripMicros, f.appendsPerExchange,
                 f.appendMicros, f.ratio);
+  std::printf(
+      "\nLatency of one exchange (targets out to the next targets out) and where its time goes, "
+      "us:\nnetwork = targets out to the last answer stored (loopback, subsim, receive); hand-off "
+      "= to the step message on the window thread;\nstep = the step message handled up to the "
+      "next targets out; format and appends = the exchange's numbers written x one \"%%f\" and "
+      "its appends x one open-append-close,\nspent in the receive handler (ReceiveForce.txt, "
+      "within network) and in the step\n\n");
+  std::printf("%3s %4s %9s %9s %9s %9s %9s %9s %9s %9s\n", "s", "n", "p50", "p99", "max",
+              "network", "hand-off", "step", "format", "appends");
+  for (const Figures& f : figures)
+    std::printf("%3d %4d %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f\n", f.substructures,
+                f.dofs, f.p50Micros, f.p99Micros, f.maxMicros, f.networkMicros, f.handOffMicros,
+                f.stepMicros, f.formatMicros, f.appendsMicros);
   for (const std::string& problem : problems) std::printf("warning: %s\n", problem.c_str());
 }
 

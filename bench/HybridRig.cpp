@@ -17,11 +17,23 @@ namespace {
 
 constexpr int kSetupMilliseconds = 20000;
 
-long LineCount(const fs::path& file) {
+struct FileCount {
+  long lines = 0;
+  long numbers = 0;  // tab-separated fields
+};
+
+FileCount Count(const fs::path& file) {
   std::ifstream in(file);
-  long count = 0;
-  for (std::string line; std::getline(in, line);) ++count;
+  FileCount count;
+  for (std::string line; std::getline(in, line);) {
+    ++count.lines;
+    for (char c : line) count.numbers += c == '\t';
+  }
   return count;
+}
+
+double Seconds(std::chrono::steady_clock::duration duration) {
+  return std::chrono::duration<double>(duration).count();
 }
 
 }  // namespace
@@ -56,7 +68,22 @@ HybridRig::HybridRig(int substructures, int dofs, int steps) : op_(std::make_uni
 
   scheme_ = std::make_unique<DynamicScheme>(model_);
   engine_ = std::make_unique<TestEngine>(model_, Variant::Pelvaro(), *op_, *scheme_);
+  std::function<void()> notify = model_.forcesStored;
+  model_.forcesStored = [this, notify] {
+    lastStored_ = Clock::now();
+    notify();
+  };
   QObject::connect(engine_.get(), &TestEngine::exchangeCompleted, [this] { ++exchanges_; });
+  // Direct connections on the window thread: each mark is taken where the engine is.
+  QObject::connect(engine_.get(), &TestEngine::targetsSent, [this] {
+    const Clock::time_point now = Clock::now();
+    if (sent_ != Clock::time_point{})
+      timings_.push_back({Seconds(now - sent_), Seconds(lastStored_ - sent_),
+                          Seconds(arrived_ - lastStored_), Seconds(now - arrived_)});
+    sent_ = now;
+  });
+  QObject::connect(engine_.get(), &TestEngine::stepMessageArrived,
+                   [this] { arrived_ = Clock::now(); });
   if (!engine_->StartServer(0)) throw std::runtime_error("cannot listen");
 
   const QDeadlineTimer deadline(kSetupMilliseconds);
@@ -87,9 +114,12 @@ HybridRig::~HybridRig() {
 const std::vector<std::string>& HybridRig::Messages() const { return op_->messages; }
 
 TestRun HybridRig::RunTest() {
-  const long sentBefore = LineCount(folder_ / kSendDataFile);
-  const long receivedBefore = LineCount(folder_ / kReceiveForceFile);
+  const FileCount sentBefore = Count(folder_ / kSendDataFile);
+  const FileCount receivedBefore = Count(folder_ / kReceiveForceFile);
+  const FileCount forceBefore = Count(folder_ / "IntermediateForce.txt");
   exchanges_ = 0;
+  sent_ = {};
+  timings_.clear();
 
   QEventLoop loop;
   const QMetaObject::Connection finished =
@@ -103,12 +133,19 @@ TestRun HybridRig::RunTest() {
   QObject::disconnect(finished);
 
   TestRun run;
-  run.seconds = std::chrono::duration<double>(end - start).count();
+  run.seconds = Seconds(end - start);
   run.exchanges = exchanges_;
-  // One IntermediateForce.txt append per exchange; every row and trace line is its own append.
-  run.appends = (LineCount(folder_ / kSendDataFile) - sentBefore) +
-                (LineCount(folder_ / kReceiveForceFile) - receivedBefore) +
-                4 * (LineCount(folder_ / "Displacemnet.txt") - 1) +
-                4 * (LineCount(folder_ / "CommitDisplacemnet.txt") - 1) + run.exchanges;
+  run.timings = timings_;
+  // Every row and trace line is its own append; the result and commit files are new each test.
+  const FileCount sent = Count(folder_ / kSendDataFile);
+  const FileCount received = Count(folder_ / kReceiveForceFile);
+  const FileCount force = Count(folder_ / "IntermediateForce.txt");
+  const FileCount results = Count(folder_ / "Displacemnet.txt");
+  const FileCount commits = Count(folder_ / "CommitDisplacemnet.txt");
+  run.appends = (sent.lines - sentBefore.lines) + (received.lines - receivedBefore.lines) +
+                4 * (results.lines - 1) + 4 * (commits.lines - 1) +
+                (force.lines - forceBefore.lines);
+  run.numbers = (sent.numbers - sentBefore.numbers) + (received.numbers - receivedBefore.numbers) +
+                4 * results.numbers + 4 * commits.numbers + (force.numbers - forceBefore.numbers);
   return run;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,12 +14,24 @@
 
 class TestEngine;
 
+// Where one exchange's time went, in seconds, from the engine's timing marks: the targets going
+// out, each answer stored, the step message arriving, the step handled.
+struct ExchangeTiming {
+  double total = 0.0;    // targets out to the next targets out
+  double network = 0.0;  // targets out to the last answer stored (loopback, subsim, receive)
+  double handOff = 0.0;  // last answer stored to the step message on the window thread
+  double step = 0.0;     // the step message handled up to the next targets out
+};
+
 // What one hybrid test took.
 struct TestRun {
   double seconds = 0.0;
   long exchanges = 0;
   // Open-append-close of a line in the trace, result and commit files and the acceleration trace.
   long appends = 0;
+  // Numbers formatted into those lines.
+  long numbers = 0;
+  std::vector<ExchangeTiming> timings;
 };
 
 // A coordinator with s subsim controllers on loopback, each controlling all n DOFs of a
@@ -45,4 +58,7 @@ class HybridRig {
   std::unique_ptr<TestEngine> engine_;
   std::vector<std::unique_ptr<QProcess>> controllers_;
   long exchanges_ = 0;
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point sent_, lastStored_, arrived_;
+  std::vector<ExchangeTiming> timings_;
 };

@@ -165,6 +165,7 @@ void TestEngine::StartWorkers() {
 void TestEngine::OnStepMessage(uint64_t run) {
   // A message queued before its run was stopped belongs to no exchange any more.
   if (run != runNumber_ || !workers_.Running()) return;
+  emit stepMessageArrived();
   Guarded([this] {
     if (run_.Mode() == RunMode::StiffnessEvaluation)
       EvaluationStep();
@@ -303,6 +304,7 @@ void TestEngine::SendExchange(ExchangeTargets exchange) {
   }
   for (int k = 1; k <= static_cast<int>(exchange.targets.size()); ++k)
     server_->SendTargets(exchange.step, exchange.targets[static_cast<size_t>(k - 1)], k);
+  emit targetsSent();
 }
 
 std::string TestEngine::SendRefusal(const ExchangeTargets& exchange) const {

@@ -94,6 +94,9 @@ class TestEngine : public QObject, public RunContext {
   void runStopped();
   // One exchange of a hybrid test was handled.
   void exchangeCompleted(int step, int correctionCount);
+  // Timing marks of an exchange: its targets went out; its step message arrived on this thread.
+  void targetsSent();
+  void stepMessageArrived();
 
  private:
   template <typename Command>

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Exchange throughput in one run: raw loopback round trips, one open-append-close of a line, and
-# hybrid-test exchanges through the engine against subsim controllers (s = 1, 2, 4; n = 2, 12, 48).
+# hybrid-test exchanges through the engine against subsim controllers (s = 1, 2, 4, 8; n = 2, 12, 48, 120).
 # Uses the build of scripts/setup.sh; extra arguments go to the benchmark program, for example
 # --benchmark_filter=HybridExchange.
 set -euo pipefail

@@ -3,32 +3,61 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "MessageCodec.h"
 
 // Turns the byte stream of one connection into whole messages: a message may arrive in several
-// segments, several messages in one. Forces, Targets and Stop are framed by their header, a Text
-// by its first zero code unit (1 + 4n bytes), a substructure's Hello takes the rest of its read.
-// An unknown type byte, a negative count or one above kMaxValueCount drops what is buffered, so
-// garbage never stalls the connection and never allocates.
+// segments, several messages in one. Forces, Targets, Stop and the Hello reply are framed by
+// their header and joined over reads; a Text ends at its first zero code unit or where its read
+// ends, and zero bytes between messages are skipped; a substructure's Hello takes the rest of
+// its read. An unknown type byte, a negative count or one above kMaxValueCount is garbage: the
+// bytes up to the next message in this connection's own number (or all of them) are dropped,
+// so garbage never stalls the connection and never allocates.
+//
+// A message cut short by its peer must not take the next message's bytes as its own. A peer
+// writes each message at once, so the rest of a message split by TCP follows soon and never
+// starts like a message of its own; a partial message that has waited kStaleMs when a read
+// starts with a Forces or Stop in this connection's number, or with a whole padded Text, was cut
+// short: it is dropped and reported, and the read is framed afresh.
 class MessageAssembler {
  public:
+  // A dropped partial message: its type, the bytes that came and the length its header gave
+  // (0 when the header itself was incomplete).
+  struct CutShort {
+    MessageType type;
+    std::int64_t received;
+    std::int64_t length;
+  };
+
+  static constexpr std::int64_t kStaleMs = 10;
+
   explicit MessageAssembler(Sender sender) : sender_(sender) {}
 
-  // One read's bytes; returns the messages they complete, in arrival order.
-  std::vector<ProtocolMessage> Feed(QByteArrayView bytes);
+  // The number the coordinator gave this substructure; 0 while it has none.
+  void SetNumber(std::int32_t number) { number_ = number; }
+
+  // One read's bytes, arriving at `atMs` on a steady clock; returns the messages they complete,
+  // in arrival order.
+  std::vector<ProtocolMessage> Feed(QByteArrayView bytes, std::int64_t atMs = 0);
   // Bytes of an incomplete message held for the next read.
   qsizetype Pending() const { return buffer_.size(); }
+  // The partial message the last Feed dropped because it was cut short.
+  const std::optional<CutShort>& Dropped() const { return dropped_; }
 
  private:
   // Length of the message at the start of bytes, 0 to wait for more, -1 for garbage.
-  std::int64_t FrameLength(QByteArrayView bytes);
-
-  static constexpr std::int64_t kFirstCodeUnit = 1;
+  std::int64_t FrameLength(QByteArrayView bytes) const;
+  // Whether bytes start with a message that only this connection's peer would send now.
+  bool StartsOwnMessage(QByteArrayView bytes) const;
+  // Where the next message in this connection's own number starts after garbage; the end if
+  // there is none.
+  qsizetype Resynchronise(QByteArrayView bytes) const;
 
   Sender sender_;
+  std::int32_t number_ = 0;
   QByteArray buffer_;
-  // How far the text at the start of the buffer has been searched for its zero code unit.
-  std::int64_t textScanned_ = kFirstCodeUnit;
+  std::int64_t heldSinceMs_ = 0;
+  std::optional<CutShort> dropped_;
 };

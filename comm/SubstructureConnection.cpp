@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <chrono>
 
 SubstructureConnection::SubstructureConnection(QTcpSocket* socket, QObject* parent)
     : QObject(parent), socket_(socket) {
@@ -27,7 +28,11 @@ void SubstructureConnection::Send(const QByteArray& bytes) {
 void SubstructureConnection::ReadAvailable() {
   const QByteArray bytes = socket_->readAll();
   if (bytes.isEmpty()) return;
-  for (const ProtocolMessage& message : assembler_.Feed(bytes)) emit messageReceived(this, message);
+  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+  const std::vector<ProtocolMessage> messages = assembler_.Feed(bytes, now.count());
+  if (assembler_.Dropped()) emit messageCutShort(this, *assembler_.Dropped());
+  for (const ProtocolMessage& message : messages) emit messageReceived(this, message);
   // A message box shown by a handler runs the event loop, and the socket does not signal data
   // that arrived meanwhile again: read it once this handler has returned.
   if (socket_->bytesAvailable() > 0)

@@ -17,7 +17,10 @@ class SubstructureConnection : public QObject {
   SubstructureConnection(QTcpSocket* socket, QObject* parent);
 
   int Number() const { return number_; }
-  void SetNumber(int number) { number_ = number; }
+  void SetNumber(int number) {
+    number_ = number;
+    assembler_.SetNumber(number);
+  }
   // Dotted IPv4 address and port of the peer, kept after it has gone.
   const std::string& PeerAddress() const { return peerAddress_; }
   int PeerPort() const { return peerPort_; }
@@ -29,6 +32,8 @@ class SubstructureConnection : public QObject {
  signals:
   void messageReceived(SubstructureConnection* connection, const ProtocolMessage& message);
   void closed(SubstructureConnection* connection);
+  // A partial message was dropped because the peer cut it short.
+  void messageCutShort(SubstructureConnection* connection, const MessageAssembler::CutShort& cut);
 
  private:
   void ReadAvailable();

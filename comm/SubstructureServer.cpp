@@ -64,6 +64,8 @@ void SubstructureServer::Accept() {
     connect(connection, &SubstructureConnection::messageReceived, this,
             &SubstructureServer::OnReceiveData);
     connect(connection, &SubstructureConnection::closed, this, &SubstructureServer::Closed);
+    connect(connection, &SubstructureConnection::messageCutShort, this,
+            &SubstructureServer::ReportCutShort);
   }
 }
 
@@ -88,16 +90,17 @@ void SubstructureServer::OnReceiveData(SubstructureConnection* connection,
 }
 
 void SubstructureServer::Register(SubstructureConnection* connection) {
+  const bool full = model_.connectedCount >= model_.subCount;
+  if (full)
+    op_.ShowMessage("Warning: An unknow subsystem is trying to connect with you",
+                    Operator::Icon::Warning);
   if (connection->Number() != 0) {
-    // A repeated Hello keeps the number it was given.
+    // A repeated Hello keeps the number it was given: registering one connection twice would
+    // give one rig two numbers.
     connection->Send(EncodeHelloReply(connection->Number()));
     return;
   }
-  if (model_.connectedCount >= model_.subCount) {
-    op_.ShowMessage("Warning: An unknow subsystem is trying to connect with you",
-                    Operator::Icon::Warning);
-    return;
-  }
+  if (full) return;
   registered_.push_back(connection);
   const int number = RegisteredCount();
   connection->SetNumber(number);
@@ -156,6 +159,15 @@ void SubstructureServer::ReceiveStop(const SubstructureConnection& connection,
   if (connection.Number() == 0 || message.field != connection.Number()) return;
   op_.AppendStatus(Format("Sub-%d: Stop", message.field));
   run_.StopCommand();
+}
+
+void SubstructureServer::ReportCutShort(SubstructureConnection* connection,
+                                        const MessageAssembler::CutShort& cut) {
+  const char* type = cut.type == MessageType::Stop ? "Stop" : "Forces";
+  std::string line = Format("Warning: Sub-%d sent a ", connection->Number()) + type +
+                     " cut short (" + std::to_string(cut.received);
+  if (cut.length > 0) line += " of " + std::to_string(cut.length);
+  op_.AppendStatus(line + " bytes); it is not used");
 }
 
 void SubstructureServer::Closed(SubstructureConnection* connection) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "MessageAssembler.h"
 #include "MessageCodec.h"
 #include "numerics/Vector.h"
 #include "project/Variant.h"
@@ -56,6 +57,7 @@ class SubstructureServer : public QObject {
   void EchoText(const SubstructureConnection& connection, const std::string& text);
   void ReceiveForces(const SubstructureConnection& connection, const ProtocolMessage& message);
   void ReceiveStop(const SubstructureConnection& connection, const ProtocolMessage& message);
+  void ReportCutShort(SubstructureConnection* connection, const MessageAssembler::CutShort& cut);
   void Closed(SubstructureConnection* connection);
   void SendToAll(const QByteArray& bytes);
   // The boundary coordinator's status line of a Targets sent or a Forces received.

@@ -18,6 +18,8 @@ const QByteArray kForces200 = EncodeForces(1, Ramp(200));
 const ProtocolMessage kForces200Message{MessageType::Forces, 1, Ramp(200), {}};
 const ProtocolMessage kForcesOne{MessageType::Forces, 2, {1.5}, {}};
 const QByteArray kForcesOneBytes = EncodeForces(2, std::vector<double>{1.5});
+const ProtocolMessage kForcesTwo{MessageType::Forces, 2, {-3.0, 4.25}, {}};
+const QByteArray kForcesTwoBytes = EncodeForces(2, kForcesTwo.values);
 
 struct Case {
   const char* name;
@@ -26,6 +28,11 @@ struct Case {
   // Messages complete after each read.
   std::vector<std::vector<ProtocolMessage>> expected;
   qsizetype pendingAfter = 0;
+  // The connection's substructure number, and when each read arrives (ms); none: all at once.
+  std::int32_t number = 0;
+  std::vector<std::int64_t> atMs = {};
+  // Bytes of a partial message the last read dropped as cut short.
+  std::int64_t droppedAtLast = 0;
 };
 
 std::vector<Case> Cases() {
@@ -46,12 +53,24 @@ std::vector<Case> Cases() {
       {"Text framed by its first zero unit, then Forces", Sender::Substructure,
        {text + kForcesOneBytes},
        {{{MessageType::Text, 0, {}, "ok"}, kForcesOne}}},
-      {"Text split before its padding", Sender::Substructure,
+      {"Text split in its padding", Sender::Substructure,
        {text.first(6), text.sliced(6)},
-       {{}, {{MessageType::Text, 0, {}, "ok"}}}},
-      {"Text split inside its first code unit", Sender::Substructure,
-       {text.first(2), text.sliced(2)},
-       {{}, {{MessageType::Text, 0, {}, "ok"}}}},
+       {{{MessageType::Text, 0, {}, "ok"}}, {}}},
+      {"Text ends where its read ends", Sender::Substructure,
+       {text.first(4), text.sliced(4)},
+       {{{MessageType::Text, 0, {}, "o"}}, {}}},
+      {"unpadded Text, then Forces in the next read", Sender::Substructure,
+       {Hex("0268006900"), kForcesOneBytes},
+       {{{MessageType::Text, 0, {}, "hi"}}, {kForcesOne}}},
+      {"Text with one zero code unit, then Forces", Sender::Substructure,
+       {Hex("02680069000000"), kForcesOneBytes},
+       {{{MessageType::Text, 0, {}, "hi"}}, {kForcesOne}}},
+      {"Text of odd length loses its last byte", Sender::Substructure,
+       {Hex("02680069"), kForcesOneBytes},
+       {{{MessageType::Text, 0, {}, "h"}}, {kForcesOne}}},
+      {"unpadded Text and Forces in one read", Sender::Substructure,
+       {Hex("0268006900000000") + kForcesOneBytes},
+       {{{MessageType::Text, 0, {}, "hi"}, kForcesOne}}},
       {"a lone Text type byte is the empty text", Sender::Substructure,
        {Hex("02"), kForcesOneBytes},
        {{{MessageType::Text, 0, {}, ""}}, {kForcesOne}}},
@@ -86,16 +105,40 @@ std::vector<Case> Cases() {
        {kForcesOneBytes + kForcesOneBytes.first(10)},
        {{kForcesOne}},
        10},
+      {"Stop cut short to its type byte, the answer 100 ms later", Sender::Substructure,
+       {Hex("06"), kForcesOneBytes},
+       {{}, {kForcesOne}},
+       0, 2, {0, 100}, 1},
+      {"Forces promising two values with one, its true answer 100 ms later", Sender::Substructure,
+       {EncodeForces(2, std::vector<double>{7.0, 8.0}).first(17), kForcesTwoBytes},
+       {{}, {kForcesTwo}},
+       0, 2, {0, 100}, 17},
+      {"Forces cut short, then a Text", Sender::Substructure,
+       {kForcesTwoBytes.first(17), text},
+       {{}, {{MessageType::Text, 0, {}, "ok"}}},
+       0, 2, {0, 100}, 17},
+      {"the rest of a split Forces continues it however late", Sender::Substructure,
+       {kForcesTwoBytes.first(17), kForcesTwoBytes.sliced(17)},
+       {{}, {kForcesTwo}},
+       0, 2, {0, 5000}},
+      {"garbage is skipped up to the next message in its own number", Sender::Substructure,
+       {Hex("7f414200") + EncodeForces(5, std::vector<double>{1.0}) + kForcesOneBytes},
+       {{kForcesOne}},
+       0, 2},
   };
 }
 
 TEST(MessageAssemblerTest, FramesTheStreamIntoMessages) {
   for (const Case& c : Cases()) {
     MessageAssembler assembler(c.sender);
+    assembler.SetNumber(c.number);
     ASSERT_EQ(c.reads.size(), c.expected.size()) << c.name;
-    for (size_t r = 0; r < c.reads.size(); ++r)
-      EXPECT_EQ(assembler.Feed(c.reads[r]), c.expected[r]) << c.name << ", read " << r + 1;
+    for (size_t r = 0; r < c.reads.size(); ++r) {
+      const std::int64_t at = c.atMs.empty() ? 0 : c.atMs.at(r);
+      EXPECT_EQ(assembler.Feed(c.reads[r], at), c.expected[r]) << c.name << ", read " << r + 1;
+    }
     EXPECT_EQ(assembler.Pending(), c.pendingAfter) << c.name;
+    EXPECT_EQ(assembler.Dropped() ? assembler.Dropped()->received : 0, c.droppedAtLast) << c.name;
   }
 }
 

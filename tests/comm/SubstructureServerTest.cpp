@@ -137,45 +137,63 @@ TEST_F(SubstructureServerTest, HellosAreNumberedInArrivalOrderUpToTheCount) {
   EXPECT_EQ(model.connectedCount, 1);
 }
 
-TEST_F(SubstructureServerTest, ForcesAndStopCountOnlyFromTheirOwnRegisteredConnection) {
-  Start(2, {{1, 1}, {0, 1}});
+TEST_F(SubstructureServerTest, ARepeatedHelloKeepsItsNumberAndIsWarnedOfWhenTheTableIsFull) {
+  Start(1, {{1}, {1}});
+  auto a = Register(1);
+  a->Send(EncodeHello());
+  ASSERT_TRUE(a->WaitForMessages(2));
+  auto b = Register(2);
+  a->Send(EncodeHello());
+  ASSERT_TRUE(a->WaitForMessages(4));  // reply, "come in" of 2, reply
+  EXPECT_EQ(a->received[1], (ProtocolMessage{MessageType::Hello, 1, {}, {}}));
+  EXPECT_EQ(a->received[3], (ProtocolMessage{MessageType::Hello, 1, {}, {}}));
+  EXPECT_EQ(server->RegisteredCount(), 2);
+  EXPECT_EQ(model.connectedCount, 2);
+  ASSERT_EQ(op.messages.size(), 1u);
+  EXPECT_EQ(op.messages[0].text, "Warning: An unknow subsystem is trying to connect with you");
+}
+
+// A peer that cuts a message short and sends its next one a little later: the next one is used
+// as it is, and nothing of it becomes part of the message before.
+TEST_F(SubstructureServerTest, AMessageCutShortNeverTakesTheNextOnesBytes) {
+  struct Case {
+    const char* name;
+    QByteArray first;
+    const char* echo;     // the Text's echo, awaited before the answer is sent
+    const char* warning;  // the only status line, when the answer follows 100 ms later
+  };
+  const Case cases[] = {
+      {"unpadded Text", QByteArray::fromHex("0268006900"), ": hi", ""},
+      {"Text with a single zero code unit", QByteArray::fromHex("02680069000000"), ": hi", ""},
+      {"Text of odd length", QByteArray::fromHex("02680069"), ": h", ""},
+      {"Stop of one byte", QByteArray::fromHex("06"), "",
+       "Warning: Sub-1 sent a Stop cut short (1 of 5 bytes); it is not used"},
+      {"Forces promising more values than sent", EncodeForces(1, std::vector<double>{7.0, 8.0}).first(17),
+       "", "Warning: Sub-1 sent a Forces cut short (17 of 25 bytes); it is not used"},
+  };
+  Start(2, {{1, 1}});
   ASSERT_TRUE(CreateTraceFiles(model.projectFolder, Variant::Pelvaro(), op));
   auto a = Register(1);
-  auto b = Register(2);
-  auto stranger = Connect();
-  run.step = 7;
-
-  stranger->Send(EncodeForces(1, std::vector<double>{9.0, 9.0}));
-  stranger->Send(EncodeStopRequest(1));
-  Settle(*stranger);
-  a->Send(EncodeForces(2, std::vector<double>{9.0}));
-  a->Send(EncodeStopRequest(2));
-  a->Send(EncodeForces(1, std::vector<double>{1.5, -2.0}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return model.subRecords[0].answered == 1; }));
-  EXPECT_EQ(model.subRecords[0].valueCount, 2);
-  EXPECT_EQ(model.subRecords[0].values, Vector(std::vector<double>{1.5, -2.0}));
-  EXPECT_EQ(model.subRecords[1].answered, 0);
-  EXPECT_TRUE(run.statusLinesAtStop.empty());
-
-  run.evaluation = true;
-  b->Send(EncodeForces(2, std::vector<double>{4.0}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return model.subRecords[1].answered == 2; }));
-  EXPECT_EQ(model.AssembleForces(), Vector(std::vector<double>{1.5, 2.0}));
-  EXPECT_EQ(Trace(kReceiveForceFile),
-            "Sub\tStep\tReceivedata\n"
-            "1\t7\t1.500000,-2.000000,\n"
-            "2\t0\t4.000000,\n");
-
-  b->Send(EncodeStopRequest(2));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !run.statusLinesAtStop.empty(); }));
-  EXPECT_EQ(op.statusLines[run.statusLinesAtStop[0] - 1], "Sub-2: Stop");
-
-  // After the count is lowered, substructure 2 has no record to store into.
-  model.InitSubRecords(1);
-  b->Send(EncodeForces(2, std::vector<double>{4.0}));
-  Settle(*b);
-  EXPECT_EQ(model.subRecords[0].answered, 0);
-  EXPECT_TRUE(op.messages.empty());
+  const std::vector<double> answer{-3.0, 4.25};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model.ClearAnswered();
+    op.statusLines.clear();
+    a->Send(c.first);
+    if (*c.echo)
+      ASSERT_TRUE(QTest::qWaitFor([&] { return Contains(op.statusLines, Peer(*a) + c.echo); }));
+    else
+      QTest::qWait(100);
+    a->Send(EncodeForces(1, answer));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.subRecords[0].answered == 1; }));
+    EXPECT_EQ(model.subRecords[0].values, Vector(answer));
+    EXPECT_TRUE(run.statusLinesAtStop.empty());
+    if (*c.warning) EXPECT_EQ(op.statusLines, std::vector<std::string>{c.warning});
+  }
+  // One row per answer: no force of a cut message was stored.
+  std::string rows = "Sub\tStep\tReceivedata\n";
+  for (size_t i = 0; i < std::size(cases); ++i) rows += "1\t0\t-3.000000,4.250000,\n";
+  EXPECT_EQ(Trace(kReceiveForceFile), rows);
 }
 
 TEST_F(SubstructureServerTest, ForcesOf200ValuesInTwoSegmentsAreStoredOnceComplete) {

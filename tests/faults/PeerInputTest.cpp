@@ -128,8 +128,7 @@ TEST(PeerInput, GarbageFromStrangersChangesNothing) {
       // A well-formed answer and Stop in Sub-1's name, from a connection that never registered.
       EncodeForces(1, std::vector<double>{1.0e6, -1.0e6}),
       EncodeStopRequest(1),
-      // Texts without their zero code unit: one held while it may still end, one dropped as too
-      // long for any message.
+      // Texts without their zero code unit: each ends where its read ends.
       QByteArray("\x02", 1) + QByteArray(4 << 20, 'A'),
       QByteArray("\x02", 1) + QByteArray(9 << 20, 'B'),
       // A header cut off, then the peer goes.

@@ -83,8 +83,7 @@ void Raw(Sender sender, std::size_t readSize, QByteArrayView stream) {
 }
 
 // One well-formed message of the sender's kinds. A substructure's Hello is left out: it takes
-// the whole read, so it cannot share one with others. A Text is never empty: a lone Text type
-// byte at the end of a read already is the empty text.
+// the whole read, so it cannot share one with others.
 QByteArray NextMessage(Sender sender, Bytes& in) {
   const std::uint8_t kind = in.Byte() % 4;
   const auto number = static_cast<std::int32_t>(in.Byte()) - 8;
@@ -105,10 +104,12 @@ QByteArray NextMessage(Sender sender, Bytes& in) {
 void Stream(Sender sender, Bytes& in) {
   std::vector<QByteArray> sent;
   QByteArray stream;
-  std::vector<qsizetype> textStarts;
+  // A Text ends where its read ends, so no read ends inside one.
+  std::vector<std::pair<qsizetype, qsizetype>> texts;
   for (int count = 1 + in.Byte() % 16; count > 0 && !in.Empty(); --count) {
     sent.push_back(NextMessage(sender, in));
-    if (sent.back()[0] == static_cast<char>(MessageType::Text)) textStarts.push_back(stream.size());
+    if (sent.back()[0] == static_cast<char>(MessageType::Text))
+      texts.emplace_back(stream.size(), stream.size() + sent.back().size());
     stream += sent.back();
   }
   MessageAssembler assembler(sender);
@@ -116,9 +117,8 @@ void Stream(Sender sender, Bytes& in) {
   qsizetype at = 0;
   while (at < stream.size()) {
     qsizetype end = std::min<qsizetype>(stream.size(), at + 1 + in.Byte() % 40);
-    // A read that ends on a Text's type byte would be that empty text.
-    for (qsizetype start : textStarts)
-      if (end == start + 1 && end < stream.size()) ++end;
+    for (const auto& [start, textEnd] : texts)
+      if (end > start && end < textEnd) end = textEnd;
     for (const ProtocolMessage& message : assembler.Feed(QByteArrayView(stream).sliced(at, end - at)))
       received.push_back(Encoded(sender, message));
     at = end;

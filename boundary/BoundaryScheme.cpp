@@ -6,7 +6,6 @@
 
 #include "EquivalentStiffness.h"
 #include "integration/ResultFiles.h"
-#include "numerics/Inverses.h"
 #include "project/Operator.h"
 #include "project/ProjectModel.h"
 #include "project/StructuralParameterFile.h"
@@ -27,7 +26,8 @@ std::string BoundaryScheme::Prepare(Operator& op) {
   correction_ = Vector();
   const std::string refusal = EquivalentStiffness::Refusal(model_);
   if (!refusal.empty()) return refusal + " The test was not started.";
-  state_.effectiveMatrix = model_.equivalentStiffness;
+  // Keq stays as the evaluation left it for the whole test: one inverse serves every correction.
+  state_.SetEffectiveMatrix(model_.equivalentStiffness);
 
   ResultFiles::CreateResultFiles(state_, op);
   StructuralParameterFile parameters(model_.projectFolder);
@@ -45,8 +45,7 @@ bool BoundaryScheme::FirstStep(Operator&) {
 
 bool BoundaryScheme::Exchange(Operator& op) {
   const Vector unbalanced = state_.UnbalancedForce();
-  // Recomputed at every exchange: Keq is the boundary's tangent, not factorised once.
-  correction_ = GaussJordanInverse(state_.effectiveMatrix) * unbalanced;
+  correction_ = state_.effectiveInverse * unbalanced;
   state_.a = state_.a + correction_;
   integrators_.current->Correct();
   ResultFiles::WriteResultRows(state_, op);

@@ -6,7 +6,6 @@
 
 #include "AnalysisState.h"
 #include "TextFile.h"
-#include "numerics/Inverses.h"
 #include "project/Operator.h"
 #include "project/ProjectModel.h"
 
@@ -36,7 +35,7 @@ bool InitialAcceleration(AnalysisState& state, Operator& op) {
     return false;
   }
 
-  state.a = GaussJordanInverse(state.effectiveMatrix) * f0;
+  state.a = state.effectiveInverse * f0;
   return true;
 }
 
@@ -55,7 +54,7 @@ int CorrectAcceleration(AnalysisState& state, Operator& op) {
   if (TextFile::AppendExisting(TracePath(state), text) != 0)
     op.ShowMessage("Failed: Can not create IntermediateForce.txt ");
 
-  const Vector delta = GaussJordanInverse(state.effectiveMatrix) * u;
+  const Vector delta = state.effectiveInverse * u;
   state.a = state.a + delta;
 
   if (state.n == 0) return 0;  // nothing to correct

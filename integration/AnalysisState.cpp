@@ -1,5 +1,6 @@
 #include "AnalysisState.h"
 
+#include "numerics/Inverses.h"
 #include "project/ProjectModel.h"
 
 void AnalysisState::Prepare(ProjectModel& model, bool boundaryCoordinator) {
@@ -15,6 +16,7 @@ void AnalysisState::Prepare(ProjectModel& model, bool boundaryCoordinator) {
     K = model.initialStiffness;
   }
   effectiveMatrix = Matrix();
+  effectiveInverse = Matrix();
   for (Vector* x : {&externalForce, &groundForce, &restoringForce, &unbalancedForce, &d, &v, &a})
     *x = Vector(n, 0.0);
   subForces = Matrix(n, m, 0.0);
@@ -48,6 +50,12 @@ Vector AnalysisState::UnbalancedForce() {
     unbalancedForce = (((ExternalForce() + GroundForce()) - M * a) - C * v) - restoringForce;
   }
   return unbalancedForce;
+}
+
+const Matrix& AnalysisState::SetEffectiveMatrix(const Matrix& matrix) {
+  effectiveMatrix = matrix;
+  effectiveInverse = GaussJordanInverse(matrix);
+  return effectiveInverse;
 }
 
 void AnalysisState::Commit(const Vector& dNext, const Vector& vNext, const Vector& aNext) {

@@ -16,8 +16,9 @@ class AnalysisState {
   int n = 0;
   int m = 0;
   Matrix M, C, K;
-  // Set by the caller once the integrator is chosen (in the boundary coordinator: Keq).
+  // Set by SetEffectiveMatrix once the integrator is chosen (in the boundary coordinator: Keq).
   Matrix effectiveMatrix;
+  Matrix effectiveInverse;
 
   Vector externalForce;
   Vector groundForce;
@@ -42,6 +43,10 @@ class AnalysisState {
   // Refreshes subForces and restoringForce from the substructure records, then
   // (((F + G) - M a) - C v) - R, or F - R in the boundary coordinator.
   Vector UnbalancedForce();
+
+  // The matrix does not change during a test, so its Gauss-Jordan inverse is taken once here and
+  // every acceleration solve of the test uses it. Returns the inverse (empty when singular).
+  const Matrix& SetEffectiveMatrix(const Matrix& matrix);
 
   void Commit(const Vector& dNext, const Vector& vNext, const Vector& aNext);
 

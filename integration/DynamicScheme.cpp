@@ -11,10 +11,9 @@ std::string DynamicScheme::Prepare(Operator& op) {
   state_.Prepare(model_);
   Intergrator& integrator = integrators_.Create(model_, state_);
   const Matrix meff = integrator.EffectiveMatrix();
-  state_.effectiveMatrix = meff;
+  // Every acceleration solve of the test goes through this inverse.
+  const Matrix inverse = state_.SetEffectiveMatrix(meff);
   if (state_.n == 0) return "The model has no DOFs. The test was not started.";
-  const Matrix inverse = GaussJordanInverse(meff);
-  // Every acceleration solve goes through this inverse.
   if (inverse.Empty())
     return "The effective matrix is singular: check mass, damping and stiffness. "
            "The test was not started.";

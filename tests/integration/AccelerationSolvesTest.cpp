@@ -25,7 +25,7 @@ class TwoDofStart : public testing::Test {
     model.groundMotionDOFs = IndexVector(std::vector<int32_t>{1, 1});
     state.Prepare(model);
     integrator = &set.Create(model, state);
-    state.effectiveMatrix = integrator->EffectiveMatrix();
+    state.SetEffectiveMatrix(integrator->EffectiveMatrix());
     integrator->Predict();
   }
 
@@ -103,7 +103,7 @@ TEST(CorrectAcceleration, ConvergesOnceTheLargestCorrectionIsAtMostOneMillionth)
     state.Prepare(model);
     IntegratorSet set;
     Intergrator& integrator = set.Create(model, state);
-    state.effectiveMatrix = integrator.EffectiveMatrix();
+    state.SetEffectiveMatrix(integrator.EffectiveMatrix());
     RecordingOperator op;
     integrator.Predict();
     ASSERT_TRUE(InitialAcceleration(state, op));
@@ -126,7 +126,7 @@ TEST(CorrectAcceleration, AnUncontrolledDofStillFeelsItsInertiaAndDamping) {
   state.Prepare(model);
   IntegratorSet set;
   Intergrator& integrator = set.Create(model, state);
-  state.effectiveMatrix = integrator.EffectiveMatrix();  // diag(1, 2.2)
+  state.SetEffectiveMatrix(integrator.EffectiveMatrix());  // diag(1, 2.2)
   RecordingOperator op;
   integrator.Predict();
   ASSERT_TRUE(InitialAcceleration(state, op));

@@ -12,7 +12,7 @@
 #include "HybridRig.h"
 #include "RawPingPong.h"
 #include "integration/TextFile.h"
-#include "tests/project/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 

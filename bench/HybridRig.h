@@ -10,7 +10,7 @@
 #include "integration/DynamicScheme.h"
 #include "project/Operator.h"
 #include "project/ProjectModel.h"
-#include "tests/project/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 class TestEngine;
 

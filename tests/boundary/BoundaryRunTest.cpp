@@ -11,7 +11,7 @@
 
 #include "comm/SubstructureServer.h"
 #include "execution/PatternTable.h"
-#include "tests/execution/EngineRig.h"
+#include "tests/support/EngineRig.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "boundary/EquivalentStiffness.h"
 #include "numerics/FatalError.h"
 #include "project/ProjectModel.h"
-#include "tests/project/TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/RecordingOperator.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "project/ProjectFile.h"
 #include "project/ProjectModel.h"
 #include "project/Variant.h"
-#include "tests/project/TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/RecordingOperator.h"
 
 namespace {

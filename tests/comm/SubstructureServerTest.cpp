@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <memory>
 
-#include "LoopbackPeer.h"
+#include "tests/support/LoopbackPeer.h"
 #include "comm/RunContext.h"
 #include "comm/TraceFiles.h"
 #include "project/ProjectModel.h"
-#include "tests/project/TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/RecordingOperator.h"
 
 namespace {

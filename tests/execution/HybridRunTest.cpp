@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "EngineRig.h"
+#include "tests/support/EngineRig.h"
 #include "execution/PatternTable.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "RunFiles.h"
 #include "RunWatch.h"
 #include "comm/SubstructureServer.h"
-#include "tests/execution/EngineRig.h"
+#include "tests/support/EngineRig.h"
 
 namespace {
 

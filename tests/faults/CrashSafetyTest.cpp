@@ -7,7 +7,7 @@
 
 #include "RunFiles.h"
 #include "RunnerProcess.h"
-#include "tests/project/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -72,12 +72,12 @@ TEST(CrashSafety, AKilledCoordinatorLeavesWholeRowsAndAnIntactProject) {
     }
     const std::string before = ReadBytes(project.string());
 
-    RunnerProcess run(folder.Path(), QStringList{PELVARO_RUN, QString::fromStdString(project.filename().string()),
+    RunnerProcess run(folder.Path(), QStringList{PELVARO_RUN_PATH, QString::fromStdString(project.filename().string()),
                                                  "--port", "0"} + c.runner);
     const int port = run.Port();
     ASSERT_GT(port, 0) << run.Out();
     for (const QStringList& spring : c.springs)
-      ASSERT_TRUE(run.AddController(QStringList{SUBSIM} + spring +
+      ASSERT_TRUE(run.AddController(QStringList{SUBSIM_PATH} + spring +
                                     QStringList{"--port", QString::number(port), "--retry", "20"}))
           << run.Out();
     ASSERT_TRUE(run.AwaitLines(c.file, c.lines)) << "the run ended before the kill: " << run.Out();

@@ -4,7 +4,7 @@
 
 #include "comm/TraceFiles.h"
 #include "project/StructuralParameterFile.h"
-#include "tests/execution/EngineRig.h"
+#include "tests/support/EngineRig.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "RunFiles.h"
 #include "RunWatch.h"
 #include "comm/SubstructureServer.h"
-#include "tests/comm/LoopbackPeer.h"
-#include "tests/execution/EngineRig.h"
+#include "tests/support/LoopbackPeer.h"
+#include "tests/support/EngineRig.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "FaultFrame.h"
 #include "RunFiles.h"
-#include "tests/execution/EngineRig.h"
-#include "tests/project/TempFolder.h"
+#include "tests/support/EngineRig.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 #include <QObject>
 
 #include "execution/TestEngine.h"
-#include "tests/execution/EngineRig.h"
+#include "tests/support/EngineRig.h"
 
 // How far a run got: its end, and the exchanges handled before it (or before a hold).
 struct RunWatch {

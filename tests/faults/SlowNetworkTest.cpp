@@ -11,7 +11,7 @@
 #include "DelayedNetwork.h"
 #include "RunFiles.h"
 #include "RunnerProcess.h"
-#include "tests/project/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -46,8 +46,8 @@ Outcome RunTwoStorey(const Link& link) {
   }
   const QStringList runnerArguments{"two-storey.crd", "--port", "0", "--sub", "1=1,2", "--sub", "2=1",
                                     "--evaluate", "default", "--test"};
-  RunnerProcess run(folder.Path(), network ? network->Coordinator(PELVARO_RUN, runnerArguments)
-                                           : QStringList{PELVARO_RUN} + runnerArguments);
+  RunnerProcess run(folder.Path(), network ? network->Coordinator(PELVARO_RUN_PATH, runnerArguments)
+                                           : QStringList{PELVARO_RUN_PATH} + runnerArguments);
   const int port = run.Port();
   EXPECT_GT(port, 0) << run.Out();
   const QStringList springs[] = {{"--k", "150000,-150000;-150000,150000", "--keep"},
@@ -56,8 +56,8 @@ Outcome RunTwoStorey(const Link& link) {
     const QStringList arguments = springs[k - 1] + QStringList{
         "--host", network ? DelayedNetwork::kCoordinatorAddress : "127.0.0.1", "--port",
         QString::number(port), "--retry", "20"};
-    EXPECT_TRUE(run.AddController(network ? network->Controller(k, SUBSIM, arguments)
-                                          : QStringList{SUBSIM} + arguments))
+    EXPECT_TRUE(run.AddController(network ? network->Controller(k, SUBSIM_PATH, arguments)
+                                          : QStringList{SUBSIM_PATH} + arguments))
         << run.Out();
   }
   EXPECT_EQ(run.Finish(), 0) << run.Out();

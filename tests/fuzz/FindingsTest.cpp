@@ -3,7 +3,7 @@
 
 #include "numerics/FatalError.h"
 #include "project/ProjectFile.h"
-#include "tests/project/TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/RecordingOperator.h"
 
 namespace {

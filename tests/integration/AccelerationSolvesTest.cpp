@@ -7,7 +7,7 @@
 #include "integration/AccelerationSolves.h"
 #include "integration/AnalysisState.h"
 #include "integration/IntegratorSet.h"
-#include "tests/project/TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/RecordingOperator.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "IntegrationFixture.h"
 #include "integration/DynamicScheme.h"
-#include "tests/project/TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/RecordingOperator.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "integration/AnalysisState.h"
 #include "integration/IntegratorSet.h"
 #include "numerics/FatalError.h"
-#include "tests/project/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

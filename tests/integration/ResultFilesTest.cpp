@@ -7,7 +7,7 @@
 #include "IntegrationFixture.h"
 #include "integration/AnalysisState.h"
 #include "integration/ResultFiles.h"
-#include "tests/project/TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/RecordingOperator.h"
 
 namespace {

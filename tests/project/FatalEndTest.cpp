@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "project/ProjectFile.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "numerics/FatalError.h"
 #include "tests/support/RecordingOperator.h"
 

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <clocale>
 
-// Widget tests need an application object; numbers stay in the "C" locale.
+// Widget tests need an application object; numbers stay in the "C" locale. Without a platform
+// chosen they run offscreen, so their cases can be listed and run where no display is.
 int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   ::testing::InitGoogleTest(&argc, argv);

@@ -7,7 +7,7 @@
 #include "project/ProjectModel.h"
 #include "project/ProjectSession.h"
 #include "project/Variant.h"
-#include "tests/project/TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/RecordingOperator.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/project/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +26,7 @@ class Runner {
  public:
   Runner(const fs::path& folder, const QStringList& arguments) {
     process_.setWorkingDirectory(QString::fromStdString(folder.string()));
-    process_.start(PELVARO_RUN, arguments);
+    process_.start(PELVARO_RUN_PATH, arguments);
   }
 
   // Waits for a line of standard output that contains `text`.
@@ -66,7 +66,7 @@ class Runner {
 std::unique_ptr<QProcess> StartSubsim(int port, QStringList arguments) {
   auto process = std::make_unique<QProcess>();
   arguments << "--port" << QString::number(port) << "--retry" << "20";
-  process->start(SUBSIM, arguments);
+  process->start(SUBSIM_PATH, arguments);
   return process;
 }
 

@@ -9,7 +9,7 @@
 #include "ModalDriver.h"
 #include "ScriptedFileChooser.h"
 #include "project/ProjectModel.h"
-#include "tests/project/TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/RecordingOperator.h"
 #include "ui/CAssignExloadsDlg.h"
 #include "ui/CDampingDlg.h"

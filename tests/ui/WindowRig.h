@@ -16,7 +16,7 @@
 #include "numerics/FatalError.h"
 #include "project/FatalEnd.h"
 #include "project/ProjectModel.h"
-#include "tests/project/TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/RecordingOperator.h"
 #include "tests/support/RunEventsUntil.h"
 #include "ui/CPelvaroDlg.h"

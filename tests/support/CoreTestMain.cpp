@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <clocale>
 
-// QProcess wants an application object; the tests wait on their processes without a loop.
+// Sockets, processes and the engine need an application object and its event loop; numbers
+// stay in the "C" locale, as in the programs.
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

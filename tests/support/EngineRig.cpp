@@ -1,4 +1,4 @@
-#include "EngineRig.h"
+#include "tests/support/EngineRig.h"
 
 #include <QCoreApplication>
 #include <fstream>

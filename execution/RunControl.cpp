@@ -11,6 +11,8 @@ void RunControl::NoMode() {
   controls_.evaluationChecked = false;
   controls_.hybridChecked = false;
   SetRunButtons(false, false, false, false);
+  // No run of this project has been started, held or stopped.
+  lamps_ = {};
 }
 
 void RunControl::EvaluationChosen() {
@@ -35,6 +37,7 @@ void RunControl::SetupClosed() { SetRunButtons(true, false, false, false); }
 void RunControl::EvaluationRunning() {
   controls_.setup = false;
   SetRunButtons(false, true, false, true);
+  lamps_ = {true, false, false, false};
 }
 
 void RunControl::HybridRunning() {
@@ -58,9 +61,14 @@ void RunControl::Stopped() {
   lamps_ = {false, false, false, true};
 }
 
-void RunControl::HybridFinished() { SetRunButtons(true, false, false, true); }
+// A run that ended by itself leaves no lamp saying it runs or is held.
+void RunControl::HybridFinished() {
+  SetRunButtons(true, false, false, true);
+  lamps_ = {};
+}
 
 void RunControl::EvaluationCompleted() {
   SetRunButtons(true, false, false, false);
+  lamps_ = {};
   HybridChosen();
 }

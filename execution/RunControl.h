@@ -28,7 +28,8 @@ struct Lamps {
 
 // The run mode, the command controls and the lamps, moved by the run's commands and events. The
 // main window only shows this state. Each transition changes exactly what it names; the rest is
-// left as it was.
+// left as it was. The lamps say whether a run is going, held or stopped: dark when there is none
+// (a new project, a run that ended by itself), all four lit when the evaluation is chosen.
 class RunControl {
  public:
   RunMode Mode() const { return mode_; }

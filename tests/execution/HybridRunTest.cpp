@@ -251,7 +251,7 @@ TEST(HybridRun, EachIntegratorAfterAnEvaluationAgreesWithTheStepFormulas) {
     const CommandControls& controls = rig.engine->Control().Controls();
     EXPECT_TRUE(controls.start && controls.stop);
     EXPECT_FALSE(controls.hold || controls.resume);
-    EXPECT_EQ(rig.engine->Control().LampState(), (Lamps{true, false, false, false}));
+    EXPECT_EQ(rig.engine->Control().LampState(), Lamps{});
     EXPECT_FALSE(rig.engine->RunActive());
   }
   EXPECT_TRUE(rig.op.messages.empty());

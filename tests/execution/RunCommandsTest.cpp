@@ -65,7 +65,8 @@ TEST(RunCommands, CommandsWithoutWorkersOnlyWriteTheirLine) {
   }
   EXPECT_EQ(changes, 6);
   EXPECT_EQ(rig.engine->CurrentPattern(), 1);
-  EXPECT_EQ(rig.engine->Control().LampState(), (Lamps{false, false, false, true}));
+  // The reset leaves no lamp of the stopped run.
+  EXPECT_EQ(rig.engine->Control().LampState(), Lamps{});
   EXPECT_TRUE(rig.op.messages.empty());
 }
 

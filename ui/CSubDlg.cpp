@@ -12,6 +12,7 @@
 #include "DialogFields.h"
 #include "FieldExchange.h"
 #include "FieldWriteGuard.h"
+#include "comm/SubstructureServer.h"
 #include "execution/TestEngine.h"
 #include "project/ProjectModel.h"
 
@@ -124,7 +125,26 @@ void CSubDlg::OnSubConnected() {
   shown.port->setText(DialogFields::Integer(model_.lastConnectionPort));
   for (QLineEdit* edit : {shown.sub, shown.address, shown.port}) edit->setReadOnly(true);
   shown.controlDofs->setText("ControlDOF");
-  online_->setText(DialogFields::Integer(row + 1));
+  ShowOnline();
+}
+
+void CSubDlg::OnConnectionLost(int number) {
+  for (const Row& row : rows_) {
+    if (row.sub->text() != DialogFields::Integer(number)) continue;
+    row.address->setText(row.address->text() + " (lost)");
+    // Grey, as a row that no longer answers.
+    for (QLineEdit* edit : {row.sub, row.address, row.port}) edit->setEnabled(false);
+  }
+  ShowOnline();
+}
+
+void CSubDlg::ShowOnline() {
+  int online = 0;
+  for (const Row& row : rows_) {
+    const int number = static_cast<int>(DialogFields::LeadingNumber(row.sub->text()));
+    if (engine_.Server().IsConnected(number)) ++online;
+  }
+  online_->setText(DialogFields::Integer(online));
 }
 
 void CSubDlg::OnBnClickedControlDof(int r) {

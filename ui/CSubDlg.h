@@ -27,6 +27,8 @@ class CSubDlg : public QWidget {
   void OnEnChangeCount();
   // A substructure registered: it fills the next row.
   void OnSubConnected();
+  // A registered substructure's connection closed: its row says so and it is no longer online.
+  void OnConnectionLost(int number);
   // Row r (0-based): the DOFs of the substructure shown in it. A row that shows no registered
   // substructure's number has none to assign, and the button does nothing.
   void OnBnClickedControlDof(int r);
@@ -44,6 +46,8 @@ class CSubDlg : public QWidget {
 
   void BuildRows(int count);
   void WriteCount();
+  // The rows whose substructure is still connected.
+  void ShowOnline();
 
   ProjectModel& model_;
   TestEngine& engine_;

@@ -202,6 +202,24 @@ TEST(SubPage, RowsFillInArrivalOrderAndTheirButtonsAssignControlDofs) {
   EXPECT_EQ(Child<QPushButton>(page, "controlDof2")->text(), "2.5.");
 }
 
+TEST(SubPage, ALostControllerIsShownLostAndNoLongerOnline) {
+  WindowRig rig;
+  rig.model.SetDofCount(1);
+  ASSERT_TRUE(rig.engine->StartServer(0));
+  const CSubDlg& page = rig.window->SubPage();
+  Type(page, "subCountField", "2");
+  ASSERT_TRUE(rig.Launch({"--keep"}));
+  ASSERT_TRUE(rig.Launch({"--keep"}));
+  ASSERT_EQ(Text(page, "onlineField"), "2");
+
+  rig.controllers[0]->kill();
+  ASSERT_TRUE(WindowRig::RunUntil([&] { return Text(page, "onlineField") == "1"; }));
+  EXPECT_EQ(Text(page, "ip1"), "127.0.0.1 (lost)");
+  EXPECT_FALSE(Child<QLineEdit>(page, "sub1")->isEnabled());
+  EXPECT_EQ(Text(page, "ip2"), "127.0.0.1");
+  EXPECT_TRUE(Child<QLineEdit>(page, "sub2")->isEnabled());
+}
+
 TEST(SubPage, ARowWithoutASubstructureOpensNothingAndManyRowsScroll) {
   WindowRig rig;
   rig.model.SetDofCount(2);

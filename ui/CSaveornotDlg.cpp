@@ -8,6 +8,8 @@
 
 CSaveornotDlg::CSaveornotDlg(const QString& question, QWidget* parent) : QDialog(parent) {
   setObjectName("saveornotDialog");
+  // The prompt has no title; an empty one would show the program's name instead.
+  setWindowTitle(QStringLiteral(" "));
   setModal(true);
   auto* text = new QLabel(question);
   text->setObjectName("questionLabel");

@@ -15,7 +15,7 @@
 #include "project/ProjectModel.h"
 
 int RunCoordinator(CPelvaroApp& app, const Variant& variant) {
-  QApplication::setApplicationDisplayName(QString::fromStdString(variant.program));
+  // No display name: the desktop would append it to every dialog's caption.
   QApplication::setWindowIcon(QIcon::fromTheme(QString::fromStdString(variant.program).toLower()));
 
   ProjectModel model;

@@ -67,6 +67,8 @@ CPelvaroDlg::CPelvaroDlg(ProjectModel& model, const Variant& variant, Operator& 
   connect(&engine_, &TestEngine::evaluationCompleted, this, [this] { OnEvaluationCompleted(); });
   connect(&engine_.Server(), &SubstructureServer::substructureRegistered, this,
           [this] { subPage_->OnSubConnected(); });
+  connect(&engine_.Server(), &SubstructureServer::connectionLost, this,
+          [this](int number) { subPage_->OnConnectionLost(number); });
   ShowControls();
 }
 
@@ -243,8 +245,9 @@ void CPelvaroDlg::ShowPage(int index) {
 
 void CPelvaroDlg::OnEvaluationCompleted() {
   modelPage_->EvaluationCompleted();
-  // The Model page is shown; the tab selection stays as it was.
-  pages_->setCurrentWidget(modelPage_);
+  // The Model page is shown, and the tab bar names the page it shows.
+  tabs_->setCurrentIndex(0);
+  ShowPage(0);
 }
 
 void CPelvaroDlg::AppendStatus(const std::string& line) {
@@ -377,4 +380,7 @@ void CPelvaroDlg::OnBnClickedContinue() { engine_.Continue(); }
 
 void CPelvaroDlg::OnBnClickedStop() { engine_.Stop(); }
 
-void CPelvaroDlg::OnBnClickedSend() { engine_.SendText(commandLine_->text().toStdString()); }
+void CPelvaroDlg::OnBnClickedSend() {
+  engine_.SendText(commandLine_->text().toStdString());
+  commandLine_->clear();
+}

@@ -181,9 +181,11 @@ TEST(MainWindow, CommandsMoveTheControlsAndLampsThroughAHybridTest) {
        [&] {
          SetText(window, "commandLine", "check the actuator");
          Click(window, "sendButton");
+         EXPECT_EQ(Text(window, "commandLine"), "");
        },
        {"--H-T", "-H", "--b-"}},
       {"stop", [&] { Click(window, "stopButton"); }, {"-----", "-H", "---r"}},
+      {"new project", [&] { window.ResetMainWindow(); }, {"-----", "--", "----"}},
   };
   for (const Step& step : steps) {
     step.run();
@@ -237,15 +239,15 @@ TEST(MainWindow, ACompletedEvaluationLeavesItReadyForAHybridTestOnTheModelPage) 
         [&] { return HasStatus(rig, "Zivudideduz: Compelete Stiffness Evaluation"); }));
     WindowRig::RunUntil([] { return false; }, 50);
 
-    EXPECT_EQ(Observe(*rig.window), (Shown{"-s---", "-H", "gybr"})) << c.variant.program;
+    EXPECT_EQ(Observe(*rig.window), (Shown{"-s---", "-H", "----"})) << c.variant.program;
     for (const char* state : c.available)
       EXPECT_EQ(Text(rig.window->ModelPage(), state), "Available") << state;
     for (const char* button : c.enabled)
       EXPECT_TRUE(Child<QPushButton>(rig.window->ModelPage(), button)->isEnabled()) << button;
-    // The Model page is shown; the tab stays where it was.
+    // The Model page is shown, under its own tab.
     EXPECT_TRUE(rig.window->ModelPage().isVisible());
     EXPECT_FALSE(rig.window->SubPage().isVisible());
-    EXPECT_EQ(tabs->currentIndex(), 2);
+    EXPECT_EQ(tabs->currentIndex(), 0);
   }
 }
 

@@ -8,10 +8,8 @@
 #include "CPelvaroDlg.h"
 #include "DesktopOperator.h"
 #include "QtFileChooser.h"
-#include "boundary/BoundaryScheme.h"
 #include "execution/TestEngine.h"
-#include "integration/DynamicScheme.h"
-#include "project/FatalEnd.h"
+#include "program/Coordinator.h"
 #include "project/ProjectModel.h"
 
 int RunCoordinator(CPelvaroApp& app, const Variant& variant) {
@@ -21,18 +19,10 @@ int RunCoordinator(CPelvaroApp& app, const Variant& variant) {
   ProjectModel model;
   DesktopOperator op;
   QtFileChooser chooser;
-  std::unique_ptr<HybridScheme> scheme;
-  if (variant.boundary)
-    scheme = std::make_unique<BoundaryScheme>(model);
-  else
-    scheme = std::make_unique<DynamicScheme>(model);
+  Coordinator coordinator = AssembleCoordinator(model, variant, op);
+  app.SetFatalHandler(coordinator.fatal);
 
-  const auto fatal = [&op](const FatalError& error) { EndOnFatalError(error, op); };
-  app.SetFatalHandler(fatal);
-  TestEngine engine(model, variant, op, *scheme);
-  engine.SetFatalHandler(fatal);
-
-  CPelvaroDlg window(model, variant, op, chooser, engine, fatal);
+  CPelvaroDlg window(model, variant, op, chooser, *coordinator.engine, coordinator.fatal);
   op.SetParent(&window);
   op.SetStatusSink([&window](const std::string& line) { window.AppendStatus(line); });
   window.StartSession();

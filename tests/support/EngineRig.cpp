@@ -4,10 +4,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "boundary/BoundaryScheme.h"
 #include "comm/SubstructureServer.h"
-#include "integration/DynamicScheme.h"
 #include "numerics/FatalError.h"
+#include "program/Coordinator.h"
 #include "tests/support/RunEventsUntil.h"
 
 namespace fs = std::filesystem;
@@ -20,12 +19,10 @@ EngineRig::EngineRig(Variant variant) {
   fs::remove_all(folder);
   fs::create_directories(folder);
   model.projectFolder = folder.string();
-  if (variant.boundary)
-    scheme = std::make_unique<BoundaryScheme>(model);
-  else
-    scheme = std::make_unique<DynamicScheme>(model);
-  engine = std::make_unique<TestEngine>(model, variant, op, *scheme);
-  engine->SetFatalHandler([this](const FatalError& error) { fatalErrors.push_back(error.Text()); });
+  Coordinator coordinator = AssembleCoordinator(
+      model, variant, op, [this](const FatalError& error) { fatalErrors.push_back(error.Text()); });
+  scheme = std::move(coordinator.scheme);
+  engine = std::move(coordinator.engine);
   engine->StartServer(0);
   op.messages.clear();
 }

@@ -17,7 +17,7 @@
 
 #include "ModalDriver.h"
 #include "WindowRig.h"
-#include "integration/DynamicScheme.h"
+#include "program/Coordinator.h"
 #include "ui/CAssignExloadsDlg.h"
 #include "ui/CCreateExloadsDlg.h"
 #include "ui/CDampingDlg.h"
@@ -539,9 +539,9 @@ TEST(WholeTestMessageBoxes, AHybridTestGoesOnWhileTheOperatorAnswersItsBoxes) {
   ProjectModel model;
   DesktopOperator op;
   ScriptedFileChooser chooser;
-  DynamicScheme scheme(model);
-  TestEngine engine(model, Variant::Pelvaro(), op, scheme);
-  CPelvaroDlg window(model, Variant::Pelvaro(), op, chooser, engine);
+  Coordinator coordinator = AssembleCoordinator(model, Variant::Pelvaro(), op);
+  TestEngine& engine = *coordinator.engine;
+  CPelvaroDlg window(model, Variant::Pelvaro(), op, chooser, engine, coordinator.fatal);
   std::vector<std::string> status;
   op.SetParent(&window);
   op.SetStatusSink([&](const std::string& line) {
@@ -578,7 +578,7 @@ TEST(WholeTestMessageBoxes, AHybridTestGoesOnWhileTheOperatorAnswersItsBoxes) {
   EXPECT_TRUE(WindowRig::RunUntil([&] {
     return std::find(status.begin(), status.end(), "Zivudideduz: Reset") != status.end();
   })) << "the test stalled at step "
-      << scheme.Step();
+      << coordinator.scheme->Step();
   EXPECT_NE(std::find(boxes.texts.begin(), boxes.texts.end(), "Failed: SendData.txt does not exit"),
             boxes.texts.end());
   const std::string rows = Lines(folder / "Displacemnet.txt");

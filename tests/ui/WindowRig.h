@@ -9,12 +9,9 @@
 #include <vector>
 
 #include "ScriptedFileChooser.h"
-#include "boundary/BoundaryScheme.h"
 #include "comm/SubstructureServer.h"
 #include "execution/TestEngine.h"
-#include "integration/DynamicScheme.h"
-#include "numerics/FatalError.h"
-#include "project/FatalEnd.h"
+#include "program/Coordinator.h"
 #include "project/ProjectModel.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/RecordingOperator.h"
@@ -46,14 +43,10 @@ class WindowRig {
   explicit WindowRig(const Variant& programVariant = Variant::Pelvaro())
       : variant(programVariant) {
     std::filesystem::current_path(start.Path());
-    if (variant.boundary)
-      scheme = std::make_unique<BoundaryScheme>(model);
-    else
-      scheme = std::make_unique<DynamicScheme>(model);
-    engine = std::make_unique<TestEngine>(model, variant, op, *scheme);
-    const auto fatal = [this](const FatalError& error) { EndOnFatalError(error, op); };
-    engine->SetFatalHandler(fatal);
-    window = std::make_unique<CPelvaroDlg>(model, variant, op, chooser, *engine, fatal);
+    Coordinator coordinator = AssembleCoordinator(model, variant, op);
+    scheme = std::move(coordinator.scheme);
+    engine = std::move(coordinator.engine);
+    window = std::make_unique<CPelvaroDlg>(model, variant, op, chooser, *engine, coordinator.fatal);
   }
 
   ~WindowRig() {

@@ -6,12 +6,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "boundary/BoundaryScheme.h"
 #include "comm/SubstructureServer.h"
 #include "execution/PatternTable.h"
 #include "execution/TestEngine.h"
-#include "integration/DynamicScheme.h"
 #include "numerics/FatalError.h"
+#include "program/Coordinator.h"
 #include "project/FatalEnd.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectSession.h"
@@ -49,11 +48,9 @@ std::optional<int> HeadlessRun::Begin() {
     return kRunUsage;
   }
 
-  if (variant_.boundary)
-    scheme_ = std::make_unique<BoundaryScheme>(model_);
-  else
-    scheme_ = std::make_unique<DynamicScheme>(model_);
-  engine_ = std::make_unique<TestEngine>(model_, variant_, op_, *scheme_);
+  Coordinator coordinator = AssembleCoordinator(model_, variant_, op_);
+  scheme_ = std::move(coordinator.scheme);
+  engine_ = std::move(coordinator.engine);
   connect(&engine_->Server(), &SubstructureServer::substructureRegistered, this,
           &HeadlessRun::OnRegistered);
   connect(&engine_->Server(), &SubstructureServer::connectionLost, this,

@@ -25,16 +25,29 @@ void SubstructureConnection::Send(const QByteArray& bytes) {
   socket_->write(bytes);
 }
 
+void SubstructureConnection::Discard() {
+  discarded_ = true;
+  if (!reading_) deleteLater();
+}
+
 void SubstructureConnection::ReadAvailable() {
+  // Messages are handled in order: data that arrives while a handler runs an event loop is read
+  // once the handler has returned.
+  if (reading_ || discarded_) return;
   const QByteArray bytes = socket_->readAll();
   if (bytes.isEmpty()) return;
   const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now().time_since_epoch());
   const std::vector<ProtocolMessage> messages = assembler_.Feed(bytes, now.count());
+  reading_ = true;
   if (assembler_.Dropped()) emit messageCutShort(this, *assembler_.Dropped());
   for (const ProtocolMessage& message : messages) emit messageReceived(this, message);
-  // A message box shown by a handler runs the event loop, and the socket does not signal data
-  // that arrived meanwhile again: read it once this handler has returned.
+  reading_ = false;
+  if (discarded_) {
+    deleteLater();
+    return;
+  }
+  // The socket does not signal data that arrived meanwhile again.
   if (socket_->bytesAvailable() > 0)
     QMetaObject::invokeMethod(this, &SubstructureConnection::ReadAvailable, Qt::QueuedConnection);
 }

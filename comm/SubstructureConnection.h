@@ -24,10 +24,15 @@ class SubstructureConnection : public QObject {
   // Dotted IPv4 address and port of the peer, kept after it has gone.
   const std::string& PeerAddress() const { return peerAddress_; }
   int PeerPort() const { return peerPort_; }
+  // "address(port)", as the status lines name a peer.
+  std::string Peer() const { return peerAddress_ + "(" + std::to_string(peerPort_) + ")"; }
   bool IsOpen() const { return open_; }
 
   // The whole message in one write; nothing is written once the peer has gone.
   void Send(const QByteArray& bytes);
+  // Deletes the connection, once none of its handlers is running: a message box shown by one
+  // runs the event loop, in which the peer may close.
+  void Discard();
 
  signals:
   void messageReceived(SubstructureConnection* connection, const ProtocolMessage& message);
@@ -45,4 +50,6 @@ class SubstructureConnection : public QObject {
   std::string peerAddress_;
   int peerPort_ = 0;
   bool open_ = true;
+  bool reading_ = false;
+  bool discarded_ = false;
 };

@@ -1,6 +1,7 @@
 #include "SubstructureServer.h"
 
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
@@ -16,6 +17,7 @@
 namespace {
 
 constexpr int kBacklog = 5;
+constexpr const char* kUnknownSubsystem = "Warning: An unknow subsystem is trying to connect with you";
 
 std::string Format(const char* format, int a, int b = 0, int c = 0) {
   char text[96];
@@ -91,9 +93,7 @@ void SubstructureServer::OnReceiveData(SubstructureConnection* connection,
 
 void SubstructureServer::Register(SubstructureConnection* connection) {
   const bool full = model_.connectedCount >= model_.subCount;
-  if (full)
-    op_.ShowMessage("Warning: An unknow subsystem is trying to connect with you",
-                    Operator::Icon::Warning);
+  if (full) WarnOfUnknownSubsystem(*connection);
   if (connection->Number() != 0) {
     // A repeated Hello keeps the number it was given: registering one connection twice would
     // give one rig two numbers.
@@ -106,8 +106,7 @@ void SubstructureServer::Register(SubstructureConnection* connection) {
   connection->SetNumber(number);
   model_.SetLastConnection(number, connection->PeerAddress(), connection->PeerPort());
   connection->Send(EncodeHelloReply(number));
-  const std::string line = "Sub-" + std::to_string(number) + "," + connection->PeerAddress() +
-                           "(" + std::to_string(connection->PeerPort()) + ") come in";
+  const std::string line = "Sub-" + std::to_string(number) + "," + connection->Peer() + " come in";
   const QByteArray text = EncodeText(line);
   for (int k = 0; k + 1 < number; ++k) registered_[k]->Send(text);
   op_.AppendStatus(line);
@@ -115,11 +114,27 @@ void SubstructureServer::Register(SubstructureConnection* connection) {
   model_.connectedCount += 1;
 }
 
+void SubstructureServer::WarnOfUnknownSubsystem(const SubstructureConnection& connection) {
+  op_.AppendStatus(std::string(kUnknownSubsystem) + ": " + connection.Peer());
+  if (unknownSubsystemBoxDue_) return;
+  // One box at a time, shown once the handler has returned: a box's event loop inside a
+  // connection's handler would hold that connection's messages, and a box per Hello would
+  // nest without end.
+  unknownSubsystemBoxDue_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        const QPointer<SubstructureServer> self(this);
+        op_.ShowMessage(kUnknownSubsystem, Operator::Icon::Warning);
+        if (self) unknownSubsystemBoxDue_ = false;
+      },
+      Qt::QueuedConnection);
+}
+
 void SubstructureServer::EchoText(const SubstructureConnection& connection,
                                   const std::string& text) {
   // The peer's text is carried as data, never used as a format.
-  const std::string line = connection.PeerAddress() + "(" +
-                           std::to_string(connection.PeerPort()) + "): " + text;
+  const std::string line = connection.Peer() + ": " + text;
   SendToAll(EncodeText(line));
   op_.AppendStatus(line);
 }
@@ -176,7 +191,7 @@ void SubstructureServer::Closed(SubstructureConnection* connection) {
     return;
   }
   // An unregistered connection has no number to keep.
-  connection->deleteLater();
+  connection->Discard();
 }
 
 void SubstructureServer::SendTargets(int step, const Vector& values, int subNumber) {

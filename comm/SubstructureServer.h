@@ -54,6 +54,8 @@ class SubstructureServer : public QObject {
   // One whole message of a connection, dispatched on its type.
   void OnReceiveData(SubstructureConnection* connection, const ProtocolMessage& message);
   void Register(SubstructureConnection* connection);
+  // The warning line with the peer's address, and the warning box unless one is due already.
+  void WarnOfUnknownSubsystem(const SubstructureConnection& connection);
   void EchoText(const SubstructureConnection& connection, const std::string& text);
   void ReceiveForces(const SubstructureConnection& connection, const ProtocolMessage& message);
   void ReceiveStop(const SubstructureConnection& connection, const ProtocolMessage& message);
@@ -71,4 +73,5 @@ class SubstructureServer : public QObject {
   QTcpServer* listener_ = nullptr;
   // Position = number - 1; only grows, closed connections keep their number.
   std::vector<SubstructureConnection*> registered_;
+  bool unknownSubsystemBoxDue_ = false;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "comm/SubstructureServer.h"
 #include "comm/TraceFiles.h"
@@ -165,6 +166,13 @@ void TestEngine::StartWorkers() {
 void TestEngine::OnStepMessage(uint64_t run) {
   // A message queued before its run was stopped belongs to no exchange any more.
   if (run != runNumber_ || !workers_.Running()) return;
+  // A box shown inside a step runs the event loop, where the next exchange may complete: its
+  // step follows once this one has ended.
+  if (stepRunning_) {
+    deferredSteps_.push_back(run);
+    return;
+  }
+  stepRunning_ = true;
   emit stepMessageArrived();
   Guarded([this] {
     if (run_.Mode() == RunMode::StiffnessEvaluation)
@@ -172,6 +180,10 @@ void TestEngine::OnStepMessage(uint64_t run) {
     else
       HybridStep();
   });
+  stepRunning_ = false;
+  for (const uint64_t deferred : std::exchange(deferredSteps_, {}))
+    QMetaObject::invokeMethod(
+        this, [this, deferred] { OnStepMessage(deferred); }, Qt::QueuedConnection);
 }
 
 // Stiffness evaluation
@@ -302,8 +314,12 @@ void TestEngine::SendExchange(ExchangeTargets exchange) {
     HoldRun(refusal);
     return;
   }
-  for (int k = 1; k <= static_cast<int>(exchange.targets.size()); ++k)
+  const uint64_t run = runNumber_;
+  for (int k = 1; k <= static_cast<int>(exchange.targets.size()); ++k) {
+    // A Stop pressed in a box's event loop while the targets go out: nothing more is sent.
+    if (run != runNumber_ || !workers_.Running()) return;
     server_->SendTargets(exchange.step, exchange.targets[static_cast<size_t>(k - 1)], k);
+  }
   emit targetsSent();
 }
 

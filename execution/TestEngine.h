@@ -142,4 +142,7 @@ class TestEngine : public QObject, public RunContext {
   std::optional<ExchangeTargets> heldExchange_;
   // Numbers the runs, so a step message queued before a Stop is not handled by a later run.
   uint64_t runNumber_ = 0;
+  // A step handler is on the stack, and the step messages that arrived meanwhile.
+  bool stepRunning_ = false;
+  std::vector<uint64_t> deferredSteps_;
 };

@@ -15,6 +15,8 @@
 
 namespace {
 
+const char* const kUnknownSubsystem = "Warning: An unknow subsystem is trying to connect with you";
+
 class RecordingRun : public RunContext {
  public:
   explicit RecordingRun(const RecordingOperator& op) : op_(op) {}
@@ -116,7 +118,7 @@ TEST_F(SubstructureServerTest, HellosAreNumberedInArrivalOrderUpToTheCount) {
 
   c->Send(EncodeHello());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !op.messages.empty(); }));
-  EXPECT_EQ(op.messages[0].text, "Warning: An unknow subsystem is trying to connect with you");
+  EXPECT_EQ(op.messages[0].text, kUnknownSubsystem);
   EXPECT_EQ(model.connectedCount, 2);
   EXPECT_EQ(server->RegisteredCount(), 2);
 
@@ -131,8 +133,9 @@ TEST_F(SubstructureServerTest, HellosAreNumberedInArrivalOrderUpToTheCount) {
   // The refused Hello sent nothing to anybody.
   EXPECT_EQ(a->Texts(), std::vector<std::string>{third});
   EXPECT_EQ(b->Texts(), (std::vector<std::string>{"Sub-2," + Peer(*a) + " come in", third}));
-  EXPECT_EQ(op.statusLines, (std::vector<std::string>{"Sub-1," + Peer(*b) + " come in",
-                                                      "Sub-2," + Peer(*a) + " come in", third}));
+  EXPECT_EQ(op.statusLines,
+            (std::vector<std::string>{"Sub-1," + Peer(*b) + " come in", "Sub-2," + Peer(*a) + " come in",
+                                      std::string(kUnknownSubsystem) + ": " + Peer(*c), third}));
   EXPECT_EQ(registrations, (std::vector<std::pair<int, int>>{{1, 0}, {2, 1}, {3, 0}}));
   EXPECT_EQ(model.connectedCount, 1);
 }
@@ -149,8 +152,9 @@ TEST_F(SubstructureServerTest, ARepeatedHelloKeepsItsNumberAndIsWarnedOfWhenTheT
   EXPECT_EQ(a->received[3], (ProtocolMessage{MessageType::Hello, 1, {}, {}}));
   EXPECT_EQ(server->RegisteredCount(), 2);
   EXPECT_EQ(model.connectedCount, 2);
-  ASSERT_EQ(op.messages.size(), 1u);
-  EXPECT_EQ(op.messages[0].text, "Warning: An unknow subsystem is trying to connect with you");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !op.messages.empty(); }));
+  EXPECT_EQ(op.messages[0].text, kUnknownSubsystem);
+  EXPECT_EQ(op.statusLines.back(), std::string(kUnknownSubsystem) + ": " + Peer(*a));
 }
 
 // A peer that cuts a message short and sends its next one a little later: the next one is used

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -181,6 +182,11 @@ TEST(PeerInput, GarbageBetweenTheAnswersOfASubstructureIsDropped) {
   EXPECT_EQ(rig.StatusIndex("Sub-1: Stop"), -1);
 }
 
+int Refusals(const EngineRig& rig) {
+  return static_cast<int>(std::count_if(rig.op.statusLines.begin(), rig.op.statusLines.end(),
+                                        [](const std::string& line) { return line.starts_with(kUnknownSubsystem); }));
+}
+
 TEST(PeerInput, HelloFloodBeyondTheSubstructureCountIsRefused) {
   const FaultFrame frame = TwoSubstructureFrame(40);
   const std::vector<std::string> prompt = PromptResults(frame);
@@ -198,11 +204,18 @@ TEST(PeerInput, HelloFloodBeyondTheSubstructureCountIsRefused) {
     // A round goes out once the last one was refused, so no two Hellos share a read.
     for (int round = 1; round <= kRounds; ++round) {
       for (auto& flooder : flooders) flooder->Send(EncodeHello());
-      ASSERT_TRUE(rig.RunUntil([&] { return rig.op.messages.size() == size_t{kFlooders} * round; }));
+      ASSERT_TRUE(rig.RunUntil([&] { return Refusals(rig) == kFlooders * round; }));
     }
   });
   EXPECT_EQ(results, prompt);
-  ASSERT_EQ(rig.op.messages.size(), size_t{kFlooders} * kRounds);
+  // Every refusal names its peer; the warning box is not shown again while one is due.
+  for (const auto& flooder : flooders)
+    EXPECT_EQ(std::count(rig.op.statusLines.begin(), rig.op.statusLines.end(),
+                         std::string(kUnknownSubsystem) + ": 127.0.0.1(" +
+                             std::to_string(flooder->LocalPort()) + ")"),
+              kRounds);
+  EXPECT_GE(rig.op.messages.size(), 1u);
+  EXPECT_LE(rig.op.messages.size(), size_t{kFlooders} * kRounds);
   for (const RecordingOperator::Message& message : rig.op.messages) {
     EXPECT_EQ(message.text, kUnknownSubsystem);
     EXPECT_EQ(message.icon, Operator::Icon::Warning);

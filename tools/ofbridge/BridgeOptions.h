@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+// Everything the command line sets. The site is an OpenFresco SimApp site or element server.
+struct BridgeOptions {
+  // The coordinator, as for subsim.
+  std::string host = "127.0.0.1";
+  int port = 1630;
+  double retrySeconds = 30.0;
+  bool keep = false;
+  bool verbose = false;
+
+  std::string siteHost = "127.0.0.1";
+  int sitePort = 0;
+  int siteDofs = 1;
+  // The site DOF (1-based) of each of our control DOFs, in ascending order of ours.
+  std::vector<int> dofs;
+  // Declared sizes: displacement, velocity, acceleration, force, time.
+  std::array<int, 5> ctrlSizes{};
+  std::array<int, 5> daqSizes{};
+  int dataSize = 0;
+  double siteTimeoutSeconds = 30.0;
+  bool help = false;
+
+  // Where the measured forces start in a reply.
+  int ForceOffset() const { return daqSizes[0] + daqSizes[1] + daqSizes[2]; }
+};
+
+// Throws std::invalid_argument with a message for the operator when the arguments (without the
+// program name) are not a valid command line; fills the defaults that follow from the site's
+// DOFs.
+BridgeOptions ParseBridgeOptions(const std::vector<std::string>& arguments);
+
+extern const char* const kBridgeUsage;

@@ -1,0 +1,155 @@
+// A numerical OpenFresco site for tests: speaks the SimApp site server's side of its protocol
+// with one of subsim's springs in place of a rig. One session per start: listen, take one
+// client, read its 11 sizes, then messages of dataSize doubles; reply only to the requests for
+// the measured response, with the forces at their offset after the displacements, velocities
+// and accelerations. Faults for tests: --close-after N (close instead of the N-th reply),
+// --mute-after N (no more replies from the N-th on), --short-after N (half of the N-th reply,
+// then close).
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "PeerMessages.h"
+#include "SubsimOptions.h"
+#include "SubstructureModel.h"
+#include "TcpStream.h"
+
+namespace {
+
+enum Action {
+  kOpen = 1,
+  kSetup = 2,
+  kSetTrialResponse = 3,
+  kCommitState = 5,
+  kGetDaqResponse = 6,
+  kGetTime = 11,
+  kDie = 99
+};
+
+int Fail(const std::string& why) {
+  std::fprintf(stderr, "site-standin: %s\n", why.c_str());
+  return 1;
+}
+
+// Reads exactly `size` bytes; false when the client closed first.
+bool ReadExactly(quelvra::TcpStream& stream, std::string& buffer, size_t size) {
+  while (buffer.size() < size)
+    if (stream.ReadSome(buffer, -1) < 0) return false;
+  return true;
+}
+
+// The listening socket on 127.0.0.1:port (0: any free port); prints the port it took.
+int Listen(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  socklen_t length = sizeof address;
+  auto* raw = reinterpret_cast<sockaddr*>(&address);
+  if (::bind(fd, raw, length) != 0 || ::listen(fd, 1) != 0 || ::getsockname(fd, raw, &length) != 0)
+    return -1;
+  std::printf("Listening on port %d\n", ntohs(address.sin_port));
+  std::fflush(stdout);
+  return fd;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Own options first; the rest describe the spring as for subsim.
+  std::map<std::string, int> own = {
+      {"--port", 0}, {"--close-after", 0}, {"--mute-after", 0}, {"--short-after", 0}};
+  std::vector<std::string> modelArguments;
+  for (int i = 1; i < argc; ++i) {
+    if (own.count(argv[i]) && i + 1 < argc) {
+      own[argv[i]] = std::atoi(argv[i + 1]);
+      ++i;
+    } else {
+      modelArguments.push_back(argv[i]);
+    }
+  }
+  SubsimOptions modelOptions;
+  try {
+    modelOptions = ParseSubsimOptions(modelArguments);
+  } catch (const std::invalid_argument& error) {
+    return Fail(error.what());
+  }
+  SubstructureModel model(modelOptions);
+
+  const int listener = Listen(own["--port"]);
+  if (listener < 0) return Fail("cannot listen on port " + std::to_string(own["--port"]));
+  const int client = ::accept(listener, nullptr, nullptr);
+  ::close(listener);
+  if (client < 0) return Fail("accept failed");
+  quelvra::TcpStream stream(client);
+
+  std::string buffer;
+  if (!ReadExactly(stream, buffer, 44)) return Fail("the client closed before its sizes");
+  int ctrl[5], daq[5];
+  for (int i = 0; i < 5; ++i) ctrl[i] = quelvra::ReadInt32(buffer.data() + 4 * i);
+  for (int i = 0; i < 5; ++i) daq[i] = quelvra::ReadInt32(buffer.data() + 20 + 4 * i);
+  const size_t dataSize = static_cast<size_t>(quelvra::ReadInt32(buffer.data() + 40));
+  buffer.erase(0, 44);
+  const int dofs = ctrl[0];
+  const size_t forceOffset = static_cast<size_t>(daq[0] + daq[1] + daq[2]);
+  const size_t timeOffset = forceOffset + static_cast<size_t>(daq[3]);
+
+  // Slots the site does not fill keep what they held: replies are stale beyond the data.
+  std::vector<double> reply(dataSize, 0.0);
+  std::vector<double> trial(static_cast<size_t>(dofs), 0.0);
+  std::vector<double> forces(static_cast<size_t>(dofs), 0.0);
+  double time = 0.0;
+  int committedSteps = 0;
+  int replies = 0;
+  while (true) {
+    if (!ReadExactly(stream, buffer, 8 * dataSize)) return Fail("the client closed without DIE");
+    std::vector<double> message(dataSize);
+    for (size_t i = 0; i < dataSize; ++i) message[i] = quelvra::ReadFloat64(buffer.data() + 8 * i);
+    buffer.erase(0, 8 * dataSize);
+    const int action = static_cast<int>(message[0]);
+    if (action == kSetTrialResponse) {
+      for (int i = 0; i < dofs; ++i)
+        trial[static_cast<size_t>(i)] = message[1 + static_cast<size_t>(i)];
+      if (ctrl[4] == 1) time = message[1 + static_cast<size_t>(dofs)];
+      try {
+        // Each commit starts a new step of the spring's history; trials between are corrections.
+        forces = model.Answer(committedSteps, trial);
+      } catch (const std::invalid_argument& error) {
+        return Fail(error.what());
+      }
+    } else if (action == kCommitState) {
+      ++committedSteps;
+    } else if (action >= kGetDaqResponse && action <= kGetTime) {
+      ++replies;
+      if (replies == own["--close-after"]) return 0;
+      if (own["--mute-after"] && replies >= own["--mute-after"]) continue;
+      for (size_t i = 0; i < static_cast<size_t>(daq[0]) && i < trial.size(); ++i)
+        reply[i] = trial[i];
+      for (size_t i = 0; i < static_cast<size_t>(daq[3]) && i < forces.size(); ++i)
+        reply[forceOffset + i] = forces[i];
+      if (daq[4] == 1) reply[timeOffset] = time;
+      std::string bytes;
+      for (double value : reply) quelvra::AppendFloat64(bytes, value);
+      if (replies == own["--short-after"]) {
+        stream.SendAll(bytes.substr(0, bytes.size() / 2));
+        return 0;
+      }
+      stream.SendAll(bytes);
+    } else if (action == kDie) {
+      return 0;
+    } else if (action != kOpen && action != kSetup) {
+      std::fprintf(stderr, "site-standin: action %d is not handled\n", action);
+    }
+  }
+}

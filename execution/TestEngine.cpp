@@ -23,14 +23,14 @@ TestEngine::TestEngine(ProjectModel& model, Variant variant, Operator& op, Hybri
       op_(op),
       scheme_(scheme),
       server_(std::make_unique<SubstructureServer>(model, variant_, op, *this)),
-      workers_(model),
+      gate_(model),
       fatal_([this](const FatalError& error) { EndOnFatalError(error, op_); }) {
-  model_.forcesStored = [this] { workers_.NotifyAnswer(); };
+  model_.forcesStored = [this] { gate_.NotifyAnswer(); };
   connect(server_.get(), &SubstructureServer::connectionLost, this, &TestEngine::OnConnectionLost);
 }
 
 TestEngine::~TestEngine() {
-  workers_.StopWorkers();
+  gate_.Close();
   // Closing the connections reports them lost while the rest of the engine still exists.
   server_.reset();
   model_.forcesStored = nullptr;
@@ -42,7 +42,7 @@ void TestEngine::Guarded(Command&& command) {
     command();
   } catch (const FatalError& error) {
     // The run ends with the program; nothing more may be exchanged.
-    workers_.StopWorkers();
+    gate_.Close();
     fatal_(error);
   }
 }
@@ -88,14 +88,14 @@ void TestEngine::Start() {
 }
 
 void TestEngine::Hold() {
-  workers_.Hold();
+  gate_.Hold();
   op_.AppendStatus("Zivudideduz: Hold");
   run_.Held();
   emit controlsChanged();
 }
 
 void TestEngine::Continue() {
-  workers_.Continue();
+  gate_.Continue();
   op_.AppendStatus("Zivudideduz: Continue");
   run_.Continued();
   emit controlsChanged();
@@ -107,7 +107,7 @@ void TestEngine::Continue() {
 
 void TestEngine::HoldRun(const std::string& reason) {
   op_.AppendStatus(reason);
-  if (RunActive() && !workers_.IsHeld()) Hold();
+  if (RunActive() && !gate_.IsHeld()) Hold();
 }
 
 void TestEngine::Stop() {
@@ -121,8 +121,8 @@ void TestEngine::Stop() {
 void TestEngine::SendText(const std::string& text) { server_->SendOperatorText(text); }
 
 void TestEngine::ResetMainWindow() {
-  // With the run buttons disabled nothing could end the workers any more.
-  workers_.StopWorkers();
+  // With the run buttons disabled nothing could end the run any more.
+  gate_.Close();
   heldExchange_.reset();
   run_.NoMode();
   currentPattern_ = 1;
@@ -157,7 +157,7 @@ void TestEngine::StartWorkers() {
   heldExchange_.reset();
   const uint64_t run = ++runNumber_;
   // The boundary program numbers its reference exchange 0.
-  workers_.StartWorkers(variant_.boundary ? -1 : 0, [this, run] {
+  gate_.Open(variant_.boundary ? -1 : 0, [this, run] {
     QMetaObject::invokeMethod(
         this, [this, run] { OnStepMessage(run); }, Qt::QueuedConnection);
   });
@@ -165,7 +165,7 @@ void TestEngine::StartWorkers() {
 
 void TestEngine::OnStepMessage(uint64_t run) {
   // A message queued before its run was stopped belongs to no exchange any more.
-  if (run != runNumber_ || !workers_.Running()) return;
+  if (run != runNumber_ || !gate_.Running()) return;
   // A box shown inside a step runs the event loop, where the next exchange may complete: its
   // step follows once this one has ended.
   if (stepRunning_) {
@@ -213,7 +213,7 @@ double TestEngine::PatternValue(int pattern, int dof) const {
 
 void TestEngine::SendPatternStep(int pattern, int dof) {
   if (pattern > model_.patternCount) {
-    workers_.StopWorkers();
+    gate_.Close();
     CompleteEvaluation();
     return;
   }
@@ -226,7 +226,7 @@ void TestEngine::SendPatternStep(int pattern, int dof) {
 }
 
 void TestEngine::EvaluationStep() {
-  const int count = workers_.StepCount();
+  const int count = gate_.StepCount();
   const int n = model_.dofCount;
   if (count == 0) referenceForces_ = model_.AssembleForces();
   const int subStep = count - (currentPattern_ - 1) * n;
@@ -292,7 +292,7 @@ void TestEngine::StartHybridTest() {
   model_.ClearAnswered();
   StartWorkers();
   if (!scheme_.FirstStep(op_)) {
-    workers_.StopWorkers();
+    gate_.Close();
     return;
   }
   // Running before the first targets, so a hold of the first exchange is shown as held.
@@ -317,7 +317,7 @@ void TestEngine::SendExchange(ExchangeTargets exchange) {
   const uint64_t run = runNumber_;
   for (int k = 1; k <= static_cast<int>(exchange.targets.size()); ++k) {
     // A Stop pressed in a box's event loop while the targets go out: nothing more is sent.
-    if (run != runNumber_ || !workers_.Running()) return;
+    if (run != runNumber_ || !gate_.Running()) return;
     server_->SendTargets(exchange.step, exchange.targets[static_cast<size_t>(k - 1)], k);
   }
   emit targetsSent();
@@ -354,16 +354,16 @@ void TestEngine::HybridStep() {
   SendHybridTargets();
 }
 
-// Ends of a run towards the substructures: the workers end before anything is sent.
+// Ends of a run towards the substructures: its exchanges end before anything is sent.
 
 void TestEngine::ResetSubstructures() {
-  workers_.StopWorkers();
+  gate_.Close();
   server_->SendResetToAll();
   op_.AppendStatus("Zivudideduz: Reset");
 }
 
 void TestEngine::StopSubstructures() {
-  workers_.StopWorkers();
+  gate_.Close();
   server_->SendStopToAll();
   op_.AppendStatus("Zivudideduz: Stop");
 }
@@ -374,5 +374,5 @@ void TestEngine::OnConnectionLost(int number) {
   std::snprintf(line, sizeof line, "Sub-%d: connection lost", number);
   op_.AppendStatus(line);
   // The run cannot complete an exchange without it; the operator decides how to go on.
-  if (!workers_.IsHeld()) Hold();
+  if (!gate_.IsHeld()) Hold();
 }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "ExchangeGate.h"
 #include "RunControl.h"
-#include "StepWorkers.h"
 #include "comm/RunContext.h"
 #include "numerics/Vector.h"
 #include "project/Variant.h"
@@ -20,7 +20,7 @@ class Operator;
 class ProjectModel;
 class SubstructureServer;
 
-// The coordinator's run, without widgets: the substructure server, the two worker threads, the
+// The coordinator's run, without widgets: the substructure server, the exchange gate, the
 // run control state, the stiffness evaluation and the hybrid-test exchanges. Lives on the thread
 // whose event loop serves the sockets; every command and signal is on that thread.
 //
@@ -29,7 +29,7 @@ class SubstructureServer;
 // test are the scheme's; the engine drives it in a fixed order and knows the program only by the
 // Variant.
 //
-// A fatal model error thrown inside a command or an exchange ends the workers and is handed to
+// A fatal model error thrown inside a command or an exchange ends the run and is handed to
 // the fatal handler (by default EndOnFatalError: warning box, exit status -1); the command is
 // abandoned. Errors never propagate into the event loop.
 class TestEngine : public QObject, public RunContext {
@@ -64,16 +64,16 @@ class TestEngine : public QObject, public RunContext {
   void Stop();
   // "Zivudideduz: %s" to every substructure and the status box.
   void SendText(const std::string& text);
-  // Program start, new or opened project: ends any run's workers, no mode, currentPattern 1. The
+  // Program start, new or opened project: ends any run, no mode, currentPattern 1. The
   // window empties its status and message boxes itself.
   void ResetMainWindow();
   // The Sub page's count change: refused with a message box while a run is active, because the
-  // receive thread reads the substructure records.
+  // exchange gate reads the substructure records.
   bool SetSubstructureCount(int count);
 
   // State for the window and the runner.
   const RunControl& Control() const { return run_; }
-  bool RunActive() const { return workers_.Running(); }
+  bool RunActive() const { return gate_.Running(); }
   int CurrentPattern() const { return currentPattern_; }
 
   void SetFatalHandler(FatalHandler handler) { fatal_ = std::move(handler); }
@@ -94,7 +94,7 @@ class TestEngine : public QObject, public RunContext {
   void runStopped();
   // One exchange of a hybrid test was handled.
   void exchangeCompleted(int step, int correctionCount);
-  // Timing marks of an exchange: its targets went out; its step message arrived on this thread.
+  // Timing marks of an exchange: its targets went out; its step message is being handled.
   void targetsSent();
   void stepMessageArrived();
 
@@ -132,7 +132,7 @@ class TestEngine : public QObject, public RunContext {
   Operator& op_;
   HybridScheme& scheme_;
   std::unique_ptr<SubstructureServer> server_;
-  StepWorkers workers_;
+  ExchangeGate gate_;
   RunControl run_;
   FatalHandler fatal_;
   int currentPattern_ = 1;

@@ -90,8 +90,8 @@ class ProjectModel {
   int groundMotionAssigned = 0;
   int intergrationDefined = 0;
 
-  // Called on the window thread after StoreForces has set a record's answered mark, so the
-  // receive thread can wake at once instead of polling.
+  // Called on the window thread after StoreForces has set a record's answered mark: the last
+  // answer of an exchange completes it at once.
   std::function<void()> forcesStored;
 
   std::string GetProjectName() const { return projectName; }

@@ -5,8 +5,8 @@
 
 #include "numerics/Vector.h"
 
-// Per-substructure entry: `answered` is shared with the receive thread, the rest stays on the
-// window thread.
+// Per-substructure entry, used on the window thread: `answered` is 0 while the answer to the
+// current exchange is outstanding, otherwise the substructure's number.
 struct SubRecord {
   std::atomic<int32_t> answered{0};
   int32_t valueCount = 0;

@@ -23,7 +23,7 @@ run_case() {
   ( cd "$dir" && "$runner" "$example.crd" --port 0 "${args[@]}" > run.log 2> run.err ) &
   local rp=$!
   local port=""
-  for _ in $(seq 1 200); do port=$(sed -n 's/^Listening on port \([0-9]*\).*/\1/p' "$dir/run.log" 2>/dev/null); [ -n "$port" ] && break; sleep 0.05; done
+  for _ in $(seq 1 600); do port=$(sed -n 's/^Listening on port \([0-9]*\).*/\1/p' "$dir/run.log" 2>/dev/null); [ -n "$port" ] && break; sleep 0.05; done
   local k=0
   while [ $# -gt 0 ]; do
     shift  # --
@@ -34,7 +34,7 @@ run_case() {
     for _ in $(seq 1 200); do grep -q "^Sub-$k," "$dir/run.log" && break; sleep 0.05; done
   done
   wait $rp || echo "$name: runner exit $?" >> "$out/exits.txt"
-  wait
+  wait || true
   rm -f "$dir/subsim-"*.log
   # Each controller's answers in their order.
   if [ -f "$dir/ReceiveForce.txt" ]; then

@@ -97,7 +97,7 @@ void CSubDlg::OnEnChangeCount() {
   const int shown = RowCount();
   FieldExchange exchange(op_);
   exchange.Integer(countField_, count_);
-  // The receive thread reads the substructure table while a run is active.
+  // The exchange gate reads the substructure table while a run is active.
   if (!engine_.SetSubstructureCount(count_)) {
     count_ = shown;
     WriteCount();

@@ -2,14 +2,12 @@
 
 #include <QProcess>
 #include <QRegularExpression>
-#include <algorithm>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 
 #include "tests/faults/RunnerProcess.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/ExampleRuns.h"
 
 namespace fs = std::filesystem;
 
@@ -47,36 +45,6 @@ class Site {
   QProcess process_;
   QString out_;
 };
-
-fs::path CopyExample(const TempFolder& folder, const std::string& name) {
-  fs::copy(fs::path(QUELVRA_EXAMPLES) / name, folder.Path(),
-           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  return folder.Path() / (name + ".crd");
-}
-
-std::map<std::string, std::string> FolderFiles(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(folder))
-    if (entry.is_regular_file())
-      files[entry.path().filename().string()] = ReadBytes(entry.path().string());
-  return files;
-}
-
-// The received-forces trace is written in the order the answers arrive, which differs between
-// two runs against the same controllers: its lines are compared per substructure.
-std::string ByArrivalWithinSubstructure(const std::string& trace) {
-  std::map<std::string, std::string> bySub;
-  size_t start = 0;
-  while (start < trace.size()) {
-    const size_t end = std::min(trace.find('\n', start), trace.size() - 1) + 1;
-    const std::string line = trace.substr(start, end - start);
-    bySub[line.substr(0, line.find('\t'))] += line;
-    start = end;
-  }
-  std::string grouped;
-  for (const auto& [sub, lines] : bySub) grouped += lines;
-  return grouped;
-}
 
 QStringList Subsim(int port, const QStringList& model) {
   return QStringList{SUBSIM_PATH, "--port", QString::number(port), "--retry", "20", "--keep"} +
@@ -141,18 +109,8 @@ TEST_P(BridgedRunTest, GivesTheFilesOfTheSameRunAgainstSubsim) {
     }
     EXPECT_TRUE(run.ControllersEnded());
   }
-  const auto expected = FolderFiles(direct.Path());
-  const auto files = FolderFiles(bridged.Path());
-  ASSERT_GT(expected.size(), 10u);
-  for (const auto& [name, bytes] : expected) {
-    ASSERT_TRUE(files.count(name)) << name;
-    if (name == "ReceiveForce.txt")
-      EXPECT_TRUE(ByArrivalWithinSubstructure(files.at(name)) ==
-                  ByArrivalWithinSubstructure(bytes));
-    else
-      EXPECT_TRUE(files.at(name) == bytes) << name << " differs";
-  }
-  EXPECT_EQ(files.size(), expected.size());
+  EXPECT_GT(std::distance(fs::directory_iterator(direct.Path()), fs::directory_iterator()), 10);
+  EXPECT_EQ(DifferentRunFiles(direct.Path(), bridged.Path()), std::vector<std::string>{});
 }
 
 const QStringList kTwoStorey{"--sub", "1=1,2", "--sub", "2=1", "--evaluate", "default", "--test"};

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/support/TempFolder.h"
+#include "tests/support/ExampleRuns.h"
 
 namespace fs = std::filesystem;
 
@@ -74,12 +74,6 @@ std::unique_ptr<QProcess> StartSubsim(int port, QStringList arguments) {
 int SubsimStatus(QProcess& subsim) {
   if (!subsim.waitForFinished(kRunMilliseconds)) return -1;
   return subsim.exitStatus() == QProcess::NormalExit ? subsim.exitCode() : -1;
-}
-
-fs::path CopyExample(const TempFolder& folder, const std::string& name) {
-  fs::copy(fs::path(QUELVRA_EXAMPLES) / name, folder.Path(),
-           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  return folder.Path() / (name + ".crd");
 }
 
 // The "*Steps" value of a project file.

@@ -6,6 +6,7 @@
 
 #include "EquivalentStiffness.h"
 #include "integration/ResultFiles.h"
+#include "project/IntegrationAlgorithm.h"
 #include "project/Operator.h"
 #include "project/ProjectModel.h"
 #include "project/StructuralParameterFile.h"
@@ -63,20 +64,11 @@ TargetMeaning BoundaryScheme::MeaningOf(int, int index) const {
 
 Vector BoundaryScheme::EvaluationTargets(const Vector& e, int sub) const {
   const IntegrationSetting& setting = model_.integration;
-  const double dt = model_.interval;
   // No motion is exactly 0.0, not 0 x e (-0.0 for a pull, NaN for an infinite value).
   Vector displacement(e.Size(), 0.0);
   Vector velocity(e.Size(), 0.0);
-  if (setting.name == "CentralDifference") {
-    velocity = (dt * 0.5) * e;
-  } else if (setting.name == "ExplicitNewmark") {
-    const double gamma = setting.params.Size() > 0 ? setting.params[0] : 0.0;
-    velocity = (gamma * dt) * e;
-  } else if (setting.name == "Newmarkbeita") {
-    // From rest with the average-acceleration constants, whatever beta and gamma are set.
-    displacement = ((dt * dt) * 0.25) * e;
-    velocity = (dt * 0.5) * e;
-  }
+  if (const IntegrationAlgorithm* algorithm = IntegrationAlgorithm::Find(setting.name))
+    algorithm->fromRest(e, model_.interval, setting.params, displacement, velocity);
   return Triples(displacement, velocity, e, sub);
 }
 

@@ -5,6 +5,10 @@ void CentralDifference::Initialise(AnalysisState& state, double interval) {
   dPrev_ = Vector(state.n, 0.0);
 }
 
+void CentralDifference::InitialiseFrom(AnalysisState& state, double interval, const Vector&) {
+  Initialise(state, interval);
+}
+
 // ((d- / dt - d / dt) + 2.0 v) + (dt x 0.5) a+, the long form of (d+ - d) / dt + (dt / 2) a+.
 Vector CentralDifference::NextVelocity() const {
   return ((dPrev_ / dt_ - d_ / dt_) + 2.0 * v_) + (dt_ * 0.5) * aNext_;

@@ -8,6 +8,7 @@ class CentralDifference : public Intergrator {
  public:
   using Intergrator::Initialise;
   void Initialise(AnalysisState& state, double interval) override;
+  void InitialiseFrom(AnalysisState& state, double interval, const Vector& params) override;
   int Predict() override;
   int Correct() override;
   // M + (dt x 0.5) C

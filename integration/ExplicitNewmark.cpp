@@ -5,6 +5,10 @@ void ExplicitNewmark::Initialise(AnalysisState& state, double interval, double g
   gamma_ = gamma;
 }
 
+void ExplicitNewmark::InitialiseFrom(AnalysisState& state, double interval, const Vector& params) {
+  Initialise(state, interval, params[0]);
+}
+
 Vector ExplicitNewmark::NextVelocity() const {
   return (v_ + ((1.0 - gamma_) * dt_) * a_) + (gamma_ * dt_) * aNext_;
 }

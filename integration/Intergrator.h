@@ -13,6 +13,9 @@ class Intergrator {
   virtual void Initialise(AnalysisState& state, double interval, double beta, double gamma);
   virtual void Initialise(AnalysisState& state, double interval, double gamma);
   virtual void Initialise(AnalysisState& state, double interval);
+  // The form of this algorithm with the project's parameters, in the catalogue's order; the
+  // factory gives every one of them.
+  virtual void InitialiseFrom(AnalysisState& state, double interval, const Vector& params) = 0;
   // Begins the next step from the last one; always 0.
   virtual int Predict() = 0;
   // Re-derives the step from the state's corrected acceleration; always 0.

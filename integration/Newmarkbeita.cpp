@@ -6,6 +6,10 @@ void Newmarkbeita::Initialise(AnalysisState& state, double interval, double beta
   gamma_ = gamma;
 }
 
+void Newmarkbeita::InitialiseFrom(AnalysisState& state, double interval, const Vector& params) {
+  Initialise(state, interval, params[0], params[1]);
+}
+
 // The acceleration is carried over, for which beta and gamma cancel.
 int Newmarkbeita::Predict() {
   Shift();

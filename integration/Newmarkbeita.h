@@ -9,6 +9,7 @@ class Newmarkbeita : public Intergrator {
  public:
   using Intergrator::Initialise;
   void Initialise(AnalysisState& state, double interval, double beta, double gamma) override;
+  void InitialiseFrom(AnalysisState& state, double interval, const Vector& params) override;
   int Predict() override;
   int Correct() override;
   // M + ((beta x dt) x dt) K; the damping does not enter

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FieldStream.h"
+#include "IntegrationAlgorithm.h"
 #include "numerics/FatalError.h"
 
 namespace {
@@ -92,8 +93,9 @@ void WriteIntegration(const ProjectModel& model, ProjectText& out) {
   const IntegrationSetting& setting = model.integration;
   out.Line("**Intergration");
   out.Line("*IntergrationAlgorithm");
-  std::string line = std::string(setting.type == 1 ? "Implicit" : "Explicit") + "," + setting.name;
-  if (setting.name == "CentralDifference") {
+  std::string line = std::string(IntegrationAlgorithm::TypeName(setting.type)) + "," + setting.name;
+  const IntegrationAlgorithm* algorithm = IntegrationAlgorithm::Find(setting.name);
+  if (algorithm != nullptr && algorithm->parameters.empty()) {
     line += ",";
   } else {
     for (int p = 0; p < setting.params.Size(); ++p) line += "," + Real(setting.params[p]);
@@ -281,24 +283,26 @@ class ProjectReader {
   void ReadIntegration() {
     IntegrationSetting setting;
     const std::string type = in_.Until(',');
-    if (type == "Explicit") {
+    if (type == IntegrationAlgorithm::TypeName(0)) {
       setting.type = 0;
-    } else if (type == "Implicit") {
+    } else if (type == IntegrationAlgorithm::TypeName(1)) {
       setting.type = 1;
     } else {
       throw FatalError();
     }
     setting.name = in_.Until(',');
-    if (setting.name == "CentralDifference") {
-      in_.Line();
-    } else if (setting.name == "ExplicitNewmark") {
-      setting.params = Vector(std::vector<double>{LeadingReal(in_.Line())});
-    } else if (setting.name == "Newmarkbeita") {
-      const double beta = LeadingReal(in_.Until(','));
-      const double gamma = LeadingReal(in_.Line());
-      setting.params = Vector(std::vector<double>{beta, gamma});
-    } else {
+    const IntegrationAlgorithm* algorithm = IntegrationAlgorithm::Find(setting.name);
+    if (algorithm == nullptr)
       throw FatalError("Error: Intergration Algorithm, the input type does not exist");
+    // Comma-separated parameters; the last one runs to the end of the line.
+    const size_t count = algorithm->parameters.size();
+    if (count == 0) {
+      in_.Line();
+    } else {
+      std::vector<double> params;
+      for (size_t p = 0; p + 1 < count; ++p) params.push_back(LeadingReal(in_.Until(',')));
+      params.push_back(LeadingReal(in_.Line()));
+      setting.params = Vector(std::move(params));
     }
     model_.SetIntegration(setting);
   }

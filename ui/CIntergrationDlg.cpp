@@ -8,18 +8,31 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "DialogButtons.h"
 #include "DialogFields.h"
 #include "FieldExchange.h"
 #include "FieldWriteGuard.h"
+#include "project/IntegrationAlgorithm.h"
 #include "project/ProjectModel.h"
 
 namespace {
 
-const QString kCentralDifference = "CentralDifference";
-const QString kExplicitNewmark = "ExplicitNewmark";
-const QString kNewmarkbeita = "Newmarkbeita";
+// The catalogue's algorithms of one type (0 explicit, 1 implicit), or all of them for -1.
+QStringList AlgorithmNames(int type) {
+  QStringList names;
+  for (const IntegrationAlgorithm* algorithm : IntegrationAlgorithm::All())
+    if (type < 0 || algorithm->type == type) names << algorithm->name;
+  return names;
+}
+
+bool Takes(const IntegrationAlgorithm& algorithm, const std::string& parameter) {
+  const std::vector<std::string>& names = algorithm.parameters;
+  return std::find(names.begin(), names.end(), parameter) != names.end();
+}
 
 // A captioned number field on its own row, so caption and field show and hide together.
 QWidget* NumberRow(const QString& caption, const QString& name, QLineEdit*& field) {
@@ -92,21 +105,21 @@ CIntergrationDlg::CIntergrationDlg(ProjectModel& model, Operator& op, QWidget* p
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
   alphaRow_->setVisible(false);
-  FillAlgorithms({kCentralDifference, kExplicitNewmark, kNewmarkbeita});
+  FillAlgorithms(AlgorithmNames(-1));
   if (model_.intergrationDefined == 1) {
     const IntegrationSetting setting = model_.GetIntegration();
     if (setting.type == 0) explicit_->setChecked(true);
     if (setting.type == 1) implicit_->setChecked(true);
     const QString name = QString::fromStdString(setting.name);
     const int index = algorithm_->findText(name);
-    if (index >= 0) {
+    const IntegrationAlgorithm* algorithm = IntegrationAlgorithm::Find(setting.name);
+    if (index >= 0 && algorithm != nullptr) {
       FieldWriteGuard guard(writing_);
       algorithm_->setCurrentIndex(index);
       ShowParameterFields(name);
-      const Vector& p = setting.params;
-      if (name == kExplicitNewmark && p.Size() >= 1) gamma_ = p[0];
-      if (name == kNewmarkbeita && p.Size() >= 1) beta_ = p[0];
-      if (name == kNewmarkbeita && p.Size() >= 2) gamma_ = p[1];
+      const std::vector<std::string>& parameters = algorithm->parameters;
+      for (int i = 0; i < setting.params.Size() && i < static_cast<int>(parameters.size()); ++i)
+        *ParameterValue(parameters[static_cast<size_t>(i)]) = setting.params[i];
     }
     interval_ = model_.interval;
     steps_ = model_.steps;
@@ -123,21 +136,19 @@ void CIntergrationDlg::FillAlgorithms(const QStringList& names) {
 }
 
 void CIntergrationDlg::ShowParameterFields(const QString& name) {
-  if (name == kCentralDifference) {
-    betaRow_->setVisible(false);
-    gammaRow_->setVisible(false);
-  } else if (name == kExplicitNewmark) {
-    betaRow_->setVisible(false);
-    gammaRow_->setVisible(true);
-  } else if (name == kNewmarkbeita) {
-    betaRow_->setVisible(true);
-    gammaRow_->setVisible(true);
-  }
+  const IntegrationAlgorithm* algorithm = IntegrationAlgorithm::Find(name.toStdString());
+  if (algorithm == nullptr) return;
+  betaRow_->setVisible(Takes(*algorithm, "beta"));
+  gammaRow_->setVisible(Takes(*algorithm, "gamma"));
 }
 
-void CIntergrationDlg::OnBnClickedExplicit() { FillAlgorithms({kCentralDifference, kExplicitNewmark}); }
+double* CIntergrationDlg::ParameterValue(const std::string& parameter) {
+  return parameter == "beta" ? &beta_ : &gamma_;
+}
 
-void CIntergrationDlg::OnBnClickedImplicit() { FillAlgorithms({kNewmarkbeita}); }
+void CIntergrationDlg::OnBnClickedExplicit() { FillAlgorithms(AlgorithmNames(0)); }
+
+void CIntergrationDlg::OnBnClickedImplicit() { FillAlgorithms(AlgorithmNames(1)); }
 
 void CIntergrationDlg::OnCbnSelchangeAlgorithm() { ShowParameterFields(algorithm_->currentText()); }
 
@@ -173,14 +184,14 @@ void CIntergrationDlg::OnBnClickedSave() {
     DialogFields::ReportInvalidArgument(op_);
     return;
   }
-  const QString name = algorithm_->currentText();
   IntegrationSetting setting;
-  setting.name = name.toStdString();
-  if (name == kExplicitNewmark) setting.params = Vector(std::vector<double>{gamma_});
-  if (name == kNewmarkbeita) {
-    setting.type = 1;
-    setting.params = Vector(std::vector<double>{beta_, gamma_});
-  }
+  setting.name = algorithm_->currentText().toStdString();
+  const IntegrationAlgorithm* algorithm = IntegrationAlgorithm::Find(setting.name);
+  setting.type = algorithm->type;
+  std::vector<double> params;
+  for (const std::string& parameter : algorithm->parameters)
+    params.push_back(*ParameterValue(parameter));
+  if (!params.empty()) setting.params = Vector(std::move(params));
   model_.SetIntegration(setting);
   model_.interval = interval_;
   model_.steps = steps_;

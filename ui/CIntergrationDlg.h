@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <string>
 
 class Operator;
 class ProjectModel;
@@ -11,8 +12,8 @@ class QRadioButton;
 class QWidget;
 
 // The time-integration algorithm with its parameters, the time step and the number of steps.
-// Offers "CentralDifference", "ExplicitNewmark" and "Newmarkbeita"; "HHT" is not offered, since
-// no integrator exists for it and a test could not start with it.
+// Offers the algorithms of the catalogue; "HHT" is not offered, since no integrator exists for it
+// and a test could not start with it.
 class CIntergrationDlg : public QDialog {
  public:
   CIntergrationDlg(ProjectModel& model, Operator& op, QWidget* parent = nullptr);
@@ -25,6 +26,8 @@ class CIntergrationDlg : public QDialog {
   void OnBnClickedSave();
   void FillAlgorithms(const QStringList& names);
   void ShowParameterFields(const QString& name);
+  // The field value of a catalogue parameter, "beta" or "gamma".
+  double* ParameterValue(const std::string& parameter);
   void ReadFields();
   void WriteFields();
 

@@ -7,6 +7,7 @@
 #include "integration/AnalysisState.h"
 #include "integration/IntegratorSet.h"
 #include "numerics/FatalError.h"
+#include "project/IntegrationAlgorithm.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -144,6 +145,22 @@ TEST(EffectiveMatrix, CombinesMassWithDampingOrStiffnessByAlgorithm) {
     ASSERT_EQ(meff.Rows(), 1);
     ASSERT_EQ(meff.Cols(), 1);
     EXPECT_DOUBLE_EQ(meff[0][0], c.expected);
+  }
+}
+
+// A line added to the catalogue without its integrator would pass the project file and the
+// dialog, then end the program at Start.
+TEST(IntegratorSet, EveryAlgorithmOfTheCatalogueHasItsIntegrator) {
+  for (const IntegrationAlgorithm* algorithm : IntegrationAlgorithm::All()) {
+    SCOPED_TRACE(algorithm->name);
+    TempFolder folder;
+    ProjectModel model;
+    SetUpModel(model, folder.Path().string(), 1, 0.1, algorithm->name, {});
+    AnalysisState state;
+    state.Prepare(model);
+    IntegratorSet set;
+    EXPECT_NO_THROW(set.Create(model, state));
+    EXPECT_NE(set.current, nullptr);
   }
 }
 

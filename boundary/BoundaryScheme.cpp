@@ -50,7 +50,8 @@ bool BoundaryScheme::Exchange(Operator& op) {
   state_.a = state_.a + correction_;
   integrators_.current->Correct();
   ResultFiles::WriteResultRows(state_, op);
-  return LargestMagnitude(correction_) > kConvergence;
+  state_.largestCorrection = LargestMagnitude(correction_);
+  return state_.largestCorrection > kConvergence;
 }
 
 void BoundaryScheme::Advance(Operator&) { integrators_.current->Predict(); }

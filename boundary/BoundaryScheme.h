@@ -34,7 +34,7 @@ class BoundaryScheme : public HybridScheme {
   // Keq = the mean of the evaluated pattern stiffnesses.
   void CompleteEvaluation(Operator& op) override;
 
-  const AnalysisState& State() const { return state_; }
+  const AnalysisState& State() const override { return state_; }
   // The boundary correction of the last exchange.
   const Vector& LastCorrection() const { return correction_; }
 

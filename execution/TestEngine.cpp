@@ -1,13 +1,16 @@
 #include "TestEngine.h"
 
 #include <QMetaObject>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
 
+#include "RunSnapshot.h"
 #include "comm/SubstructureServer.h"
 #include "comm/TraceFiles.h"
+#include "integration/AnalysisState.h"
 #include "integration/HybridScheme.h"
 #include "numerics/FatalError.h"
 #include "project/FatalEnd.h"
@@ -295,6 +298,7 @@ void TestEngine::StartHybridTest() {
     gate_.Close();
     return;
   }
+  PublishTestStart();
   // Running before the first targets, so a hold of the first exchange is shown as held.
   run_.HybridRunning();
   emit controlsChanged();
@@ -342,8 +346,12 @@ std::string TestEngine::SendRefusal(const ExchangeTargets& exchange) const {
 
 void TestEngine::HybridStep() {
   const bool notConverged = scheme_.Exchange(op_);
+  ++stepExchanges_;
+  stepCorrection_ = std::max(stepCorrection_, scheme_.State().largestCorrection);
   emit exchangeCompleted(scheme_.Step(), scheme_.CorrectionCount());
-  if (scheme_.Step() >= model_.steps) {
+  const bool last = scheme_.Step() >= model_.steps;
+  if (!notConverged || last) PublishStep();
+  if (last) {
     ResetSubstructures();
     run_.HybridFinished();
     emit hybridTestFinished();
@@ -352,6 +360,44 @@ void TestEngine::HybridStep() {
   }
   if (!notConverged) scheme_.Advance(op_);
   SendHybridTargets();
+}
+
+void TestEngine::PublishTestStart() {
+  stepExchanges_ = 0;
+  stepCorrection_ = 0.0;
+  testStart_ = std::chrono::steady_clock::now();
+  if (snapshots_ == nullptr) return;
+  TestOutline outline{runNumber_, variant_.boundary, model_.dofCount, model_.subCount,
+                      model_.steps, model_.interval, {}};
+  for (const IndexVector& mask : model_.controlMask) {
+    std::vector<bool> controls(static_cast<size_t>(std::max(model_.dofCount, 0)), false);
+    for (int i = 0; i < mask.Size() && i < model_.dofCount; ++i) controls[i] = mask[i] == 1;
+    outline.controls.push_back(std::move(controls));
+  }
+  snapshots_->TestStarted(outline);
+}
+
+void TestEngine::PublishStep() {
+  if (snapshots_ != nullptr) {
+    const AnalysisState& state = scheme_.State();
+    RunSnapshot snapshot;
+    snapshot.run = runNumber_;
+    snapshot.step = state.step;
+    snapshot.totalExchanges = state.correctionCount;
+    snapshot.stepExchanges = stepExchanges_;
+    snapshot.time = static_cast<double>(state.step) * model_.interval;
+    snapshot.elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - testStart_).count();
+    snapshot.largestCorrection = stepCorrection_;
+    snapshot.d = state.d;
+    snapshot.v = state.v;
+    snapshot.a = state.a;
+    snapshot.restoringForce = state.restoringForce;
+    snapshot.subForces = state.subForces;
+    snapshots_->StepCommitted(snapshot);
+  }
+  stepExchanges_ = 0;
+  stepCorrection_ = 0.0;
 }
 
 // Ends of a run towards the substructures: its exchanges end before anything is sent.

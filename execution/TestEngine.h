@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@ class FatalError;
 class HybridScheme;
 class Operator;
 class ProjectModel;
+class SnapshotSink;
 class SubstructureServer;
 
 // The coordinator's run, without widgets: the substructure server, the exchange gate, the
@@ -77,6 +79,8 @@ class TestEngine : public QObject, public RunContext {
   int CurrentPattern() const { return currentPattern_; }
 
   void SetFatalHandler(FatalHandler handler) { fatal_ = std::move(handler); }
+  // Receives a copy of every committed step of a hybrid test; none when null.
+  void SetSnapshotSink(SnapshotSink* sink) { snapshots_ = sink; }
 
   // RunContext
   void StopCommand() override;
@@ -122,6 +126,8 @@ class TestEngine : public QObject, public RunContext {
   // reason; then the run is held with them kept for Continue.
   void SendExchange(ExchangeTargets exchange);
   std::string SendRefusal(const ExchangeTargets& exchange) const;
+  void PublishTestStart();
+  void PublishStep();
   void ResetSubstructures();
   void StopSubstructures();
   void OnConnectionLost(int number);
@@ -145,4 +151,8 @@ class TestEngine : public QObject, public RunContext {
   // A step handler is on the stack, and the step messages that arrived meanwhile.
   bool stepRunning_ = false;
   std::vector<uint64_t> deferredSteps_;
+  SnapshotSink* snapshots_ = nullptr;
+  int stepExchanges_ = 0;
+  double stepCorrection_ = 0.0;
+  std::chrono::steady_clock::time_point testStart_;
 };

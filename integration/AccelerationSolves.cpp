@@ -57,9 +57,11 @@ int CorrectAcceleration(AnalysisState& state, Operator& op) {
   const Vector delta = state.effectiveInverse * u;
   state.a = state.a + delta;
 
+  state.largestCorrection = 0.0;
   if (state.n == 0) return 0;  // nothing to correct
   double largest = std::fabs(delta[0]);
   for (int i = 1; i < state.n; ++i)
     if (std::fabs(delta[i]) > largest) largest = std::fabs(delta[i]);
+  state.largestCorrection = largest;
   return largest > kConvergenceLimit ? 1 : 0;
 }

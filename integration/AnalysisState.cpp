@@ -23,6 +23,7 @@ void AnalysisState::Prepare(ProjectModel& model, bool boundaryCoordinator) {
   step = 0;
   correctionCount = 0;
   time = 0.0;
+  largestCorrection = 0.0;
 }
 
 Vector AnalysisState::ExternalForce() {

@@ -30,6 +30,8 @@ class AnalysisState {
   int correctionCount = 0;
   double time = 0.0;
   Vector d, v, a;  // last committed
+  // Largest |component| of the last exchange's correction.
+  double largestCorrection = 0.0;
 
   // Copies the model's dimensions and matrices and zeroes everything else; `boundary` selects
   // the boundary coordinator's state.

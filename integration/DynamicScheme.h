@@ -28,7 +28,7 @@ class DynamicScheme : public HybridScheme {
   Vector EvaluationTargets(const Vector& e, int sub) const override;
   void CompleteEvaluation(Operator& op) override;
 
-  const AnalysisState& State() const { return state_; }
+  const AnalysisState& State() const override { return state_; }
 
  private:
   ProjectModel& model_;

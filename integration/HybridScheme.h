@@ -5,6 +5,7 @@
 #include "TargetMeaning.h"
 #include "numerics/Vector.h"
 
+class AnalysisState;
 class Operator;
 
 // The numerical side of a run, one per program: the engine drives it in a fixed order and knows
@@ -31,6 +32,8 @@ class HybridScheme {
   virtual TargetMeaning MeaningOf(int sub, int index) const = 0;
   virtual int Step() const = 0;
   virtual int CorrectionCount() const = 0;
+  // The state the result rows are written from.
+  virtual const AnalysisState& State() const = 0;
 
   // Stiffness evaluation: targets of substructure `sub` for the global pattern vector `e` (one DOF
   // displaced, the others 0).

@@ -21,6 +21,7 @@
 #include "CAboutDlg.h"
 #include "CContactUsDlg.h"
 #include "CModelDlg.h"
+#include "CMonitorDlg.h"
 #include "CNewProjectDlg.h"
 #include "CSEvalDlg.h"
 #include "CServerDlg.h"
@@ -31,6 +32,7 @@
 #include "UserManual.h"
 #include "comm/SubstructureServer.h"
 #include "execution/TestEngine.h"
+#include "monitor/RunSeries.h"
 #include "numerics/FatalError.h"
 #include "project/FatalEnd.h"
 #include "project/Operator.h"
@@ -49,7 +51,8 @@ CPelvaroDlg::CPelvaroDlg(ProjectModel& model, const Variant& variant, Operator& 
       engine_(engine),
       fatal_(fatal ? std::move(fatal) : [this](const FatalError& error) {
         EndOnFatalError(error, op_);
-      }) {
+      }),
+      series_(std::make_unique<RunSeries>()) {
   setObjectName("mainWindow");
   setWindowTitle(QString::fromStdString(variant_.titleSuffix.substr(1)));
 
@@ -69,10 +72,11 @@ CPelvaroDlg::CPelvaroDlg(ProjectModel& model, const Variant& variant, Operator& 
           [this] { subPage_->OnSubConnected(); });
   connect(&engine_.Server(), &SubstructureServer::connectionLost, this,
           [this](int number) { subPage_->OnConnectionLost(number); });
+  engine_.SetSnapshotSink(series_.get());
   ShowControls();
 }
 
-CPelvaroDlg::~CPelvaroDlg() = default;
+CPelvaroDlg::~CPelvaroDlg() { engine_.SetSnapshotSink(nullptr); }
 
 template <typename Command>
 void CPelvaroDlg::Guarded(Command&& command) {
@@ -99,6 +103,10 @@ void CPelvaroDlg::BuildMenus() {
   add(file, "Save as", "actionSaveAs", &CPelvaroDlg::OnFileSaveAs);
   file->addSeparator();
   add(file, "Exit", "actionExit", &CPelvaroDlg::OnFileExit);
+  QMenu* monitor = menuBar()->addMenu("Monitor");
+  add(monitor, "Monitor", "actionMonitor", &CPelvaroDlg::OnMonitor);
+  add(monitor, "Open results...", "actionMonitorOpenResults", &CPelvaroDlg::OnMonitorOpenResults);
+  add(monitor, "Write report...", "actionWriteReport", &CPelvaroDlg::OnMonitorWriteReport);
   QMenu* help = menuBar()->addMenu("Help");
   add(help, "User Mannual", "actionUserMannual", &CPelvaroDlg::OnHelpUserMannual);
   help->addSeparator();
@@ -197,6 +205,7 @@ QWidget* CPelvaroDlg::BuildCommandGroup() {
   hold_ = CommandButton("Hold", "holdButton", &CPelvaroDlg::OnBnClickedHold);
   continue_ = CommandButton("Continue", "continueButton", &CPelvaroDlg::OnBnClickedContinue);
   stop_ = CommandButton("Stop", "stopButton", &CPelvaroDlg::OnBnClickedStop);
+  auto* monitor = CommandButton("Monitor", "monitorButton", &CPelvaroDlg::OnMonitor);
   startLamp_ = new CommandLamp(QColor(0, 255, 0));
   holdLamp_ = new CommandLamp(QColor(255, 255, 0));
   continueLamp_ = new CommandLamp(QColor(0, 0, 255));
@@ -218,6 +227,8 @@ QWidget* CPelvaroDlg::BuildCommandGroup() {
     layout->addWidget(button, row, 1);
     ++row;
   }
+  layout->setRowMinimumHeight(row++, 6);
+  layout->addWidget(monitor, row++, 1);
   layout->setRowStretch(row, 1);
   return group;
 }
@@ -336,6 +347,36 @@ void CPelvaroDlg::closeEvent(QCloseEvent* event) {
   // The answer cannot keep the window open.
   Guarded([this] { AskSave(model_, variant_, op_); });
   event->accept();
+}
+
+CMonitorDlg& CPelvaroDlg::Monitor() {
+  if (monitor_ == nullptr)
+    monitor_ = new CMonitorDlg(*series_, model_, variant_, op_, chooser_, [this] {
+      std::vector<std::string> lines;
+      for (const QString& line : statusBox_->toPlainText().split('\n', Qt::SkipEmptyParts))
+        lines.push_back(line.toStdString());
+      return lines;
+    }, this);
+  return *monitor_;
+}
+
+void CPelvaroDlg::OnMonitor() {
+  CMonitorDlg& monitor = Monitor();
+  monitor.FollowCurrentTest();
+  monitor.show();
+  monitor.raise();
+  monitor.activateWindow();
+}
+
+void CPelvaroDlg::OnMonitorOpenResults() {
+  OnMonitor();
+  Monitor().OnFileOpenResults();
+}
+
+void CPelvaroDlg::OnMonitorWriteReport() {
+  // The report of the current test, or of the project folder's last results.
+  Monitor().FollowCurrentTest();
+  Monitor().OnFileWriteReport();
 }
 
 void CPelvaroDlg::OnHelpUserMannual() {

@@ -2,11 +2,13 @@
 
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "project/Variant.h"
 
 class CModelDlg;
+class CMonitorDlg;
 class CServerDlg;
 class CSubDlg;
 class CommandLamp;
@@ -21,6 +23,7 @@ class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 class QTabBar;
+class RunSeries;
 class TestEngine;
 
 // The main window of both programs: the "Model", "Server" and "Sub" pages, the status box, the
@@ -54,6 +57,10 @@ class CPelvaroDlg : public QMainWindow {
   // The save prompt, then the window closes and the program ends.
   void OnFileExit();
   // Help menu.
+  // Monitor menu and the "Monitor" button: the window follows the current test.
+  void OnMonitor();
+  void OnMonitorOpenResults();
+  void OnMonitorWriteReport();
   void OnHelpUserMannual();
   void OnHelpContactUs();
   void OnHelpAbout();
@@ -72,6 +79,8 @@ class CPelvaroDlg : public QMainWindow {
   CModelDlg& ModelPage() const { return *modelPage_; }
   CServerDlg& ServerPage() const { return *serverPage_; }
   CSubDlg& SubPage() const { return *subPage_; }
+  // Made on first use; it then lives as long as the main window.
+  CMonitorDlg& Monitor();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -97,6 +106,9 @@ class CPelvaroDlg : public QMainWindow {
   FileChooser& chooser_;
   TestEngine& engine_;
   FatalHandler fatal_;
+  // Every committed step of the session's last hybrid test, whether the monitor is open or not.
+  std::unique_ptr<RunSeries> series_;
+  CMonitorDlg* monitor_ = nullptr;
 
   QTabBar* tabs_;
   QStackedWidget* pages_;

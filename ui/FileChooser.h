@@ -14,6 +14,10 @@ class FileChooser {
   virtual std::optional<std::string> OpenFile(const std::vector<std::string>& filters,
                                               const std::string& startFolder) = 0;
 
+  // A file to write, suggested by `startPath`; the chooser asks before replacing one.
+  virtual std::optional<std::string> SaveFile(const std::vector<std::string>& filters,
+                                              const std::string& startPath) = 0;
+
   // A folder, with the chooser's title.
   virtual std::optional<std::string> ChooseFolder(const std::string& title,
                                                   const std::string& startFolder = {}) = 0;

@@ -12,6 +12,8 @@ class QtFileChooser : public FileChooser {
 
   std::optional<std::string> OpenFile(const std::vector<std::string>& filters,
                                       const std::string& startFolder) override;
+  std::optional<std::string> SaveFile(const std::vector<std::string>& filters,
+                                      const std::string& startPath) override;
   std::optional<std::string> ChooseFolder(const std::string& title,
                                           const std::string& startFolder = {}) override;
 

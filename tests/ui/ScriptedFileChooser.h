@@ -22,6 +22,11 @@ class ScriptedFileChooser : public FileChooser {
     requests.push_back({filters, {}, startFolder});
     return Next();
   }
+  std::optional<std::string> SaveFile(const std::vector<std::string>& filters,
+                                      const std::string& startPath) override {
+    requests.push_back({filters, {}, startPath});
+    return Next();
+  }
   std::optional<std::string> ChooseFolder(const std::string& title,
                                           const std::string& startFolder = {}) override {
     requests.push_back({{}, title, startFolder});

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 void ConsoleOperator::AppendStatus(const std::string& line) {
+  statusLines_.push_back(line);
   progress_.Clear();
   std::fputs(line.c_str(), stdout);
   std::fputc('\n', stdout);
@@ -12,6 +13,7 @@ void ConsoleOperator::AppendStatus(const std::string& line) {
 void ConsoleOperator::ShowMessage(const std::string& text, Icon) {
   const int count = ++shown_[text];
   if (count > kRepeatsShown) return;
+  messages_.push_back(text);
   progress_.Clear();
   std::fflush(stdout);
   std::fputs(text.c_str(), stderr);

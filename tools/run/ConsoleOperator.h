@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "ProgressBar.h"
 #include "project/Operator.h"
@@ -20,7 +21,13 @@ class ConsoleOperator : public Operator {
 
   static constexpr int kRepeatsShown = 3;
 
+  // Everything said, in order, for the report; repeats are kept as shown.
+  const std::vector<std::string>& StatusLines() const { return statusLines_; }
+  const std::vector<std::string>& Messages() const { return messages_; }
+
  private:
   ProgressBar& progress_;
   std::map<std::string, int> shown_;
+  std::vector<std::string> statusLines_;
+  std::vector<std::string> messages_;
 };

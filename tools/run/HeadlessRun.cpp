@@ -9,6 +9,7 @@
 #include "comm/SubstructureServer.h"
 #include "execution/PatternTable.h"
 #include "execution/TestEngine.h"
+#include "monitor/TestReport.h"
 #include "numerics/FatalError.h"
 #include "program/Coordinator.h"
 #include "project/FatalEnd.h"
@@ -51,6 +52,7 @@ std::optional<int> HeadlessRun::Begin() {
   Coordinator coordinator = AssembleCoordinator(model_, variant_, op_);
   scheme_ = std::move(coordinator.scheme);
   engine_ = std::move(coordinator.engine);
+  if (!options_.report.empty()) engine_->SetSnapshotSink(&series_);
   connect(&engine_->Server(), &SubstructureServer::substructureRegistered, this,
           &HeadlessRun::OnRegistered);
   connect(&engine_->Server(), &SubstructureServer::connectionLost, this,
@@ -96,9 +98,12 @@ std::optional<int> HeadlessRun::ReadProject() {
   variant_ = signature == Variant::Zivudideduz().signature ? Variant::Zivudideduz()
                                                            : Variant::Pelvaro();
 
-  // A pattern file is named relative to where the runner was started, not the project folder.
+  // A pattern file and the report are named relative to where the runner was started, not the
+  // project folder.
   if (!options_.evaluate.empty() && options_.evaluate != "default")
     options_.evaluate = fs::absolute(options_.evaluate, error).lexically_normal().string();
+  if (!options_.report.empty())
+    options_.report = fs::absolute(options_.report, error).lexically_normal().string();
 
   SelectProjectFile(model_, file.string());
   try {
@@ -243,10 +248,29 @@ void HeadlessRun::OnConnectionLost(int number) {
   Finish(kRunFailed);
 }
 
+bool HeadlessRun::WriteReport() {
+  ReportSources sources;
+  sources.program = variant_.program;
+  sources.model = &model_;
+  sources.folder = model_.projectFolder;
+  sources.statusLines = op_.StatusLines();
+  sources.messages = op_.Messages();
+  const std::string error = TestReport::Write(options_.report, series_, sources);
+  if (!error.empty()) {
+    op_.ShowMessage("The report could not be written: " + error);
+    return false;
+  }
+  op_.AppendStatus("Report written to " + options_.report);
+  return true;
+}
+
 void HeadlessRun::Finish(int status) {
   if (finishing_) return;
   finishing_ = true;
   waitTimer_.stop();
   progress_.Clear();
+  // A test that ended early is reported too: what it ran is what the engineer must judge.
+  if (testing_ && !options_.report.empty() && !WriteReport() && status == kRunDone)
+    status = kRunFailed;
   QTimer::singleShot(kDrainMilliseconds, qApp, [status] { QCoreApplication::exit(status); });
 }

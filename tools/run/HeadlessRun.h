@@ -9,6 +9,7 @@
 #include "ConsoleOperator.h"
 #include "ProgressBar.h"
 #include "RunOptions.h"
+#include "monitor/RunSeries.h"
 #include "project/ProjectModel.h"
 #include "project/Variant.h"
 
@@ -45,6 +46,8 @@ class HeadlessRun : public QObject {
   void OnTestFinished();
   void OnConnectionLost(int number);
   void Finish(int status);
+  // The report of the test so far; false when it could not be written (the reason is shown).
+  bool WriteReport();
 
   RunOptions options_;
   ProgressBar progress_{stderr};
@@ -53,6 +56,7 @@ class HeadlessRun : public QObject {
   Variant variant_ = Variant::Pelvaro();
   std::unique_ptr<HybridScheme> scheme_;
   std::unique_ptr<TestEngine> engine_;
+  RunSeries series_;
   QTimer waitTimer_;
   bool evaluated_ = false;
   bool testing_ = false;

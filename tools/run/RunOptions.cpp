@@ -90,6 +90,9 @@ RunOptions ParseRunOptions(const std::vector<std::string>& arguments) {
     } else if (name == "--test") {
       if (hasValue) throw UsageError("--test takes no value");
       options.test = true;
+    } else if (name == "--report") {
+      options.report = takeValue();
+      if (options.report.empty()) throw UsageError("--report needs a file name");
     } else if (name.rfind("-", 0) == 0 && name.size() > 1) {
       throw UsageError("unknown option " + name);
     } else if (options.projectFile.empty()) {
@@ -102,6 +105,8 @@ RunOptions ParseRunOptions(const std::vector<std::string>& arguments) {
   if (options.projectFile.empty()) throw UsageError("no project file given");
   if (options.evaluate.empty() && !options.test)
     throw UsageError("nothing to run: give --evaluate default|FILE and/or --test");
+  if (!options.report.empty() && !options.test)
+    throw UsageError("--report describes a hybrid test: give --test too");
   return options;
 }
 
@@ -125,6 +130,10 @@ const char* const kRunHelp =
     "                    first, with the \"Default\" patterns (100 ... 600) or with the patterns\n"
     "                    of FILE, one value per line, read like \"ReadFile\"\n"
     "  --test            run the hybrid test to its last step\n"
+    "  --report FILE     after the test, write FILE: one self-contained HTML page with the\n"
+    "                    model, the evaluated stiffness and frequencies, plots of the\n"
+    "                    committed steps, peaks per DOF, exchanges per step, the status\n"
+    "                    lines and messages, and the result files it came from\n"
     "  --help            show this text\n"
     "\n"
     "Controllers that should serve an evaluation and then a test must stay connected after\n"

@@ -15,6 +15,8 @@ struct RunOptions {
   // Empty: no evaluation; "default": the "Default" patterns; otherwise a pattern file.
   std::string evaluate;
   bool test = false;
+  // Empty: no report; otherwise the HTML report written after the test.
+  std::string report;
   bool help = false;
 };
 

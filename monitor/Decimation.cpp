@@ -1,0 +1,66 @@
+#include "Decimation.h"
+
+#include <algorithm>
+#include <cmath>
+
+std::vector<PlotPoint> DecimateInOrder(const SeriesColumn& x, const SeriesColumn& y,
+                                       const PlotRange& xRange, int width,
+                                       double (*transform)(double)) {
+  std::vector<PlotPoint> out;
+  const size_t count = std::min(x.Size(), y.Size());
+  if (count == 0 || width < 1 || !(xRange.Span() > 0.0)) return out;
+  const std::deque<double>& xs = x.Values();
+  const auto first = std::lower_bound(xs.begin(), xs.begin() + count, xRange.min);
+  const auto last = std::upper_bound(first, xs.begin() + count, xRange.max);
+  size_t begin = static_cast<size_t>(first - xs.begin());
+  size_t end = static_cast<size_t>(last - xs.begin());
+  // One point beyond each end, so the curve runs to the frame.
+  if (begin > 0) --begin;
+  if (end < count) ++end;
+
+  auto valueAt = [&](size_t i) { return transform ? transform(y[i]) : y[i]; };
+  const double scale = width / xRange.Span();
+  size_t i = begin;
+  while (i < end) {
+    const long column = static_cast<long>(std::floor((xs[i] - xRange.min) * scale));
+    size_t lowest = i, highest = i, j = i;
+    size_t lastFinite = i;
+    for (; j < end && static_cast<long>(std::floor((xs[j] - xRange.min) * scale)) == column; ++j) {
+      const double value = valueAt(j);
+      if (std::isnan(value)) continue;
+      if (std::isnan(valueAt(lowest)) || value < valueAt(lowest)) lowest = j;
+      if (std::isnan(valueAt(highest)) || value > valueAt(highest)) highest = j;
+      lastFinite = j;
+    }
+    size_t keep[4] = {i, lowest, highest, lastFinite};
+    std::sort(keep, keep + 4);
+    for (size_t k = 0; k < 4; ++k) {
+      if (k > 0 && keep[k] == keep[k - 1]) continue;
+      const double value = valueAt(keep[k]);
+      if (!std::isnan(value)) out.push_back({xs[keep[k]], value});
+    }
+    i = j;
+  }
+  return out;
+}
+
+std::vector<PlotPoint> DecimateAnyOrder(const SeriesColumn& x, const SeriesColumn& y,
+                                        const PlotRange& xRange, const PlotRange& yRange,
+                                        int width, int height) {
+  std::vector<PlotPoint> out;
+  const size_t count = std::min(x.Size(), y.Size());
+  if (count == 0 || !(xRange.Span() > 0.0) || !(yRange.Span() > 0.0)) return out;
+  const double sx = std::max(width, 1) / xRange.Span();
+  const double sy = std::max(height, 1) / yRange.Span();
+  double lastX = 0.0, lastY = 0.0;
+  for (size_t i = 0; i < count; ++i) {
+    const double px = x[i] * sx, py = y[i] * sy;
+    if (!out.empty() && i + 1 < count && std::fabs(px - lastX) < 1.0 &&
+        std::fabs(py - lastY) < 1.0)
+      continue;
+    out.push_back({x[i], y[i]});
+    lastX = px;
+    lastY = py;
+  }
+  return out;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <vector>
+
+#include "PlotFigure.h"
+#include "RunSeries.h"
+
+// The points of a curve an area of width x height pixels can show, in data coordinates. y is
+// mapped through `transform` first when given (log10 for the corrections; values it makes NaN
+// are left out).
+//
+// Over x in step order (time histories) the curve is reduced to the first, lowest, highest and
+// last point of each pixel column within the x range (plus one point beyond each end), so no peak
+// is lost. Over x in any order (hysteresis) a point is kept once it lies a pixel away from the
+// last kept one.
+std::vector<PlotPoint> DecimateInOrder(const SeriesColumn& x, const SeriesColumn& y,
+                                       const PlotRange& xRange, int width,
+                                       double (*transform)(double) = nullptr);
+std::vector<PlotPoint> DecimateAnyOrder(const SeriesColumn& x, const SeriesColumn& y,
+                                        const PlotRange& xRange, const PlotRange& yRange,
+                                        int width, int height);

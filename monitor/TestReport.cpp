@@ -1,0 +1,277 @@
+#include "TestReport.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+#include "ResultFolder.h"
+#include "RunSeries.h"
+#include "SeriesFigures.h"
+#include "SvgPlot.h"
+#include "project/ProjectModel.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPlotWidth = 860;
+constexpr int kPlotHeight = 300;
+
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// "%f", as the result files print a value.
+std::string Fixed(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%f", value);
+  return text;
+}
+
+std::string General(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
+std::string Row(const std::vector<std::string>& cells, const char* tag = "td") {
+  std::string row = "<tr>";
+  for (const std::string& cell : cells)
+    row += std::string("<") + tag + ">" + Escaped(cell) + "</" + tag + ">";
+  return row + "</tr>\n";
+}
+
+std::string MatrixTable(const Matrix& matrix) {
+  std::string html = "<table class=\"matrix\">\n";
+  for (int r = 0; r < matrix.Rows(); ++r) {
+    std::vector<std::string> cells;
+    for (int c = 0; c < matrix.Cols(); ++c) cells.push_back(Fixed(matrix[r][c]));
+    html += Row(cells);
+  }
+  return html + "</table>\n";
+}
+
+std::string VectorText(const Vector& values) {
+  std::string text;
+  for (int i = 0; i < values.Size(); ++i) text += (i ? ", " : "") + General(values[i]);
+  return text;
+}
+
+std::string ModelSummary(const ProjectModel& model, bool boundary) {
+  std::string html = "<h2>Model</h2>\n<table>\n";
+  html += Row({"Project", model.projectName});
+  html += Row({"DOFs", std::to_string(model.dofCount)});
+  html += Row({"Substructures", std::to_string(model.subCount)});
+  if (!boundary) {
+    html += Row({"Masses", VectorText(model.mass)});
+    if (model.dampingType == 0)
+      html += Row({"Damping", "Rayleigh, ratios " + General(model.dampingRatio1) + " and " +
+                                  General(model.dampingRatio2)});
+    else
+      html += Row({"Damping", "matrix (Constants)"});
+  }
+  html += Row({"Integration", model.integration.name + (model.integration.params.Size()
+                                                            ? " (" + VectorText(model.integration.params) + ")"
+                                                            : std::string())});
+  html += Row({"Interval", General(model.interval) + " s"});
+  html += Row({"Steps", std::to_string(model.steps)});
+  for (int i = 0; i < model.exloadsTypeCount && i < static_cast<int>(model.exloadsTypes.size());
+       ++i) {
+    const ExternalLoad& load = model.exloadsTypes[i];
+    html += Row({"Load " + load.name, load.type + " " + VectorText(load.values)});
+  }
+  for (size_t i = 0; i < model.exloadsAssignment.size(); ++i)
+    if (!model.exloadsAssignment[i].empty())
+      html += Row({"DOF " + std::to_string(i + 1) + " load", model.exloadsAssignment[i]});
+  if (!boundary && !model.groundMotionFile.empty())
+    html += Row({"Ground motion", model.groundMotionFile + ", " +
+                                      std::to_string(model.groundMotionPoints) + " values"});
+  for (int k = 0; k < static_cast<int>(model.controlMask.size()); ++k) {
+    std::string dofs;
+    const IndexVector& mask = model.controlMask[k];
+    for (int i = 0; i < mask.Size(); ++i)
+      if (mask[i] == 1) dofs += (dofs.empty() ? "" : ", ") + std::to_string(i + 1);
+    html += Row({"Sub-" + std::to_string(k + 1) + " controls DOF", dofs});
+  }
+  html += "</table>\n";
+
+  html += "<h2>Evaluated stiffness</h2>\n";
+  if (boundary) {
+    if (model.equivalentStiffnessDefined == 1)
+      html += "<p>Equivalent stiffness Keq:</p>\n" + MatrixTable(model.equivalentStiffness);
+    else
+      html += "<p>No equivalent stiffness was defined.</p>\n";
+  } else if (model.stiffnessAvailable == 1) {
+    html += "<p>Initial stiffness K:</p>\n" + MatrixTable(model.initialStiffness);
+    if (model.frequencyCount > 0) {
+      html += "<table>\n" + Row({"Mode", "Frequency (rad/s)", "Period (s)"}, "th");
+      for (int i = 0; i < model.omega.Size(); ++i)
+        html += Row({std::to_string(i + 1), Fixed(model.omega[i]),
+                     i < model.periods.Size() ? Fixed(model.periods[i]) : ""});
+      html += "</table>\n";
+    }
+  } else {
+    html += "<p>No stiffness evaluation was run with this project.</p>\n";
+  }
+  return html;
+}
+
+std::string Figure(const PlotFigure& figure) {
+  return "<figure>" + SvgPlot(figure, kPlotWidth, kPlotHeight) + "</figure>\n";
+}
+
+std::string Plots(const RunSeries& series) {
+  const FigureView view{std::nullopt, std::nullopt, kPlotWidth - PlotFigure::kLeft - PlotFigure::kRight,
+                        kPlotHeight - PlotFigure::kTop - PlotFigure::kBottom};
+  std::vector<int> dofs;
+  for (int i = 0; i < series.Outline().dofs; ++i) dofs.push_back(i);
+  std::string html = "<h2>Histories of the committed steps</h2>\n";
+  for (Quantity q : {Quantity::Displacement, Quantity::Velocity, Quantity::Acceleration,
+                     Quantity::RestoringForce})
+    html += Figure(SeriesFigures::History(series, q, dofs, view));
+  html += "<h2>Hysteresis</h2>\n";
+  const TestOutline& outline = series.Outline();
+  for (int k = 0; k < outline.substructures; ++k)
+    for (int i = 0; i < outline.dofs; ++i)
+      if (k < static_cast<int>(outline.controls.size()) && outline.controls[k][i])
+        html += Figure(SeriesFigures::Hysteresis(series, k, i, view));
+  html += "<h2>Convergence</h2>\n";
+  html += Figure(SeriesFigures::ExchangesPerStep(series, view));
+  if (series.HasCorrections()) html += Figure(SeriesFigures::Corrections(series, view));
+  return html;
+}
+
+std::string Peaks(const RunSeries& series) {
+  std::string html = "<h2>Peaks per DOF</h2>\n<table>\n";
+  html += Row({"DOF", "|displacement|", "at step", "|velocity|", "at step", "|acceleration|",
+               "at step", "|restoring force|", "at step"},
+              "th");
+  for (int i = 0; i < series.Outline().dofs; ++i) {
+    std::vector<std::string> cells = {std::to_string(i + 1)};
+    for (Quantity q : {Quantity::Displacement, Quantity::Velocity, Quantity::Acceleration,
+                       Quantity::RestoringForce}) {
+      const SeriesColumn& column = series.Values(q, i);
+      double peak = 0.0;
+      size_t at = 0;
+      for (size_t j = 0; j < column.Size(); ++j)
+        if (std::fabs(column[j]) > peak) {
+          peak = std::fabs(column[j]);
+          at = j;
+        }
+      cells.push_back(Fixed(peak));
+      cells.push_back(column.Size() ? std::to_string(static_cast<long>(series.Step()[at])) : "");
+    }
+    html += Row(cells);
+  }
+  return html + "</table>\n";
+}
+
+std::string Exchanges(const RunSeries& series) {
+  const SeriesColumn& exchanges = series.StepExchanges();
+  double total = 0.0, most = 0.0;
+  size_t at = 0;
+  for (size_t j = 0; j < exchanges.Size(); ++j) {
+    total += exchanges[j];
+    if (exchanges[j] > most) {
+      most = exchanges[j];
+      at = j;
+    }
+  }
+  std::string html = "<h2>Exchanges per step</h2>\n<table>\n";
+  html += Row({"Steps", std::to_string(series.Count()) + " of " +
+                            std::to_string(series.Outline().steps)});
+  html += Row({"Exchanges", General(total)});
+  if (series.Count() > 0) {
+    html += Row({"Mean per step", General(total / static_cast<double>(series.Count()))});
+    html += Row({"Most in one step",
+                 General(most) + " (step " + std::to_string(static_cast<long>(series.Step()[at])) + ")"});
+  }
+  return html + "</table>\n";
+}
+
+std::string Lines(const char* title, const std::vector<std::string>& lines) {
+  std::string html = std::string("<h2>") + title + "</h2>\n";
+  if (lines.empty()) return html + "<p>None.</p>\n";
+  html += "<ol class=\"log\">\n";
+  for (const std::string& line : lines) html += "<li>" + Escaped(line) + "</li>\n";
+  return html + "</ol>\n";
+}
+
+std::string Files(const std::string& folder) {
+  std::string html = "<h2>Files</h2>\n<p>Folder: " + Escaped(folder) + "</p>\n<table>\n";
+  html += Row({"File", "Bytes", "Last written"}, "th");
+  std::vector<std::string> names = ResultFolder::FileNames();
+  for (const char* name : {"CommitDisplacemnet.txt", "CommitVelocity.txt", "CommitAcceleration.txt",
+                           "CommitRestoreForce.txt", "StructualParameterss.txt",
+                           "IntermediateForce.txt", "SendData.txt", "ReceiveForce.txt"})
+    names.push_back(name);
+  for (const std::string& name : names) {
+    const fs::path path = fs::path(folder) / name;
+    std::error_code error;
+    const uintmax_t size = fs::file_size(path, error);
+    if (error) continue;
+    const auto written = fs::last_write_time(path, error);
+    std::string when;
+    if (!error) {
+      const auto system = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+          written - fs::file_time_type::clock::now() + std::chrono::system_clock::now());
+      const std::time_t t = std::chrono::system_clock::to_time_t(system);
+      char text[32];
+      std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", std::localtime(&t));
+      when = text;
+    }
+    html += Row({name, std::to_string(size), when});
+  }
+  return html + "</table>\n";
+}
+
+}  // namespace
+
+std::string TestReport::Html(const RunSeries& series, const ReportSources& sources) {
+  const std::string name = sources.model ? sources.model->projectName : sources.folder;
+  std::string html =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+      Escaped(sources.program + " test report: " + name) +
+      "</title>\n<style>\n"
+      "body { font-family: sans-serif; margin: 2em; color: #202020; }\n"
+      "table { border-collapse: collapse; margin: 0.5em 0 1em; }\n"
+      "td, th { border: 1px solid #c0c0c0; padding: 2px 8px; text-align: left; }\n"
+      "table.matrix td { text-align: right; font-family: monospace; }\n"
+      "figure { margin: 0.5em 0; }\n"
+      "ol.log { font-family: monospace; }\n"
+      "</style>\n</head>\n<body>\n";
+  html += "<h1>" + Escaped(sources.program + " test report: " + name) + "</h1>\n";
+  if (sources.model) html += ModelSummary(*sources.model, series.Outline().boundary);
+  html += Exchanges(series);
+  html += Peaks(series);
+  html += Plots(series);
+  html += Lines("Status box", sources.statusLines);
+  html += Lines("Messages", sources.messages);
+  html += Files(sources.folder);
+  return html + "</body>\n</html>\n";
+}
+
+std::string TestReport::Write(const std::string& path, const RunSeries& series,
+                              const ReportSources& sources) {
+  const std::string html = Html(series, sources);
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return path + ": " + std::strerror(errno);
+  const bool written = std::fwrite(html.data(), 1, html.size(), out) == html.size();
+  const bool closed = std::fclose(out) == 0;
+  if (!written || !closed) return path + ": " + std::strerror(errno);
+  return {};
+}

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "TwoStoreyDemo.h"
+#include "monitor/RunSeries.h"
+#include "ui/CMonitorDlg.h"
+#include "ui/PlotView.h"
+
+// The monitor during the demo in Pelvaro's window: what it plots against the result files the
+// run wrote, the elastic-plastic storey's loop, the same folder opened as results, and the
+// report of the test.
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Fixed(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%f", value);
+  return text;
+}
+
+std::vector<std::string> Split(const std::string& line) {
+  std::vector<std::string> fields;
+  std::stringstream in(line);
+  std::string field;
+  while (std::getline(in, field, '\t'))
+    if (!field.empty()) fields.push_back(field);
+  return fields;
+}
+
+// The data rows of a result file, split at the tabs.
+std::vector<std::vector<std::string>> Rows(const fs::path& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  std::vector<std::vector<std::string>> rows;
+  while (std::getline(in, line)) rows.push_back(Split(line));
+  return rows;
+}
+
+// The rows that end a step: the next row has another step number, or there is none.
+std::vector<std::vector<std::string>> LastRowOfEachStep(const fs::path& path) {
+  const std::vector<std::vector<std::string>> rows = Rows(path);
+  std::vector<std::vector<std::string>> last;
+  for (size_t r = 0; r < rows.size(); ++r)
+    if (r + 1 == rows.size() || rows[r + 1][0] != rows[r][0]) last.push_back(rows[r]);
+  return last;
+}
+
+// Point j of the series as a result-file row of `file` prints it.
+std::vector<std::string> SeriesRow(const RunSeries& series, const std::string& file, size_t j) {
+  std::vector<std::string> row = {std::to_string(static_cast<int>(series.Step()[j])),
+                                  std::to_string(static_cast<int>(series.TotalExchanges()[j])),
+                                  Fixed(series.Time()[j])};
+  const std::map<std::string, Quantity> quantities = {
+      {"Displacemnet.txt", Quantity::Displacement}, {"Velocity.txt", Quantity::Velocity},
+      {"Acceleration.txt", Quantity::Acceleration}, {"RestoreForce.txt", Quantity::RestoringForce}};
+  const Quantity q = quantities.at(file);
+  for (int i = 0; i < series.Outline().dofs; ++i) {
+    row.push_back(Fixed(series.Values(q, i)[j]));
+    if (q != Quantity::RestoringForce) continue;
+    for (int k = 0; k < series.Outline().substructures; ++k)
+      row.push_back(Fixed(series.SubForce(k, i)[j]));
+  }
+  return row;
+}
+
+class MonitorWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = two_storey::Open(rig_);
+    ASSERT_TRUE(two_storey::ConnectAndEvaluate(rig_, 1));
+    Child<QAction>(*rig_.window, "actionMonitor")->trigger();
+    monitor_ = &rig_.window->Monitor();
+    ASSERT_TRUE(monitor_->isVisible());
+    two_storey::StartTest(rig_);
+  }
+
+  bool RunToEnd() {
+    return WindowRig::RunUntil([this] { return !rig_.engine->RunActive(); }, 60000);
+  }
+
+  WindowRig rig_;
+  fs::path folder_;
+  CMonitorDlg* monitor_ = nullptr;
+};
+
+TEST_F(MonitorWindowTest, PlotsTheCommittedStepsTheResultFilesHold) {
+  // Mid-run the roof's history ends at the last committed step.
+  const RunSeries& live = monitor_->Shown();
+  ASSERT_TRUE(WindowRig::RunUntil([&] { return live.Count() >= 100; }));
+  ASSERT_TRUE(rig_.engine->RunActive());
+  monitor_->Tick();
+  const PlotView& roof = monitor_->HistoryPlot(Quantity::Displacement);
+  ASSERT_EQ(roof.Figure().curves.size(), 1u);
+  EXPECT_EQ(roof.Figure().curves[0].name, "DOF 2");
+  EXPECT_EQ(roof.Figure().curves[0].points.back().x, live.Time()[live.Count() - 1]);
+
+  ASSERT_TRUE(RunToEnd());
+  ASSERT_EQ(live.Count(), 400u);  // steps 1 to 399 committed, and the last exchange of step 400
+  for (const char* file : {"Displacemnet.txt", "Velocity.txt", "Acceleration.txt",
+                           "RestoreForce.txt"}) {
+    const auto rows = LastRowOfEachStep(folder_ / file);
+    ASSERT_EQ(rows.size(), live.Count()) << file;
+    for (size_t j = 0; j < rows.size(); ++j) ASSERT_EQ(SeriesRow(live, file, j), rows[j]) << file;
+  }
+  // The commit files hold the same steps after their start row, up to step 399.
+  const auto commits = Rows(folder_ / "CommitDisplacemnet.txt");
+  ASSERT_EQ(commits.size(), live.Count());
+  for (size_t j = 0; j + 1 < live.Count(); ++j)
+    ASSERT_EQ(SeriesRow(live, "Displacemnet.txt", j), commits[j + 1]);
+
+  // Decimated, the roof's plot keeps exact points of the series and both of its peaks.
+  monitor_->Tick();
+  const SeriesColumn& d2 = live.Values(Quantity::Displacement, 1);
+  double low = 0.0, high = 0.0;
+  for (const PlotPoint& p : roof.Figure().curves[0].points) {
+    const size_t j = static_cast<size_t>(std::lround(p.x / 0.01)) - 1;
+    ASSERT_EQ(p.y, d2[j]);
+    low = std::min(low, p.y);
+    high = std::max(high, p.y);
+  }
+  EXPECT_EQ(low, d2.Min());
+  EXPECT_EQ(high, d2.Max());
+}
+
+TEST_F(MonitorWindowTest, ShowsTheYieldPlateauOfTheElasticPlasticStorey) {
+  ASSERT_TRUE(RunToEnd());
+  monitor_->Tabs().setCurrentIndex(1);
+  QListWidget& choices = monitor_->HysteresisList();
+  EXPECT_EQ(Rows(*monitor_, "hysteresisList"),
+            QStringList({"Sub-1, DOF 1", "Sub-1, DOF 2", "Sub-2, DOF 1"}));
+  choices.setCurrentRow(2);
+  monitor_->Tick();
+  const PlotFigure& loop = monitor_->HysteresisPlot().Figure();
+  ASSERT_EQ(loop.curves.size(), 1u);
+  int onPlateau[2] = {0, 0};
+  for (const PlotPoint& p : loop.curves[0].points) {
+    EXPECT_LE(std::fabs(p.y), two_storey::kStoreyOneYield);
+    if (p.y == two_storey::kStoreyOneYield) ++onPlateau[0];
+    if (p.y == -two_storey::kStoreyOneYield) ++onPlateau[1];
+  }
+  // Yielding both ways, over a range of displacements at the same force.
+  EXPECT_GE(onPlateau[0], 3);
+  EXPECT_GE(onPlateau[1], 3);
+  const RunSeries& live = monitor_->Shown();
+  ASSERT_TRUE(loop.marker.has_value());
+  EXPECT_EQ(loop.marker->x, live.Values(Quantity::Displacement, 0)[live.Count() - 1]);
+  EXPECT_EQ(loop.marker->y, live.SubForce(1, 0)[live.Count() - 1]);
+}
+
+TEST_F(MonitorWindowTest, OpensTheFolderAsResultsAndWritesTheReport) {
+  ASSERT_TRUE(RunToEnd());
+  const RunSeries& live = monitor_->Shown();
+  rig_.chooser.answers = {folder_.string()};
+  Child<QAction>(*monitor_, "actionOpenResults")->trigger();
+  ASSERT_FALSE(monitor_->FollowsCurrentTest());
+  const RunSeries& read = monitor_->Shown();
+  ASSERT_NE(&read, &live);
+  ASSERT_EQ(read.Count(), live.Count());
+  for (size_t j = 0; j < live.Count(); ++j) {
+    ASSERT_EQ(SeriesRow(read, "RestoreForce.txt", j), SeriesRow(live, "RestoreForce.txt", j));
+    ASSERT_EQ(read.StepExchanges()[j], live.StepExchanges()[j]) << "step " << live.Step()[j];
+  }
+  EXPECT_EQ(monitor_->StepLabel().text(), "Step 400 of 400");
+
+  // The report holds the peaks over the result rows, as the demo prints them.
+  const std::string report = (folder_ / "report.html").string();
+  rig_.chooser.answers = {report};
+  Child<QAction>(*rig_.window, "actionWriteReport")->trigger();
+  std::ifstream in(report);
+  std::stringstream html;
+  html << in.rdbuf();
+  const std::string page = html.str();
+  for (const char* file : {"Displacemnet.txt", "RestoreForce.txt"}) {
+    const auto rows = Rows(folder_ / file);
+    for (int i = 0; i < 2; ++i) {
+      const size_t column = std::string(file) == "Displacemnet.txt" ? 3 + i : 3 + i * 3;
+      double peak = 0.0;
+      for (const auto& row : rows) peak = std::max(peak, std::fabs(std::stod(row[column])));
+      EXPECT_NE(page.find("<td>" + Fixed(peak) + "</td>"), std::string::npos) << file << i;
+    }
+  }
+  size_t plots = 0;
+  for (size_t at = page.find("<svg"); at != std::string::npos; at = page.find("<svg", at + 1))
+    ++plots;
+  EXPECT_EQ(plots, 4u + 3u + 2u);
+  EXPECT_NE(page.find("Zivudideduz: Start"), std::string::npos);
+}
+
+}  // namespace

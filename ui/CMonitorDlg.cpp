@@ -1,0 +1,346 @@
+#include "CMonitorDlg.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "FileChooser.h"
+#include "PlotView.h"
+#include "monitor/ResultFolder.h"
+#include "monitor/SeriesFigures.h"
+#include "monitor/TestReport.h"
+#include "project/Operator.h"
+#include "project/ProjectModel.h"
+
+namespace {
+constexpr int kTickMilliseconds = 50;         // at most 20 redraws a second
+constexpr int kFolderCheckTicks = 20;         // a growing folder is looked at once a second
+constexpr double kPaceWindowSeconds = 2.0;    // the pace is taken over the last seconds
+constexpr Quantity kQuantities[] = {Quantity::Displacement, Quantity::Velocity,
+                                    Quantity::Acceleration, Quantity::RestoringForce};
+}  // namespace
+
+CMonitorDlg::CMonitorDlg(const RunSeries& live, const ProjectModel& model, const Variant& variant,
+                         Operator& op, FileChooser& chooser, StatusLines statusLines,
+                         QWidget* parent)
+    : QMainWindow(parent),
+      live_(live),
+      model_(model),
+      variant_(variant),
+      op_(op),
+      chooser_(chooser),
+      statusLines_(std::move(statusLines)) {
+  setObjectName("monitorWindow");
+  setWindowFlag(Qt::Window);
+  setWindowTitle(QString::fromStdString("Monitor - " + variant_.program));
+
+  auto* central = new QWidget;
+  auto* layout = new QVBoxLayout(central);
+  layout->addWidget(BuildHeader());
+  tabs_ = new QTabWidget;
+  tabs_->setObjectName("monitorTabs");
+  tabs_->addTab(BuildHistories(), "Histories");
+  tabs_->addTab(BuildHysteresis(), "Hysteresis");
+  tabs_->addTab(BuildConvergence(), "Convergence");
+  layout->addWidget(tabs_, 1);
+  setCentralWidget(central);
+  BuildMenus();
+  resize(1000, 780);
+
+  connect(tabs_, &QTabWidget::currentChanged, this, [this] { RefreshPlots(); });
+  connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
+  timer_.start(kTickMilliseconds);
+  FollowCurrentTest();
+}
+
+void CMonitorDlg::BuildMenus() {
+  QMenu* file = menuBar()->addMenu("File");
+  auto add = [this, file](const char* text, const char* name, auto handler) {
+    QAction* action = file->addAction(text);
+    action->setObjectName(name);
+    connect(action, &QAction::triggered, this, handler);
+  };
+  add("Open results...", "actionOpenResults", [this] { OnFileOpenResults(); });
+  add("Follow the current test", "actionFollowTest", [this] { FollowCurrentTest(); });
+  file->addSeparator();
+  add("Write report...", "actionWriteReport", [this] { OnFileWriteReport(); });
+  file->addSeparator();
+  add("Close", "actionCloseMonitor", [this] { close(); });
+}
+
+QWidget* CMonitorDlg::BuildHeader() {
+  source_ = new QLabel;
+  source_->setObjectName("monitorSource");
+  stepLabel_ = new QLabel;
+  stepLabel_->setObjectName("monitorStep");
+  progress_ = new QProgressBar;
+  progress_->setObjectName("monitorProgress");
+  progress_->setTextVisible(true);
+  paceLabel_ = new QLabel;
+  paceLabel_->setObjectName("monitorPace");
+  auto* header = new QWidget;
+  auto* layout = new QVBoxLayout(header);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(source_);
+  auto* line = new QHBoxLayout;
+  line->addWidget(stepLabel_);
+  line->addWidget(progress_, 1);
+  line->addWidget(paceLabel_);
+  layout->addLayout(line);
+  return header;
+}
+
+QWidget* CMonitorDlg::BuildHistories() {
+  dofList_ = new QListWidget;
+  dofList_->setObjectName("dofList");
+  dofList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  dofList_->setMaximumWidth(110);
+  connect(dofList_, &QListWidget::itemSelectionChanged, this, [this] { RefreshPlots(); });
+  auto* plots = new QWidget;
+  auto* column = new QVBoxLayout(plots);
+  column->setContentsMargins(0, 0, 0, 0);
+  for (Quantity q : kQuantities) {
+    auto* plot = new PlotView(chooser_, op_);
+    plot->setObjectName(QString("history") + SeriesFigures::QuantityName(q));
+    plot->SetBuilder([this, q](const FigureView& view) {
+      return SeriesFigures::History(Shown(), q, SelectedDofs(), view);
+    });
+    histories_[static_cast<int>(q)] = plot;
+    column->addWidget(plot);
+  }
+  auto* page = new QWidget;
+  auto* layout = new QHBoxLayout(page);
+  auto* side = new QVBoxLayout;
+  side->addWidget(new QLabel("DOFs"));
+  side->addWidget(dofList_, 1);
+  layout->addLayout(side);
+  layout->addWidget(plots, 1);
+  return page;
+}
+
+QWidget* CMonitorDlg::BuildHysteresis() {
+  hysteresisList_ = new QListWidget;
+  hysteresisList_->setObjectName("hysteresisList");
+  hysteresisList_->setMaximumWidth(140);
+  hysteresis_ = new PlotView(chooser_, op_);
+  hysteresis_->setObjectName("hysteresisPlot");
+  hysteresis_->SetBuilder([this](const FigureView& view) {
+    const QListWidgetItem* item = hysteresisList_->currentItem();
+    if (item == nullptr) return SeriesFigures::Hysteresis(Shown(), -1, -1, view);
+    return SeriesFigures::Hysteresis(Shown(), item->data(Qt::UserRole).toInt(),
+                                     item->data(Qt::UserRole + 1).toInt(), view);
+  });
+  connect(hysteresisList_, &QListWidget::currentRowChanged, this,
+          [this] { hysteresis_->FitToData(); });
+  auto* page = new QWidget;
+  auto* layout = new QHBoxLayout(page);
+  auto* side = new QVBoxLayout;
+  side->addWidget(new QLabel("Substructure, DOF"));
+  side->addWidget(hysteresisList_, 1);
+  layout->addLayout(side);
+  layout->addWidget(hysteresis_, 1);
+  return page;
+}
+
+QWidget* CMonitorDlg::BuildConvergence() {
+  exchanges_ = new PlotView(chooser_, op_);
+  exchanges_->setObjectName("exchangesPlot");
+  exchanges_->SetBuilder(
+      [this](const FigureView& view) { return SeriesFigures::ExchangesPerStep(Shown(), view); });
+  corrections_ = new PlotView(chooser_, op_);
+  corrections_->setObjectName("correctionsPlot");
+  corrections_->SetBuilder(
+      [this](const FigureView& view) { return SeriesFigures::Corrections(Shown(), view); });
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(exchanges_);
+  layout->addWidget(corrections_);
+  return page;
+}
+
+const RunSeries& CMonitorDlg::Shown() const {
+  if (following_ && live_.Outline().run != 0) return live_;
+  return folderSeries_;
+}
+
+void CMonitorDlg::FollowCurrentTest() {
+  following_ = true;
+  folder_ = model_.projectFolder;
+  folderSignature_ = 0;
+  folderSeries_ = RunSeries();
+  // Between tests: the project folder's results, if it holds any.
+  if (live_.Outline().run == 0) ReloadFolder();
+  Tick();
+}
+
+bool CMonitorDlg::OpenResults(const std::string& folder) {
+  RunSeries series;
+  const std::string error = ResultFolder::Read(folder, series);
+  if (!error.empty()) {
+    op_.ShowMessage(error, Operator::Icon::Warning);
+    return false;
+  }
+  following_ = false;
+  folder_ = folder;
+  folderSeries_ = std::move(series);
+  folderSignature_ = ResultFolder::Signature(folder);
+  Tick();
+  return true;
+}
+
+void CMonitorDlg::OnFileOpenResults() {
+  if (const std::optional<std::string> folder =
+          chooser_.ChooseFolder("Open results", folder_.empty() ? model_.projectFolder : folder_))
+    OpenResults(*folder);
+}
+
+void CMonitorDlg::ReloadFolder() {
+  if (folder_.empty()) return;
+  const uintmax_t signature = ResultFolder::Signature(folder_);
+  if (signature == folderSignature_) return;
+  folderSignature_ = signature;
+  RunSeries series;
+  // A folder without results (yet) shows nothing; the files may still come.
+  if (ResultFolder::Read(folder_, series).empty()) folderSeries_ = std::move(series);
+}
+
+void CMonitorDlg::Tick() {
+  if (!isVisible()) return;
+  const bool fromFolder = &Shown() == &folderSeries_;
+  if (fromFolder && ++ticks_ >= kFolderCheckTicks) {
+    ticks_ = 0;
+    ReloadFolder();
+  }
+  const RunSeries& shown = Shown();
+  const QString source =
+      !fromFolder ? "Current test"
+                  : (following_ ? "Last results of the project: " : "Results: ") +
+                        QString::fromStdString(folder_);
+  source_->setText(source);
+  if (&shown == drawn_ && shown.Revision() == drawnRevision_) return;
+  if (&shown != drawn_ || shown.Outline().run != outlineRun_) ShowOutline();
+  drawn_ = &shown;
+  drawnRevision_ = shown.Revision();
+  RefreshPlots();
+  ShowPace();
+}
+
+void CMonitorDlg::ShowOutline() {
+  const RunSeries& shown = Shown();
+  const TestOutline& outline = shown.Outline();
+  outlineRun_ = outline.run;
+  const std::vector<int> before = SelectedDofs();
+  dofList_->blockSignals(true);
+  dofList_->clear();
+  for (int i = 0; i < outline.dofs; ++i) dofList_->addItem("DOF " + QString::number(i + 1));
+  // The roof first: the last DOF is the one an engineer watches.
+  bool any = false;
+  for (int i : before)
+    if (i < outline.dofs) {
+      dofList_->item(i)->setSelected(true);
+      any = true;
+    }
+  if (!any && outline.dofs > 0) dofList_->item(outline.dofs - 1)->setSelected(true);
+  dofList_->blockSignals(false);
+
+  hysteresisList_->blockSignals(true);
+  hysteresisList_->clear();
+  for (int k = 0; k < outline.substructures; ++k)
+    for (int i = 0; i < outline.dofs; ++i) {
+      if (k >= static_cast<int>(outline.controls.size()) || !outline.controls[k][i]) continue;
+      auto* item = new QListWidgetItem(QString("Sub-%1, DOF %2").arg(k + 1).arg(i + 1));
+      item->setData(Qt::UserRole, k);
+      item->setData(Qt::UserRole + 1, i);
+      hysteresisList_->addItem(item);
+    }
+  if (hysteresisList_->count() > 0) hysteresisList_->setCurrentRow(0);
+  hysteresisList_->blockSignals(false);
+  for (PlotView* plot : {histories_[0], histories_[1], histories_[2], histories_[3], hysteresis_,
+                         exchanges_, corrections_})
+    plot->FitToData();
+}
+
+std::vector<int> CMonitorDlg::SelectedDofs() const {
+  std::vector<int> dofs;
+  for (int i = 0; i < dofList_->count(); ++i)
+    if (dofList_->item(i)->isSelected()) dofs.push_back(i);
+  return dofs;
+}
+
+void CMonitorDlg::RefreshPlots() {
+  switch (tabs_->currentIndex()) {
+    case 0:
+      for (PlotView* plot : histories_) plot->Refresh();
+      break;
+    case 1: hysteresis_->Refresh(); break;
+    case 2:
+      exchanges_->Refresh();
+      corrections_->Refresh();
+      break;
+  }
+}
+
+void CMonitorDlg::ShowPace() {
+  const RunSeries& shown = Shown();
+  const size_t count = shown.Count();
+  const int steps = shown.Outline().steps;
+  const int step = count ? static_cast<int>(shown.Step()[count - 1]) : 0;
+  stepLabel_->setText(QString("Step %1 of %2").arg(step).arg(steps));
+  progress_->setRange(0, std::max(steps, 1));
+  progress_->setValue(std::min(step, std::max(steps, 1)));
+
+  // Exchanges and steps over the last seconds of the test; the result files hold no clock.
+  if (!shown.HasCorrections() || count < 2) {
+    paceLabel_->setText(shown.HasCorrections() ? "" : "pace not recorded in the files");
+    return;
+  }
+  const SeriesColumn& elapsed = shown.Elapsed();
+  const double end = elapsed[count - 1];
+  size_t from = count - 2;
+  while (from > 0 && end - elapsed[from - 1] <= kPaceWindowSeconds) --from;
+  long exchanges = 0;
+  for (size_t j = from + 1; j < count; ++j) exchanges += static_cast<long>(shown.StepExchanges()[j]);
+  const double seconds = end - elapsed[from];
+  const double stepsDone = static_cast<double>(count - 1 - from);
+  char text[96];
+  if (seconds > 0.0)
+    std::snprintf(text, sizeof text, "%.0f exchanges/s, %.2f ms per step",
+                  static_cast<double>(exchanges) / seconds, seconds / stepsDone * 1e3);
+  else
+    std::snprintf(text, sizeof text, "-");
+  paceLabel_->setText(text);
+}
+
+void CMonitorDlg::OnFileWriteReport() {
+  const std::string start = (std::filesystem::path(folder_.empty() ? model_.projectFolder : folder_) /
+                             "report.html")
+                                .string();
+  if (const std::optional<std::string> path = chooser_.SaveFile({"HTML page (*.html)"}, start))
+    WriteReport(*path);
+}
+
+bool CMonitorDlg::WriteReport(const std::string& path) {
+  const bool current = &Shown() == &live_ || following_;
+  ReportSources sources;
+  sources.program = variant_.program;
+  sources.model = current ? &model_ : nullptr;
+  sources.folder = current ? model_.projectFolder : folder_;
+  if (current && statusLines_) sources.statusLines = statusLines_();
+  const std::string error = TestReport::Write(path, Shown(), sources);
+  if (!error.empty()) {
+    op_.ShowMessage("The report could not be written: " + error, Operator::Icon::Warning);
+    return false;
+  }
+  op_.AppendStatus("Report written to " + path);
+  return true;
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "monitor/RunSeries.h"
+#include "project/Variant.h"
+
+class FileChooser;
+class Operator;
+class PlotView;
+class ProjectModel;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QTabWidget;
+
+// The "Monitor" window of both programs: time histories of the committed steps, the hysteresis
+// of a substructure's DOF, the convergence of the steps and the pace of the test. It follows the
+// current test through the engine's series (it never reads the engine's working state), or shows
+// the result files of a folder (File > Open results...), re-read while they grow. Plots are
+// redrawn at most 20 times a second, and only while the window is shown.
+class CMonitorDlg : public QMainWindow {
+ public:
+  using StatusLines = std::function<std::vector<std::string>()>;
+
+  CMonitorDlg(const RunSeries& live, const ProjectModel& model, const Variant& variant,
+              Operator& op, FileChooser& chooser, StatusLines statusLines,
+              QWidget* parent = nullptr);
+
+  // The current test, or between tests the project folder's last results.
+  void FollowCurrentTest();
+  // The results of `folder`; false (and the reason shown) when it holds none.
+  bool OpenResults(const std::string& folder);
+  void OnFileOpenResults();
+  // Asks for a file and writes the report of what the window shows.
+  void OnFileWriteReport();
+  bool WriteReport(const std::string& path);
+  // Redraws when the shown series changed.
+  void Tick();
+
+  const RunSeries& Shown() const;
+  bool FollowsCurrentTest() const { return following_; }
+  PlotView& HistoryPlot(Quantity quantity) const { return *histories_[static_cast<int>(quantity)]; }
+  PlotView& HysteresisPlot() const { return *hysteresis_; }
+  PlotView& ExchangesPlot() const { return *exchanges_; }
+  PlotView& CorrectionsPlot() const { return *corrections_; }
+  QListWidget& DofList() const { return *dofList_; }
+  QListWidget& HysteresisList() const { return *hysteresisList_; }
+  QTabWidget& Tabs() const { return *tabs_; }
+  QLabel& StepLabel() const { return *stepLabel_; }
+  QLabel& PaceLabel() const { return *paceLabel_; }
+  QProgressBar& Progress() const { return *progress_; }
+
+ private:
+  void BuildMenus();
+  QWidget* BuildHeader();
+  QWidget* BuildHistories();
+  QWidget* BuildHysteresis();
+  QWidget* BuildConvergence();
+  // Lists and plot builders for the shown series' DOFs and substructures.
+  void ShowOutline();
+  void RefreshPlots();
+  void ShowPace();
+  // Re-reads the folder's files when they changed.
+  void ReloadFolder();
+  std::vector<int> SelectedDofs() const;
+
+  const RunSeries& live_;
+  const ProjectModel& model_;
+  Variant variant_;
+  Operator& op_;
+  FileChooser& chooser_;
+  StatusLines statusLines_;
+
+  bool following_ = true;
+  std::string folder_;  // the results shown when not following a test
+  RunSeries folderSeries_;
+  uintmax_t folderSignature_ = 0;
+  // What the plots were last drawn from.
+  const RunSeries* drawn_ = nullptr;
+  uint64_t drawnRevision_ = 0;
+  uint64_t outlineRun_ = ~0ull;
+  int ticks_ = 0;
+  QTimer timer_;
+
+  QLabel* source_;
+  QLabel* stepLabel_;
+  QLabel* paceLabel_;
+  QProgressBar* progress_;
+  QTabWidget* tabs_;
+  QListWidget* dofList_;
+  QListWidget* hysteresisList_;
+  PlotView* histories_[4];
+  PlotView* hysteresis_;
+  PlotView* exchanges_;
+  PlotView* corrections_;
+};

@@ -23,6 +23,8 @@ SubstructureConnection::SubstructureConnection(QTcpSocket* socket, QObject* pare
 void SubstructureConnection::Send(const QByteArray& bytes) {
   if (!open_ || socket_->state() != QAbstractSocket::ConnectedState) return;
   socket_->write(bytes);
+  // Out now, not when the event loop next looks at the socket: the rig starts moving at once.
+  socket_->flush();
 }
 
 void SubstructureConnection::Discard() {

@@ -3,6 +3,7 @@
 namespace {
 
 constexpr std::int64_t kHeaderBytes = 9;
+constexpr std::int64_t kMaxMessageBytes = kHeaderBytes + 8 * kMaxValueCount;
 
 constexpr std::int64_t kWaitForMore = 0;
 constexpr std::int64_t kGarbage = -1;
@@ -27,10 +28,10 @@ std::int64_t TextLength(QByteArrayView bytes) {
   return end < 0 ? bytes.size() : end + 2;
 }
 
-std::int64_t ValuesLength(QByteArrayView bytes) {
+std::int64_t ValuesLength(QByteArrayView bytes, std::int64_t maxBytes = kMaxMessageBytes) {
   if (bytes.size() < kHeaderBytes) return kWaitForMore;
   const std::int64_t count = ReadInt32(bytes.data() + 5);
-  if (count < 0 || count > kMaxValueCount) return kGarbage;
+  if (count < 0 || count > kMaxValueCount || kHeaderBytes + 8 * count > maxBytes) return kGarbage;
   return Fixed(kHeaderBytes + 8 * count, bytes.size());
 }
 
@@ -62,9 +63,9 @@ std::int64_t MessageAssembler::FrameLength(QByteArrayView bytes) const {
     case MessageType::Text:
       return TextLength(bytes);
     case MessageType::Forces:
-      return fromSubstructure ? ValuesLength(bytes) : kGarbage;
+      return fromSubstructure ? ValuesLength(bytes, maxMessageBytes_) : kGarbage;
     case MessageType::Targets:
-      return fromSubstructure ? kGarbage : ValuesLength(bytes);
+      return fromSubstructure ? kGarbage : ValuesLength(bytes, maxMessageBytes_);
     case MessageType::Reset:
       return fromSubstructure ? kGarbage : 1;
     case MessageType::Stop:

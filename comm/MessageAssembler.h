@@ -37,6 +37,8 @@ class MessageAssembler {
 
   // The number the coordinator gave this substructure; 0 while it has none.
   void SetNumber(std::int32_t number) { number_ = number; }
+  // A Forces or Targets longer than this is garbage; never more than kMaxValueCount values.
+  void SetMaxMessageBytes(std::int64_t bytes) { maxMessageBytes_ = bytes; }
 
   // One read's bytes, arriving at `atMs` on a steady clock; returns the messages they complete,
   // in arrival order.
@@ -57,6 +59,7 @@ class MessageAssembler {
 
   Sender sender_;
   std::int32_t number_ = 0;
+  std::int64_t maxMessageBytes_ = 9 + 8 * kMaxValueCount;
   QByteArray buffer_;
   std::int64_t heldSinceMs_ = 0;
   std::optional<CutShort> dropped_;

@@ -2,7 +2,10 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
-#include <chrono>
+#include <QTimer>
+#include <algorithm>
+
+#include "SteadyClock.h"
 
 SubstructureConnection::SubstructureConnection(QTcpSocket* socket, QObject* parent)
     : QObject(parent), socket_(socket) {
@@ -18,7 +21,19 @@ SubstructureConnection::SubstructureConnection(QTcpSocket* socket, QObject* pare
   connect(socket_, &QTcpSocket::errorOccurred, this, [this] {
     if (socket_->state() != QAbstractSocket::ConnectedState) MarkClosed();
   });
+  socket_->setReadBufferSize(kUnregisteredBytes);
+  assembler_.SetMaxMessageBytes(kUnregisteredBytes);
 }
+
+void SubstructureConnection::SetNumber(int number) {
+  number_ = number;
+  assembler_.SetNumber(number);
+  socket_->setReadBufferSize(0);
+  assembler_.SetMaxMessageBytes(9 + 8 * kMaxValueCount);
+  announced_ = true;
+}
+
+void SubstructureConnection::Close() { socket_->abort(); }
 
 void SubstructureConnection::Send(const QByteArray& bytes) {
   if (!open_ || socket_->state() != QAbstractSocket::ConnectedState) return;
@@ -36,11 +51,10 @@ void SubstructureConnection::ReadAvailable() {
   // Messages are handled in order: data that arrives while a handler runs an event loop is read
   // once the handler has returned.
   if (reading_ || discarded_) return;
-  const QByteArray bytes = socket_->readAll();
+  const QByteArray bytes = number_ == 0 ? socket_->read(ReadBudget()) : socket_->readAll();
   if (bytes.isEmpty()) return;
-  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now().time_since_epoch());
-  const std::vector<ProtocolMessage> messages = assembler_.Feed(bytes, now.count());
+  budgetUsed_ += bytes.size();
+  const std::vector<ProtocolMessage> messages = assembler_.Feed(bytes, SteadyClockMs());
   reading_ = true;
   if (assembler_.Dropped()) emit messageCutShort(this, *assembler_.Dropped());
   for (const ProtocolMessage& message : messages) emit messageReceived(this, message);
@@ -52,6 +66,23 @@ void SubstructureConnection::ReadAvailable() {
   // The socket does not signal data that arrived meanwhile again.
   if (socket_->bytesAvailable() > 0)
     QMetaObject::invokeMethod(this, &SubstructureConnection::ReadAvailable, Qt::QueuedConnection);
+}
+
+qint64 SubstructureConnection::ReadBudget() {
+  const std::int64_t now = SteadyClockMs();
+  if (now - budgetSecondMs_ >= 1000) {
+    budgetSecondMs_ = now;
+    budgetUsed_ = 0;
+  }
+  const qint64 budget = kUnregisteredBytesPerSecond - budgetUsed_;
+  if (budget <= 0 && !resumeDue_) {
+    resumeDue_ = true;
+    QTimer::singleShot(static_cast<int>(budgetSecondMs_ + 1000 - now), this, [this] {
+      resumeDue_ = false;
+      ReadAvailable();
+    });
+  }
+  return std::max<qint64>(budget, 0);
 }
 
 void SubstructureConnection::MarkClosed() {

@@ -10,17 +10,25 @@ class QTcpSocket;
 
 // One accepted substructure controller: its socket, the reassembly of its byte stream, and the
 // number it was given on Hello (0 while unregistered).
+//
+// Until it has a number, a connection is anybody's: it is read at kUnregisteredBytesPerSecond,
+// holds at most kUnregisteredBytes (what a Hello or a Text needs), and what it sends beyond is
+// left to the network's flow control, so a flooding peer costs neither memory nor the run's time.
 class SubstructureConnection : public QObject {
   Q_OBJECT
  public:
+  static constexpr qint64 kUnregisteredBytes = 8192;
+  static constexpr qint64 kUnregisteredBytesPerSecond = 16384;
+
   // Takes ownership of the connected socket.
   SubstructureConnection(QTcpSocket* socket, QObject* parent);
 
   int Number() const { return number_; }
-  void SetNumber(int number) {
-    number_ = number;
-    assembler_.SetNumber(number);
-  }
+  // A number lifts the limits of an unregistered connection.
+  void SetNumber(int number);
+  // Whether it sent a Hello, taken or refused.
+  bool Announced() const { return announced_; }
+  void MarkAnnounced() { announced_ = true; }
   // Dotted IPv4 address and port of the peer, kept after it has gone.
   const std::string& PeerAddress() const { return peerAddress_; }
   int PeerPort() const { return peerPort_; }
@@ -30,6 +38,8 @@ class SubstructureConnection : public QObject {
 
   // The whole message in one write; nothing is written once the peer has gone.
   void Send(const QByteArray& bytes);
+  // Drops the connection; the peer sees it closed.
+  void Close();
   // Deletes the connection, once none of its handlers is running: a message box shown by one
   // runs the event loop, in which the peer may close.
   void Discard();
@@ -42,6 +52,9 @@ class SubstructureConnection : public QObject {
 
  private:
   void ReadAvailable();
+  // The bytes an unregistered connection may still be read this second; a read is resumed when
+  // the next second starts.
+  qint64 ReadBudget();
   void MarkClosed();
 
   QTcpSocket* socket_;
@@ -50,6 +63,10 @@ class SubstructureConnection : public QObject {
   std::string peerAddress_;
   int peerPort_ = 0;
   bool open_ = true;
+  bool announced_ = false;
   bool reading_ = false;
   bool discarded_ = false;
+  std::int64_t budgetSecondMs_ = 0;
+  qint64 budgetUsed_ = 0;
+  bool resumeDue_ = false;
 };

@@ -4,11 +4,13 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "RunContext.h"
+#include "SteadyClock.h"
 #include "SubstructureConnection.h"
 #include "TraceFiles.h"
 #include "project/Operator.h"
@@ -17,6 +19,11 @@
 namespace {
 
 constexpr int kBacklog = 5;
+// Connections without a number: enough for every rig to connect at once, and no more, so idle
+// peers cannot use up the program's files.
+constexpr size_t kMaxUnregistered = 16;
+// A controller sends its Hello as soon as it has connected.
+constexpr int kHelloTimeoutMs = 3000;
 constexpr const char* kUnknownSubsystem = "Warning: An unknow subsystem is trying to connect with you";
 
 std::string Format(const char* format, int a, int b = 0, int c = 0) {
@@ -43,11 +50,19 @@ bool SubstructureServer::StartServer(int port) {
   listener_->setMaxPendingConnections(kBacklog);
   listener_->setListenBacklogSize(kBacklog);
   connect(listener_, &QTcpServer::newConnection, this, &SubstructureServer::Accept);
-  const bool listening = port >= 0 && port <= 65535 &&
-                         listener_->listen(QHostAddress::AnyIPv4, static_cast<quint16>(port));
-  op_.ShowMessage(listening ? "Success: Start server" : "Failed: ListenSocket",
-                  listening ? Operator::Icon::None : Operator::Icon::Warning);
-  return listening;
+  const bool inRange = port >= 0 && port <= 65535;
+  const bool listening =
+      inRange && listener_->listen(QHostAddress::AnyIPv4, static_cast<quint16>(port));
+  if (listening) {
+    op_.ShowMessage("Success: Start server");
+    return true;
+  }
+  // The operator needs the port and the system's reason to choose what to change.
+  const std::string reason =
+      inRange ? listener_->errorString().toStdString() : "not a port number";
+  op_.ShowMessage("Failed: ListenSocket\nport " + std::to_string(port) + ": " + reason,
+                  Operator::Icon::Warning);
+  return false;
 }
 
 int SubstructureServer::ListeningPort() const {
@@ -68,7 +83,34 @@ void SubstructureServer::Accept() {
     connect(connection, &SubstructureConnection::closed, this, &SubstructureServer::Closed);
     connect(connection, &SubstructureConnection::messageCutShort, this,
             &SubstructureServer::ReportCutShort);
+    unregistered_.push_back(connection);
+    QTimer::singleShot(kHelloTimeoutMs, connection, [this, connection] {
+      if (!connection->Announced()) Drop(connection, "it sent no Hello within 3 s");
+    });
+    if (unregistered_.size() > kMaxUnregistered)
+      Drop(unregistered_.front(), "too many connections without a number, the oldest goes first");
   }
+}
+
+void SubstructureServer::Drop(SubstructureConnection* connection, const std::string& why) {
+  if (LetThrough(*connection)) op_.AppendStatus(connection->Peer() + " closed: " + why);
+  unregistered_.remove(connection);
+  connection->Close();
+  connection->Discard();
+}
+
+bool SubstructureServer::LetThrough(const SubstructureConnection& connection) {
+  const std::int64_t now = SteadyClockMs();
+  std::int64_t heldOfConnection = 0;
+  std::int64_t heldOfAddress = 0;
+  if (!connectionLines_.Allow(connection.Peer(), now, heldOfConnection) ||
+      !addressLines_.Allow(connection.PeerAddress(), now, heldOfAddress))
+    return false;
+  if (heldOfConnection + heldOfAddress > 0)
+    op_.AppendStatus(connection.PeerAddress() + ": " +
+                     std::to_string(heldOfConnection + heldOfAddress) +
+                     " more lines of this peer were held back");
+  return true;
 }
 
 void SubstructureServer::OnReceiveData(SubstructureConnection* connection,
@@ -92,6 +134,7 @@ void SubstructureServer::OnReceiveData(SubstructureConnection* connection,
 }
 
 void SubstructureServer::Register(SubstructureConnection* connection) {
+  connection->MarkAnnounced();
   const bool full = model_.connectedCount >= model_.subCount;
   if (full) WarnOfUnknownSubsystem(*connection);
   if (connection->Number() != 0) {
@@ -102,6 +145,7 @@ void SubstructureServer::Register(SubstructureConnection* connection) {
   }
   if (full) return;
   registered_.push_back(connection);
+  unregistered_.remove(connection);
   const int number = RegisteredCount();
   connection->SetNumber(number);
   model_.SetLastConnection(number, connection->PeerAddress(), connection->PeerPort());
@@ -115,7 +159,8 @@ void SubstructureServer::Register(SubstructureConnection* connection) {
 }
 
 void SubstructureServer::WarnOfUnknownSubsystem(const SubstructureConnection& connection) {
-  op_.AppendStatus(std::string(kUnknownSubsystem) + ": " + connection.Peer());
+  if (LetThrough(connection))
+    op_.AppendStatus(std::string(kUnknownSubsystem) + ": " + connection.Peer());
   if (unknownSubsystemBoxDue_) return;
   // One box at a time, shown once the handler has returned: a box's event loop inside a
   // connection's handler would hold that connection's messages, and a box per Hello would
@@ -133,6 +178,7 @@ void SubstructureServer::WarnOfUnknownSubsystem(const SubstructureConnection& co
 
 void SubstructureServer::EchoText(const SubstructureConnection& connection,
                                   const std::string& text) {
+  if (!LetThrough(connection)) return;
   // The peer's text is carried as data, never used as a format.
   const std::string line = connection.Peer() + ": " + text;
   SendToAll(EncodeText(line));
@@ -178,6 +224,7 @@ void SubstructureServer::ReceiveStop(const SubstructureConnection& connection,
 
 void SubstructureServer::ReportCutShort(SubstructureConnection* connection,
                                         const MessageAssembler::CutShort& cut) {
+  if (!LetThrough(*connection)) return;
   const char* type = cut.type == MessageType::Stop ? "Stop" : "Forces";
   std::string line = Format("Warning: Sub-%d sent a ", connection->Number()) + type +
                      " cut short (" + std::to_string(cut.received);
@@ -191,6 +238,7 @@ void SubstructureServer::Closed(SubstructureConnection* connection) {
     return;
   }
   // An unregistered connection has no number to keep.
+  unregistered_.remove(connection);
   connection->Discard();
 }
 

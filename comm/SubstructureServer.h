@@ -2,12 +2,14 @@
 
 #include <QObject>
 #include <QString>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "MessageAssembler.h"
 #include "MessageCodec.h"
+#include "PeerOutputLimit.h"
 #include "numerics/Vector.h"
 #include "project/Variant.h"
 
@@ -27,7 +29,8 @@ class SubstructureServer : public QObject {
                      QObject* parent = nullptr);
   ~SubstructureServer() override;
 
-  // Listens on every local IPv4 address; shows "Success: Start server" or "Failed: ListenSocket".
+  // Listens on every local IPv4 address; shows "Success: Start server", or "Failed: ListenSocket"
+  // with the port and the system's reason on a second line.
   // Port 0 picks a free port (tests). Returns whether it listens.
   bool StartServer(int port);
   int ListeningPort() const;
@@ -51,6 +54,10 @@ class SubstructureServer : public QObject {
 
  private:
   void Accept();
+  // Closes an unregistered connection, saying why.
+  void Drop(SubstructureConnection* connection, const std::string& why);
+  // Whether a status line or an echo of this peer may go out now; says how many were held back.
+  bool LetThrough(const SubstructureConnection& connection);
   // One whole message of a connection, dispatched on its type.
   void OnReceiveData(SubstructureConnection* connection, const ProtocolMessage& message);
   void Register(SubstructureConnection* connection);
@@ -73,5 +80,10 @@ class SubstructureServer : public QObject {
   QTcpServer* listener_ = nullptr;
   // Position = number - 1; only grows, closed connections keep their number.
   std::vector<SubstructureConnection*> registered_;
+  // Accepted and not registered, oldest first.
+  std::list<SubstructureConnection*> unregistered_;
   bool unknownSubsystemBoxDue_ = false;
+  // Lines of one connection, and of all connections from one address.
+  PeerOutputLimit connectionLines_{20, 5};
+  PeerOutputLimit addressLines_{200, 50};
 };

@@ -192,12 +192,116 @@ TEST_F(SubstructureServerTest, AMessageCutShortNeverTakesTheNextOnesBytes) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.subRecords[0].answered == 1; }));
     EXPECT_EQ(model.subRecords[0].values, Vector(answer));
     EXPECT_TRUE(run.statusLinesAtStop.empty());
-    if (*c.warning) EXPECT_EQ(op.statusLines, std::vector<std::string>{c.warning});
+    if (*c.warning) {
+      EXPECT_EQ(op.statusLines, std::vector<std::string>{c.warning});
+    }
   }
   // One row per answer: no force of a cut message was stored.
   std::string rows = "Sub\tStep\tReceivedata\n";
   for (size_t i = 0; i < std::size(cases); ++i) rows += "1\t0\t-3.000000,4.250000,\n";
   EXPECT_EQ(Trace(kReceiveForceFile), rows);
+}
+
+TEST_F(SubstructureServerTest, ForcesAndStopCountOnlyFromTheirOwnRegisteredConnection) {
+  Start(2, {{1, 1}, {0, 1}});
+  ASSERT_TRUE(CreateTraceFiles(model.projectFolder, Variant::Pelvaro(), op));
+  auto a = Register(1);
+  auto b = Register(2);
+  auto stranger = Connect();
+  run.step = 7;
+
+  stranger->Send(EncodeForces(1, std::vector<double>{9.0, 9.0}));
+  stranger->Send(EncodeStopRequest(1));
+  Settle(*stranger);
+  a->Send(EncodeForces(2, std::vector<double>{9.0}));
+  a->Send(EncodeStopRequest(2));
+  a->Send(EncodeForces(1, std::vector<double>{1.5, -2.0}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.subRecords[0].answered == 1; }));
+  EXPECT_EQ(model.subRecords[0].valueCount, 2);
+  EXPECT_EQ(model.subRecords[0].values, Vector(std::vector<double>{1.5, -2.0}));
+  EXPECT_EQ(model.subRecords[1].answered, 0);
+  EXPECT_TRUE(run.statusLinesAtStop.empty());
+
+  run.evaluation = true;
+  b->Send(EncodeForces(2, std::vector<double>{4.0}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.subRecords[1].answered == 2; }));
+  EXPECT_EQ(model.AssembleForces(), Vector(std::vector<double>{1.5, 2.0}));
+  EXPECT_EQ(Trace(kReceiveForceFile),
+            "Sub\tStep\tReceivedata\n"
+            "1\t7\t1.500000,-2.000000,\n"
+            "2\t0\t4.000000,\n");
+
+  b->Send(EncodeStopRequest(2));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !run.statusLinesAtStop.empty(); }));
+  EXPECT_EQ(op.statusLines[run.statusLinesAtStop[0] - 1], "Sub-2: Stop");
+
+  // After the count is lowered, substructure 2 has no record to store into.
+  model.InitSubRecords(1);
+  b->Send(EncodeForces(2, std::vector<double>{4.0}));
+  Settle(*b);
+  EXPECT_EQ(model.subRecords[0].answered, 0);
+  EXPECT_TRUE(op.messages.empty());
+}
+
+bool Closed(const LoopbackPeer& peer) {
+  return QTest::qWaitFor([&] { return peer.socket.state() == QAbstractSocket::UnconnectedState; });
+}
+
+// Peers that connect and do not register cannot use up the server: the oldest is closed when too
+// many wait for a number, an idle one is closed after a few seconds, and one that refused Hello
+// stays, as a later count may number it.
+TEST_F(SubstructureServerTest, ConnectionsWithoutANumberAreLimited) {
+  Start(1, {{1}});
+  std::vector<std::unique_ptr<LoopbackPeer>> idle;
+  std::vector<int> ports;
+  for (int i = 0; i < 20; ++i) {
+    idle.push_back(Connect());
+    ports.push_back(idle.back()->LocalPort());
+  }
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(Closed(*idle[i])) << i;
+    EXPECT_TRUE(Contains(op.statusLines, "127.0.0.1(" + std::to_string(ports[i]) +
+                                             ") closed: too many connections without a number, "
+                                             "the oldest goes first"));
+  }
+  EXPECT_EQ(idle[4]->socket.state(), QAbstractSocket::ConnectedState);
+  // A rig still gets its number, and a Hello, even a refused one, stops the clock.
+  auto a = Register(1);
+  auto refused = Connect();
+  refused->Send(EncodeHello());
+  EXPECT_TRUE(Closed(*idle[19]));
+  EXPECT_TRUE(Contains(op.statusLines,
+                       "127.0.0.1(" + std::to_string(ports[19]) + ") closed: it sent no Hello within 3 s"));
+  Settle(*a);
+  EXPECT_EQ(a->socket.state(), QAbstractSocket::ConnectedState);
+  EXPECT_EQ(refused->socket.state(), QAbstractSocket::ConnectedState);
+  model.InitSubRecords(2);
+  refused->Send(EncodeHello());
+  ASSERT_TRUE(refused->WaitForMessages(1));
+  EXPECT_EQ(refused->raw, EncodeHelloReply(2));
+}
+
+// A peer that floods texts is echoed and printed for a burst, then a few a second; the lines
+// held back are counted.
+TEST_F(SubstructureServerTest, AFloodOfTextsIsEchoedAndPrintedAtALimitedRate) {
+  Start(1, {{1}});
+  auto a = Register(1);
+  auto flooder = Connect();
+  for (int i = 0; i < 500; ++i) flooder->Send(EncodeText("spam " + std::to_string(i)));
+  const auto echoes = [&] {
+    return std::count_if(op.statusLines.begin(), op.statusLines.end(),
+                         [&](const std::string& line) { return line.starts_with(Peer(*flooder) + ": spam"); });
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return echoes() >= 20; }));
+  QTest::qWait(300);
+  EXPECT_LT(echoes(), 40);
+  EXPECT_LT(a->Texts().size(), 40u);
+  QTest::qWait(300);
+  flooder->Send(EncodeText("after"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Contains(op.statusLines, Peer(*flooder) + ": after"); }));
+  EXPECT_TRUE(std::any_of(op.statusLines.begin(), op.statusLines.end(), [](const std::string& line) {
+    return line.starts_with("127.0.0.1: ") && line.ends_with(" more lines of this peer were held back");
+  }));
 }
 
 TEST_F(SubstructureServerTest, ForcesOf200ValuesInTwoSegmentsAreStoredOnceComplete) {
@@ -376,7 +480,9 @@ TEST_F(SubstructureServerTest, StartServerReportsAndReplacesTheListeningSocket) 
   auto a = Register(1);
   std::vector<std::string> texts;
   for (const auto& message : op.messages) texts.push_back(message.text);
-  EXPECT_EQ(texts, (std::vector<std::string>{"Failed: ListenSocket", "Success: Start server"}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"Failed: ListenSocket\nport " + std::to_string(first) +
+                                                  ": The bound address is already in use",
+                                              "Success: Start server"}));
 }
 
 }  // namespace

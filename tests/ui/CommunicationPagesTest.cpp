@@ -143,7 +143,9 @@ TEST(ServerPage, StartServerListensOnThePortAndKeepsItWhenThePortIsEditedAgain) 
   Type(otherPage, "portField", QString::number(holder.serverPort()));
   Click(otherPage, "startServerButton");
   ASSERT_EQ(other.op.messages.size(), 1u);
-  EXPECT_EQ(other.op.messages[0].text, "Failed: ListenSocket");
+  EXPECT_EQ(other.op.messages[0].text, "Failed: ListenSocket\nport " +
+                                           std::to_string(holder.serverPort()) +
+                                           ": The bound address is already in use");
 }
 
 TEST(SubPage, RowsFillInArrivalOrderAndTheirButtonsAssignControlDofs) {

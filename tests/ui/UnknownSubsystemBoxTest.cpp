@@ -17,7 +17,7 @@
 #include "execution/TestEngine.h"
 #include "integration/DynamicScheme.h"
 #include "project/ProjectModel.h"
-#include "tests/comm/LoopbackPeer.h"
+#include "tests/support/LoopbackPeer.h"
 #include "tests/support/RunEventsUntil.h"
 #include "ui/QtOperator.h"
 
@@ -107,23 +107,27 @@ TEST_F(UnknownSubsystemBox, APeerThatClosesWhileTheBoxIsOpenLeavesTheProgramRunn
   EXPECT_TRUE(engine.Server().IsConnected(1));
 }
 
+// Each flooder announces itself once the one before was refused; the oldest of them are closed
+// as more connect, but every refusal was said.
 TEST_F(UnknownSubsystemBox, AHelloFloodOpensOneBoxAndNamesEveryPeerInTheStatusBox) {
   constexpr int kFlooders = 60;
   std::vector<std::unique_ptr<LoopbackPeer>> flooders;
+  std::vector<std::string> expected;
   size_t mostBoxes = 0;
   bool answered = false;
   AnswerBox([&] {
     for (int i = 0; i < kFlooders; ++i) {
       flooders.push_back(std::make_unique<LoopbackPeer>(engine.ListeningPort()));
       EXPECT_TRUE(flooders.back()->WaitConnected());
+      expected.push_back(kUnknownSubsystem + ": 127.0.0.1(" + std::to_string(flooders.back()->LocalPort()) + ")");
       flooders.back()->Send(EncodeHello());
+      EXPECT_TRUE(RunEventsUntil(
+          [&] {
+            mostBoxes = std::max(mostBoxes, OpenBoxes().size());
+            return Refusals() == i + 2;
+          },
+          10000));
     }
-    RunEventsUntil(
-        [&] {
-          mostBoxes = std::max(mostBoxes, OpenBoxes().size());
-          return Refusals() == kFlooders + 1;
-        },
-        20000);
     answered = true;
   });
   LoopbackPeer first(engine.ListeningPort());
@@ -132,11 +136,9 @@ TEST_F(UnknownSubsystemBox, AHelloFloodOpensOneBoxAndNamesEveryPeerInTheStatusBo
   ASSERT_TRUE(RunEventsUntil([&] { return answered && OpenBoxes().empty(); }, 30000));
   EXPECT_EQ(mostBoxes, 1u);
   EXPECT_EQ(Refusals(), kFlooders + 1);
-  for (const auto& flooder : flooders) {
-    const std::string line = kUnknownSubsystem + ": 127.0.0.1(" + std::to_string(flooder->LocalPort()) + ")";
+  for (const std::string& line : expected)
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
-    EXPECT_TRUE(flooder->raw.isEmpty());
-  }
+  for (const auto& flooder : flooders) EXPECT_TRUE(flooder->raw.isEmpty());
   ExpectRigServed("after the flood");
   EXPECT_EQ(engine.Server().RegisteredCount(), 1);
 }

@@ -11,7 +11,8 @@
 
 #include "HybridRig.h"
 #include "RawPingPong.h"
-#include "integration/TextFile.h"
+#include "project/NumberFormat.h"
+#include "project/TextFile.h"
 #include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -29,7 +30,7 @@ class AppendTarget {
   AppendTarget() { TextFile::Create(Path(), "Step\tTotalStep\tTime\t\n"); }
   fs::path Path() const { return folder_.Path() / "Displacemnet.txt"; }
   void Append() const {
-    if (TextFile::AppendExisting(Path(), kRow) != 0) throw std::runtime_error("append failed");
+    if (TextFile::Append(Path(), kRow)) throw std::runtime_error("append failed");
   }
 
  private:
@@ -38,11 +39,14 @@ class AppendTarget {
 
 // One number as the files print it, on values of a test's magnitudes.
 double FormatSeconds(int count) {
-  char buffer[64];
-  volatile int sink = 0;
+  std::string row;
+  volatile size_t sink = 0;
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < count; ++i)
-    sink = sink + std::snprintf(buffer, sizeof buffer, "%f", 0.001234567 * (i % 977) - 0.5);
+  for (int i = 0; i < count; ++i) {
+    row.clear();
+    NumberFormat::AppendFixed(row, 0.001234567 * (i % 977) - 0.5);
+    sink = sink + row.size();
+  }
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / count;
 }
 

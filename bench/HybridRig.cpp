@@ -9,7 +9,7 @@
 #include "comm/SubstructureServer.h"
 #include "comm/TraceFiles.h"
 #include "execution/TestEngine.h"
-#include "integration/TextFile.h"
+#include "project/TextFile.h"
 
 namespace fs = std::filesystem;
 

@@ -1,13 +1,10 @@
 #include "TraceFiles.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
 
+#include "project/NumberFormat.h"
 #include "project/Operator.h"
+#include "project/TextFile.h"
 
 namespace {
 
@@ -16,15 +13,8 @@ std::string PathOf(const std::string& folder, const char* fileName) {
 }
 
 bool CreateWithHeader(const std::string& path, const std::string& header, Operator& op) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    ReportFileError(op, path, errno);
-    return false;
-  }
-  const bool written = std::fwrite(header.data(), 1, header.size(), file) == header.size();
-  const int error = errno;
-  if (std::fclose(file) != 0 || !written) {
-    ReportFileError(op, path, written ? errno : error);
+  if (const FileFailure failure = TextFile::Create(path, header)) {
+    ReportFileError(op, failure);
     return false;
   }
   return true;
@@ -41,23 +31,21 @@ bool CreateTraceFiles(const std::string& folder, const Variant& variant, Operato
 
 std::string ValueString(std::span<const double> values) {
   std::string text;
-  // "%f" of the largest double has 309 integer digits.
-  char number[400];
   for (double value : values) {
-    std::snprintf(number, sizeof number, "%f,", value);
-    text += number;
+    NumberFormat::AppendFixed(text, value);
+    text += ',';
   }
   return text;
 }
 
 bool AppendTraceLine(const std::string& folder, const char* fileName, int sub, int step,
                      const std::string& values) {
-  const std::string path = PathOf(folder, fileName);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0) return false;
-  char head[32];
-  const int headLength = std::snprintf(head, sizeof head, "%d\t%d\t", sub, step);
-  const std::string line = std::string(head, static_cast<size_t>(headLength)) + values + "\n";
-  const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-  return ::close(fd) == 0 && written;
+  std::string line;
+  NumberFormat::AppendInteger(line, sub);
+  line += '\t';
+  NumberFormat::AppendInteger(line, step);
+  line += '\t';
+  line += values;
+  line += '\n';
+  return !TextFile::Append(PathOf(folder, fileName), line);
 }

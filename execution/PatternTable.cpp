@@ -1,14 +1,15 @@
 #include "PatternTable.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "project/NumberFormat.h"
 #include "project/Operator.h"
 #include "project/ProjectModel.h"
 #include "project/StructuralParameterFile.h"
+#include "project/TextFile.h"
 
 namespace PatternTable {
 
@@ -57,14 +58,13 @@ void StorePatterns(ProjectModel& model, const Matrix& patterns, Operator& op) {
 }
 
 void WriteApplyDis(const std::string& folder, const std::vector<double>& values, Operator& op) {
-  const std::string path = InFolder(folder, "ApplyDis.txt");
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  if (!file) {
-    ReportFileError(op, path, errno);
-    return;
+  std::string text;
+  for (double value : values) {
+    NumberFormat::AppendFixed(text, value);
+    text += '\n';
   }
-  for (double value : values) std::fprintf(file, "%f\n", value);
-  std::fclose(file);
+  if (const FileFailure failure = TextFile::Create(InFolder(folder, "ApplyDis.txt"), text))
+    ReportFileError(op, failure);
 }
 
 }  // namespace PatternTable

@@ -14,6 +14,7 @@
 #include "integration/HybridScheme.h"
 #include "numerics/FatalError.h"
 #include "project/FatalEnd.h"
+#include "project/NumberFormat.h"
 #include "project/Operator.h"
 #include "project/ProjectModel.h"
 #include "project/StructuralParameterFile.h"
@@ -258,8 +259,9 @@ void TestEngine::AppendPatternStiffness() {
   }
   model_.stiffnessSum = model_.stiffnessSum + stiffness;
 
-  char title[32];
-  std::snprintf(title, sizeof title, "InitK Step-%d:\n", currentPattern_);
+  std::string title = "InitK Step-";
+  NumberFormat::AppendInteger(title, currentPattern_);
+  title += ":\n";
   if (!StructuralParameterFile(model_.projectFolder).AppendMatrix(title, stiffness))
     op_.ShowMessage("Failed: StructualParameterss.txt does not exit");
 }

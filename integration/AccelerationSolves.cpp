@@ -2,16 +2,27 @@
 
 #include <cmath>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 #include "AnalysisState.h"
-#include "TextFile.h"
+#include "project/NumberFormat.h"
 #include "project/Operator.h"
 #include "project/ProjectModel.h"
+#include "project/TextFile.h"
 
 namespace {
 constexpr double kConvergenceLimit = 1e-6;
 constexpr const char* kTraceName = "IntermediateForce.txt";
+
+// One "%f" per value, tabs between them, a line break after the last.
+void AddLine(std::string& text, std::initializer_list<double> values) {
+  for (double value : values) {
+    NumberFormat::AppendFixed(text, value);
+    text += '\t';
+  }
+  text.back() = '\n';
+}
 
 std::filesystem::path TracePath(const AnalysisState& state) {
   return std::filesystem::path(state.project->projectFolder) / kTraceName;
@@ -24,14 +35,9 @@ bool InitialAcceleration(AnalysisState& state, Operator& op) {
   const Vector f0 = ex + g;
 
   std::string text = "ExForce\tGMForce\tUnbalForce\n";
-  for (int i = 0; i < state.n; ++i) {
-    TextFile::AddFixed(text, ex[i], "\t");
-    TextFile::AddFixed(text, g[i], "\t");
-    TextFile::AddFixed(text, f0[i], "\n");
-  }
-  const std::filesystem::path path = TracePath(state);
-  if (const int error = TextFile::Create(path, text); error != 0) {
-    ReportFileError(op, path.string(), error);
+  for (int i = 0; i < state.n; ++i) AddLine(text, {ex[i], g[i], f0[i]});
+  if (const FileFailure failure = TextFile::Create(TracePath(state), text)) {
+    ReportFileError(op, failure);
     return false;
   }
 
@@ -44,14 +50,10 @@ int CorrectAcceleration(AnalysisState& state, Operator& op) {
   const Vector u = state.UnbalancedForce();
 
   std::string text;
-  for (int i = 0; i < state.n; ++i) {
-    TextFile::AddFixed(text, state.externalForce[i], "\t");
-    TextFile::AddFixed(text, state.groundForce[i], "\t");
-    TextFile::AddFixed(text, u[i], "\t");
-    TextFile::AddFixed(text, ma[i], "\t");
-    TextFile::AddFixed(text, state.restoringForce[i], "\n");
-  }
-  if (TextFile::AppendExisting(TracePath(state), text) != 0)
+  for (int i = 0; i < state.n; ++i)
+    AddLine(text, {state.externalForce[i], state.groundForce[i], u[i], ma[i],
+                   state.restoringForce[i]});
+  if (TextFile::Append(TracePath(state), text))
     op.ShowMessage("Failed: Can not create IntermediateForce.txt ");
 
   const Vector delta = state.effectiveInverse * u;

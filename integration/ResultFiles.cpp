@@ -4,9 +4,10 @@
 #include <string>
 
 #include "AnalysisState.h"
-#include "TextFile.h"
+#include "project/NumberFormat.h"
 #include "project/Operator.h"
 #include "project/ProjectModel.h"
+#include "project/TextFile.h"
 
 namespace {
 enum class Quantity { Displacement, Velocity, Acceleration, RestoringForce };
@@ -46,45 +47,54 @@ std::string Header(const AnalysisState& state, const ResultFile& file) {
   return line + "\n";
 }
 
+void AddInteger(std::string& line, int value) {
+  NumberFormat::AppendInteger(line, value);
+  line += '\t';
+}
+
+void AddFixed(std::string& line, double value) {
+  NumberFormat::AppendFixed(line, value);
+  line += '\t';
+}
+
 std::string Row(const AnalysisState& state, const ResultFile& file) {
   std::string line;
-  TextFile::AddInteger(line, state.step, "\t");
-  TextFile::AddInteger(line, state.correctionCount, "\t");
-  TextFile::AddFixed(line, static_cast<double>(state.step) * state.project->interval, "\t");
+  AddInteger(line, state.step);
+  AddInteger(line, state.correctionCount);
+  AddFixed(line, static_cast<double>(state.step) * state.project->interval);
   for (int i = 0; i < state.n; ++i) {
     switch (file.quantity) {
-      case Quantity::Displacement: TextFile::AddFixed(line, state.d[i], "\t"); break;
-      case Quantity::Velocity: TextFile::AddFixed(line, state.v[i], "\t"); break;
-      case Quantity::Acceleration: TextFile::AddFixed(line, state.a[i], "\t"); break;
+      case Quantity::Displacement: AddFixed(line, state.d[i]); break;
+      case Quantity::Velocity: AddFixed(line, state.v[i]); break;
+      case Quantity::Acceleration: AddFixed(line, state.a[i]); break;
       case Quantity::RestoringForce:
-        TextFile::AddFixed(line, state.restoringForce[i], "\t");
+        AddFixed(line, state.restoringForce[i]);
         for (int k = 0; k < state.m; ++k) {
           const bool held = i < state.subForces.Rows() && k < state.subForces.Cols();
-          TextFile::AddFixed(line, held ? state.subForces[i][k] : 0.0, "\t");
+          AddFixed(line, held ? state.subForces[i][k] : 0.0);
         }
         break;
     }
   }
-  return line + "\n";
+  line += '\n';
+  return line;
 }
 
-void Report(Operator& op, const std::filesystem::path& path, int error) {
-  if (error != 0) ReportFileError(op, path.string(), error);
+void Report(Operator& op, const FileFailure& failure) {
+  if (failure) ReportFileError(op, failure);
 }
 
 template <size_t N>
 void AppendRows(const AnalysisState& state, const ResultFile (&files)[N], Operator& op) {
   for (const ResultFile& file : files) {
-    const std::filesystem::path path = PathOf(state, file);
-    Report(op, path, TextFile::AppendExisting(path, Row(state, file)));
+    Report(op, TextFile::Append(PathOf(state, file), Row(state, file)));
   }
 }
 }  // namespace
 
 void ResultFiles::CreateResultFiles(const AnalysisState& state, Operator& op) {
   auto create = [&](const ResultFile& file) {
-    const std::filesystem::path path = PathOf(state, file);
-    Report(op, path, TextFile::Create(path, Header(state, file)));
+    Report(op, TextFile::Create(PathOf(state, file), Header(state, file)));
   };
   for (const ResultFile& file : kResultFiles) create(file);
   if (state.boundary) return;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+struct FileFailure;
+
 // The person at the console: status lines, message boxes and yes/no questions. The programs show
 // widgets, the runner prints, tests record.
 class Operator {
@@ -15,3 +17,4 @@ class Operator {
 
 // The report of a failed file operation: names the file and the system's reason.
 void ReportFileError(Operator& op, const std::string& path, int error);
+void ReportFileError(Operator& op, const FileFailure& failure);

@@ -1,8 +1,5 @@
 #include "ProjectFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -10,21 +7,20 @@
 
 #include "FieldStream.h"
 #include "IntegrationAlgorithm.h"
+#include "NumberFormat.h"
+#include "TextFile.h"
 #include "numerics/FatalError.h"
 
 namespace {
 
 const char* const kLineEnd = "\r\n";
 
-std::string Formatted(const char* format, double value) {
-  const int length = std::snprintf(nullptr, 0, format, value);
-  std::string text(static_cast<size_t>(length), '\0');
-  std::snprintf(text.data(), text.size() + 1, format, value);
+std::string Real(double value) { return NumberFormat::Fixed(value); }
+std::string Int(int value) {
+  std::string text;
+  NumberFormat::AppendInteger(text, value);
   return text;
 }
-
-std::string Real(double value) { return Formatted("%f", value); }
-std::string Int(int value) { return std::to_string(value); }
 
 // Per-DOF storage may be shorter than dofCount after a hand-edited file; missing entries are 0.
 double At(const Vector& v, int i) { return i < v.Size() ? v[i] : 0.0; }
@@ -324,24 +320,12 @@ void WriteProjectFile(const ProjectModel& model, const Variant& variant, Operato
   const std::string path = ProjectFilePath(model);
   const std::string content = ProjectContent(model, variant);
   // The project file is made by New Project; saving never creates it.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0) {
+  const FileFailure failure = TextFile::Write(path, TextFile::Mode::Replace, content);
+  if (!failure) return;
+  if (!failure.opened)
     op.ShowMessage("Failed: the crd file is deleted.  Please create a new project");
-    return;
-  }
-  size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t got = ::write(fd, content.data() + written, content.size() - written);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      const int error = got < 0 ? errno : EIO;
-      ::close(fd);
-      ReportFileError(op, path, error);
-      return;
-    }
-    written += static_cast<size_t>(got);
-  }
-  if (::close(fd) != 0) ReportFileError(op, path, errno);
+  else
+    ReportFileError(op, failure);
 }
 
 bool ReadProjectFile(ProjectModel& model, const Variant& variant, Operator& op) {
@@ -362,16 +346,14 @@ std::optional<Vector> ReadGroundMotionRecord(const std::string& path, const std:
   FieldStream in(std::move(text));
   while (!in.AtEnd()) values.push_back(LeadingReal(in.Line()));
 
-  const std::string copyPath = (std::filesystem::path(folder) / "GroundMotion.txt").string();
-  std::FILE* copy = std::fopen(copyPath.c_str(), "wb");
-  if (!copy) {
-    ReportFileError(op, copyPath, errno);
-    return std::nullopt;
+  std::string copy;
+  for (double value : values) {
+    NumberFormat::AppendFixed(copy, value);
+    copy += '\n';
   }
-  for (double value : values) std::fprintf(copy, "%f\n", value);
-  const bool failed = std::ferror(copy) != 0;
-  if (std::fclose(copy) != 0 || failed) {
-    ReportFileError(op, copyPath, EIO);
+  if (const FileFailure failure =
+          TextFile::Create(std::filesystem::path(folder) / "GroundMotion.txt", copy)) {
+    ReportFileError(op, failure);
     return std::nullopt;
   }
   return Vector(std::move(values));

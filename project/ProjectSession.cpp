@@ -1,10 +1,10 @@
 #include "ProjectSession.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "ProjectFile.h"
+#include "TextFile.h"
 
 namespace fs = std::filesystem;
 
@@ -24,9 +24,7 @@ bool CreateProject(ProjectModel& model, const std::string& name, const std::stri
   const fs::path folder = fs::path(location) / name;
   std::error_code error;
   if (!fs::create_directory(folder, error)) return false;
-  std::FILE* file = std::fopen((folder / (name + ".crd")).c_str(), "wbx");
-  if (!file) return false;
-  std::fclose(file);
+  if (TextFile::Write(folder / (name + ".crd"), TextFile::Mode::CreateNew, "")) return false;
   UseFolder(model, name, folder);
   return true;
 }

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "ProjectModel.h"
+#include "TextFile.h"
 
 namespace {
 std::string Trimmed(const std::string& text) {
@@ -57,22 +58,15 @@ std::string SidecarFile::Write(const std::string& path, const std::string& heade
     std::filesystem::remove(path, error);
     return error ? FileName(path) + ": " + error.message() : std::string();
   }
-  std::ostringstream text;
+  std::string text;
   std::istringstream headerLines(header);
-  for (std::string line; std::getline(headerLines, line);) text << "# " << line << '\n';
-  for (const Entry& entry : entries) text << entry.key << " = " << entry.value << '\n';
-  const std::string bytes = text.str();
+  for (std::string line; std::getline(headerLines, line);) text += "# " + line + '\n';
+  for (const Entry& entry : entries) text += entry.key + " = " + entry.value + '\n';
   // Written beside the file and renamed over it, so a failed write keeps the settings as they were.
   const std::string partial = path + ".part";
-  {
-    std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.flush();
-    if (!file) {
-      const int reason = errno;
-      std::filesystem::remove(partial, error);
-      return FileName(path) + ": " + std::strerror(reason);
-    }
+  if (const FileFailure failure = TextFile::Create(partial, text)) {
+    std::filesystem::remove(partial, error);
+    return FileName(path) + ": " + failure.Reason();
   }
   std::filesystem::rename(partial, path, error);
   if (error) {

@@ -1,34 +1,19 @@
 #include "StructuralParameterFile.h"
 
-#include <cerrno>
-#include <cstdio>
-
+#include "NumberFormat.h"
 #include "Operator.h"
 #include "ProjectModel.h"
+#include "TextFile.h"
 #include "numerics/StructuralParameters.h"
-
-namespace {
-void AppendNumber(std::string& text, double value) {
-  char buffer[64];
-  const int length = std::snprintf(buffer, sizeof buffer, "%f", value);
-  if (length < static_cast<int>(sizeof buffer)) {
-    text.append(buffer, static_cast<size_t>(length));
-    return;
-  }
-  // Large magnitudes print every integer digit.
-  std::string wide(static_cast<size_t>(length) + 1, '\0');
-  std::snprintf(wide.data(), wide.size(), "%f", value);
-  text.append(wide.data(), static_cast<size_t>(length));
-}
-}  // namespace
 
 StructuralParameterFile::StructuralParameterFile(const std::string& folder)
     : path_(std::filesystem::path(folder) / kFileName) {}
 
 bool StructuralParameterFile::Create(int patternCount) {
-  char line[32];
-  std::snprintf(line, sizeof line, "SE Steps:%d\n", patternCount);
-  return Write("w", line, false);
+  std::string line = "SE Steps:";
+  NumberFormat::AppendInteger(line, patternCount);
+  line += '\n';
+  return Write(TextFile::Mode::Create, line);
 }
 
 bool StructuralParameterFile::AppendMatrix(const std::string& label, const Matrix& m) {
@@ -39,13 +24,15 @@ bool StructuralParameterFile::AppendValues(const std::string& label, const Vecto
   return Append(FormatValues(label, v));
 }
 
-bool StructuralParameterFile::Append(const std::string& text) { return Write("r+", text, true); }
+bool StructuralParameterFile::Append(const std::string& text) {
+  return Write(TextFile::Mode::Append, text);
+}
 
 std::string StructuralParameterFile::FormatMatrix(const std::string& label, const Matrix& m) {
   std::string text = label;
   for (int i = 0; i < m.Rows(); ++i) {
     for (int j = 0; j < m.Cols(); ++j) {
-      AppendNumber(text, m[i][j]);
+      NumberFormat::AppendFixed(text, m[i][j]);
       text += '\t';
     }
     text += '\n';
@@ -56,27 +43,16 @@ std::string StructuralParameterFile::FormatMatrix(const std::string& label, cons
 std::string StructuralParameterFile::FormatValues(const std::string& label, const Vector& v) {
   std::string text = label;
   for (int i = 0; i < v.Size(); ++i) {
-    AppendNumber(text, v[i]);
+    NumberFormat::AppendFixed(text, v[i]);
     text += "\t\n";
   }
   return text;
 }
 
-bool StructuralParameterFile::Write(const char* mode, const std::string& text, bool toEnd) {
-  errno = 0;
-  std::FILE* file = std::fopen(path_.c_str(), mode);
-  if (!file) {
-    lastError_ = errno;
-    return false;
-  }
-  bool ok = !toEnd || std::fseek(file, 0, SEEK_END) == 0;
-  ok = ok && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  if (!ok) lastError_ = errno;
-  if (std::fclose(file) != 0 && ok) {
-    lastError_ = errno;
-    ok = false;
-  }
-  return ok;
+bool StructuralParameterFile::Write(TextFile::Mode mode, const std::string& text) {
+  const FileFailure failure = TextFile::Write(path_, mode, text);
+  if (failure) lastError_ = failure.error;
+  return !failure;
 }
 
 void DeriveStructuralParameters(ProjectModel& model, Operator& op) {

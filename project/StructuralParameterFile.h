@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "TextFile.h"
 #include "numerics/Matrix.h"
 #include "numerics/Vector.h"
 
@@ -36,7 +37,7 @@ class StructuralParameterFile {
   static std::string FormatValues(const std::string& label, const Vector& v);
 
  private:
-  bool Write(const char* mode, const std::string& text, bool toEnd);
+  bool Write(TextFile::Mode mode, const std::string& text);
 
   std::filesystem::path path_;
   int lastError_ = 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "project/NumberFormat.h"
 #include "project/Operator.h"
 
 namespace DialogFields {
@@ -25,7 +26,7 @@ const char* SkipBlanks(const char* p) {
 
 QString General(double value) { return Format("%.15g", value); }
 
-QString Fixed(double value) { return Format("%f", value); }
+QString Fixed(double value) { return QString::fromStdString(NumberFormat::Fixed(value)); }
 
 QString Integer(int value) { return QString::number(value); }
 

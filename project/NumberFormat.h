@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+// Numbers as every file of the programs prints them: integers as "%d", reals as "%f" (fixed
+// notation, six decimals) in the "C" locale, so 0.5 is 0.500000 and -120 is -120.000000.
+namespace NumberFormat {
+
+void AppendInteger(std::string& text, long long value);
+void AppendFixed(std::string& text, double value);
+std::string Fixed(double value);
+
+}  // namespace NumberFormat

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// A file write that did not succeed: the file and the system's error number (0: none).
+struct FileFailure {
+  std::string path;
+  int error = 0;
+  // The file was opened: the failure came while writing or closing it.
+  bool opened = false;
+
+  explicit operator bool() const { return error != 0; }
+  // The system's text for the error, "No space left on device".
+  std::string Reason() const;
+};
+
+// Every text file the programs write goes through here. Each write opens the file, writes the
+// whole text with one write call where the system allows it (more on a short write or a signal)
+// and closes it, so no file stays open between rows. A write that fails part-way is undone:
+// the file ends where it ended before, and no half row is left to be joined to a later one.
+class TextFile {
+ public:
+  enum class Mode {
+    Create,     // created, or emptied when it exists
+    CreateNew,  // created; fails when it exists
+    Replace,    // must exist; emptied
+    Append,     // must exist; written at its end
+  };
+
+  static FileFailure Write(const std::filesystem::path& path, Mode mode, std::string_view text);
+  static FileFailure Create(const std::filesystem::path& path, std::string_view text) {
+    return Write(path, Mode::Create, text);
+  }
+  static FileFailure Append(const std::filesystem::path& path, std::string_view text) {
+    return Write(path, Mode::Append, text);
+  }
+};

@@ -1,0 +1,56 @@
+#include "project/NumberFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+std::string Printf(const char* format, auto value) {
+  char text[400];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// Every file byte must stay as "%f" and "%d" printed it, so the reference is printf itself.
+TEST(NumberFormat, FixedIsPrintfsFixedOnHardValues) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double values[] = {
+      0.0, -0.0, 0.5, -120.0, 1.0, 1e-7, -1e-7, 4e-7, 5e-7, 6e-7, -5e-7,
+      // exact halves at the sixth decimal, rounded half to even, and decimal near-halves
+      0.0078125, 0.0234375, -0.0078125, 0.0390625, 1.5 / 1024.0, 1.0000005, 0.1234565, 0.9999995,
+      0.00000049999999999999, 999999.9999995,
+      // large magnitudes print every integer digit
+      1e15, 123456789.123456789, 1e300, -1e300, DBL_MAX, -DBL_MAX, 9007199254740993.0,
+      // tiny ones
+      DBL_MIN, DBL_TRUE_MIN, -DBL_TRUE_MIN, 1e-300,
+      // typical results
+      0.012345, -0.006789, 16.89, 121689.0, 6.2831853071796, 0.1 + 0.2, inf, -inf, nan, -nan,
+      std::copysign(nan, -1.0)};
+  for (double value : values) {
+    SCOPED_TRACE(Printf("%.17g", value));
+    EXPECT_EQ(NumberFormat::Fixed(value), Printf("%f", value));
+  }
+  // Every odd multiple of 1/128 lies exactly halfway between two sixth decimals.
+  for (int k = -4000; k <= 4000; ++k) {
+    const double value = k + std::ldexp(2 * k + 1, -7);
+    ASSERT_EQ(NumberFormat::Fixed(value), Printf("%f", value)) << value;
+  }
+}
+
+TEST(NumberFormat, AppendingKeepsWhatIsThere) {
+  std::string row = "3\t";
+  NumberFormat::AppendFixed(row, 0.03);
+  row += '\t';
+  NumberFormat::AppendInteger(row, -2147483647LL - 1);
+  row += '\t';
+  NumberFormat::AppendInteger(row, 0);
+  EXPECT_EQ(row, "3\t0.030000\t" + Printf("%d", INT_MIN) + "\t0");
+}
+
+}  // namespace

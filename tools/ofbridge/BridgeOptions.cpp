@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <numeric>
-#include <optional>
 #include <set>
 #include <stdexcept>
+
+#include "OptionValues.h"
 
 const char* const kBridgeUsage = R"(Usage: ofbridge --site-port P [options]
 
@@ -60,39 +57,20 @@ namespace {
 
 constexpr int kMaxDataSize = 1 << 20;
 
-[[noreturn]] void Bad(const std::string& option, const std::string& why) {
-  throw std::invalid_argument(option + ": " + why);
-}
-
-double Real(const std::string& option, const std::string& text, double low, double high) {
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || !std::isfinite(value))
-    Bad(option, "'" + text + "' is not a number");
-  if (value < low || value > high) {
-    char range[64];
-    std::snprintf(range, sizeof range, "must lie between %g and %g seconds", low, high);
-    Bad(option, range);
-  }
-  return value;
-}
-
-int Integer(const std::string& option, const std::string& text, long low, long high) {
-  char* end = nullptr;
-  errno = 0;
-  const long value = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || errno != 0) Bad(option, "'" + text + "' is not an integer");
-  if (value < low || value > high)
-    Bad(option, "must lie between " + std::to_string(low) + " and " + std::to_string(high));
-  return static_cast<int>(value);
-}
-
+// "1,2,5": whole numbers of at least `low`.
 std::vector<int> Integers(const std::string& option, const std::string& text, long low) {
   std::vector<int> values;
   size_t start = 0;
   while (true) {
     const size_t comma = text.find(',', start);
-    values.push_back(Integer(option, text.substr(start, comma - start), low, kMaxDataSize));
+    const std::string item = text.substr(start, comma - start);
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(item.c_str(), &end, 10);
+    if (item.empty() || *end != '\0' || errno != 0 || value < low || value > kMaxDataSize)
+      BadOption(option, "'" + item + "' is not a whole number from " + std::to_string(low) +
+                            " to " + std::to_string(kMaxDataSize));
+    values.push_back(static_cast<int>(value));
     if (comma == std::string::npos) return values;
     start = comma + 1;
   }
@@ -101,7 +79,7 @@ std::vector<int> Integers(const std::string& option, const std::string& text, lo
 std::array<int, 5> Sizes(const std::string& option, const std::string& text) {
   const std::vector<int> values = Integers(option, text, 0);
   if (values.size() != 5)
-    Bad(option, "takes five sizes: displacement, velocity, acceleration, force, time");
+    BadOption(option, "takes five sizes: displacement, velocity, acceleration, force, time");
   std::array<int, 5> sizes{};
   std::copy(values.begin(), values.end(), sizes.begin());
   return sizes;
@@ -110,34 +88,12 @@ std::array<int, 5> Sizes(const std::string& option, const std::string& text) {
 }  // namespace
 
 BridgeOptions ParseBridgeOptions(const std::vector<std::string>& arguments) {
-  static const std::set<std::string> kFlags = {"--keep", "--verbose", "--help"};
-  static const std::set<std::string> kValued = {
-      "--host", "--port",       "--retry",     "--site-host", "--site-port",   "--site-dofs",
-      "--dofs", "--ctrl-sizes", "--daq-sizes", "--data-size", "--site-timeout"};
-  std::map<std::string, std::string> given;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    std::string name = arguments[i];
-    std::optional<std::string> value;
-    if (const size_t equals = name.find('=');
-        name.rfind("--", 0) == 0 && equals != std::string::npos) {
-      value = name.substr(equals + 1);
-      name = name.substr(0, equals);
-    }
-    if (name == "-h") name = "--help";
-    const bool flag = kFlags.count(name) > 0;
-    const bool valued = kValued.count(name) > 0;
-    if (!flag && !valued) Bad(name, "unknown option");
-    if (flag && value) Bad(name, "takes no value");
-    if (valued && !value) {
-      if (i + 1 == arguments.size()) Bad(name, "needs a value");
-      value = arguments[++i];
-    }
-    if (given.count(name)) Bad(name, "given twice");
-    given[name] = value.value_or("");
-  }
-
+  const OptionValues given(
+      arguments, {"--keep", "--verbose", "--help"},
+      {"--host", "--port", "--retry", "--site-host", "--site-port", "--site-dofs", "--dofs",
+       "--ctrl-sizes", "--daq-sizes", "--data-size", "--site-timeout"});
   BridgeOptions options;
-  auto has = [&](const char* name) { return given.count(name) > 0; };
+  auto has = [&](const char* name) { return given.Has(name); };
   options.help = has("--help");
   if (options.help) return options;
   options.keep = has("--keep");
@@ -145,56 +101,62 @@ BridgeOptions ParseBridgeOptions(const std::vector<std::string>& arguments) {
   for (auto [option, host] :
        {std::pair{"--host", &options.host}, {"--site-host", &options.siteHost}}) {
     if (!has(option)) continue;
-    *host = given[option];
-    if (host->empty()) Bad(option, "needs an address");
+    *host = given.Text(option);
+    if (host->empty()) BadOption(option, "needs an address");
   }
-  if (has("--port")) options.port = Integer("--port", given["--port"], 1, 65535);
-  if (!has("--site-port")) Bad("--site-port", "the site server's port is needed");
-  options.sitePort = Integer("--site-port", given["--site-port"], 1, 65535);
-  if (has("--retry")) options.retrySeconds = Real("--retry", given["--retry"], 0, 1e6);
-  if (has("--site-timeout"))
-    options.siteTimeoutSeconds = Real("--site-timeout", given["--site-timeout"], 0.001, 1e6);
+  if (has("--port")) options.port = given.Integer("--port", 1, 65535);
+  if (!has("--site-port")) BadOption("--site-port", "the site server's port is needed");
+  options.sitePort = given.Integer("--site-port", 1, 65535);
+  if (has("--retry")) {
+    options.retrySeconds = given.Real("--retry");
+    if (options.retrySeconds < 0 || options.retrySeconds > 1e6)
+      BadOption("--retry", "must lie between 0 and 1000000 seconds");
+  }
+  if (has("--site-timeout")) {
+    options.siteTimeoutSeconds = given.Real("--site-timeout");
+    if (options.siteTimeoutSeconds < 0.001 || options.siteTimeoutSeconds > 1e6)
+      BadOption("--site-timeout", "must lie between 0.001 and 1000000 seconds");
+  }
 
   if (has("--dofs")) {
-    options.dofs = Integers("--dofs", given["--dofs"], 1);
+    options.dofs = Integers("--dofs", given.Text("--dofs"), 1);
     if (std::set<int>(options.dofs.begin(), options.dofs.end()).size() != options.dofs.size())
-      Bad("--dofs", "a site DOF is given twice");
+      BadOption("--dofs", "a site DOF is given twice");
   }
   const int largest =
       options.dofs.empty() ? 1 : *std::max_element(options.dofs.begin(), options.dofs.end());
-  options.siteDofs =
-      has("--site-dofs") ? Integer("--site-dofs", given["--site-dofs"], 1, kMaxDataSize) : largest;
+  options.siteDofs = has("--site-dofs") ? given.Integer("--site-dofs", 1, kMaxDataSize) : largest;
   if (largest > options.siteDofs)
-    Bad("--dofs", "site DOF " + std::to_string(largest) + " is beyond the site's " +
-                      std::to_string(options.siteDofs));
+    BadOption("--dofs", "site DOF " + std::to_string(largest) + " is beyond the site's " +
+                            std::to_string(options.siteDofs));
   if (options.dofs.empty()) {
     options.dofs.resize(static_cast<size_t>(options.siteDofs));
     std::iota(options.dofs.begin(), options.dofs.end(), 1);
   }
 
   const int n = options.siteDofs;
-  options.ctrlSizes = has("--ctrl-sizes") ? Sizes("--ctrl-sizes", given["--ctrl-sizes"])
+  options.ctrlSizes = has("--ctrl-sizes") ? Sizes("--ctrl-sizes", given.Text("--ctrl-sizes"))
                                           : std::array<int, 5>{n, 0, 0, 0, 0};
-  options.daqSizes = has("--daq-sizes") ? Sizes("--daq-sizes", given["--daq-sizes"])
+  options.daqSizes = has("--daq-sizes") ? Sizes("--daq-sizes", given.Text("--daq-sizes"))
                                         : std::array<int, 5>{n, 0, 0, n, 0};
   const auto& ctrl = options.ctrlSizes;
   if (ctrl[0] != n || ctrl[1] != 0 || ctrl[2] != 0 || ctrl[3] != 0 || ctrl[4] > 1)
-    Bad("--ctrl-sizes", "the bridge sends the site's " + std::to_string(n) +
-                            " displacements and perhaps the time: " + std::to_string(n) +
-                            ",0,0,0,0 or " + std::to_string(n) + ",0,0,0,1");
+    BadOption("--ctrl-sizes", "the bridge sends the site's " + std::to_string(n) +
+                                  " displacements and perhaps the time: " + std::to_string(n) +
+                                  ",0,0,0,0 or " + std::to_string(n) + ",0,0,0,1");
   if (options.daqSizes[3] != n)
-    Bad("--daq-sizes", "the force size must be the site's " + std::to_string(n) + " DOFs");
+    BadOption("--daq-sizes", "the force size must be the site's " + std::to_string(n) + " DOFs");
   const long trial = 1L + std::accumulate(ctrl.begin(), ctrl.end(), 0L);
   const long measured = std::accumulate(options.daqSizes.begin(), options.daqSizes.end(), 0L);
   const long smallest = std::max(trial, measured);
   if (has("--data-size")) {
-    options.dataSize = Integer("--data-size", given["--data-size"], 1, kMaxDataSize);
+    options.dataSize = given.Integer("--data-size", 1, kMaxDataSize);
     if (options.dataSize < smallest)
-      Bad("--data-size", "the sizes need at least " + std::to_string(smallest) + " doubles");
+      BadOption("--data-size", "the sizes need at least " + std::to_string(smallest) + " doubles");
   } else {
     options.dataSize = static_cast<int>(std::max(256L, smallest));
   }
   if (options.dataSize > kMaxDataSize || smallest > kMaxDataSize)
-    Bad("--data-size", "more than " + std::to_string(kMaxDataSize) + " doubles");
+    BadOption("--data-size", "more than " + std::to_string(kMaxDataSize) + " doubles");
   return options;
 }

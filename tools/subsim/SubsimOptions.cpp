@@ -1,11 +1,9 @@
 #include "SubsimOptions.h"
 
-#include <cerrno>
 #include <climits>
-#include <cmath>
-#include <cstdlib>
-#include <map>
 #include <stdexcept>
+
+#include "OptionValues.h"
 
 const char* const kSubsimUsage = R"(Usage: subsim [options]
 
@@ -57,114 +55,71 @@ targets do not fit the model, 2 for bad options.
 
 namespace {
 
-[[noreturn]] void Bad(const std::string& option, const std::string& why) {
-  throw std::invalid_argument(option + ": " + why);
-}
-
-double Real(const std::string& option, const std::string& text) {
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || !std::isfinite(value)) Bad(option, "'" + text + "' is not a number");
-  return value;
-}
-
-int Integer(const std::string& option, const std::string& text, long low, long high) {
-  char* end = nullptr;
-  errno = 0;
-  const long value = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || errno != 0) Bad(option, "'" + text + "' is not an integer");
-  if (value < low || value > high)
-    Bad(option, "must lie between " + std::to_string(low) + " and " + std::to_string(high));
-  return static_cast<int>(value);
-}
-
 CoefficientList List(const std::string& option, const std::string& text) {
   try {
     return CoefficientList::Parse(text);
   } catch (const std::invalid_argument& error) {
-    Bad(option, error.what());
+    BadOption(option, error.what());
   }
 }
 
 }  // namespace
 
 SubsimOptions ParseSubsimOptions(const std::vector<std::string>& arguments) {
-  static const char* const kFlags[] = {"--boundary", "--keep", "--split", "--verbose", "--help"};
-  static const char* const kValued[] = {"--host",      "--port",     "--retry", "--model",
-                                        "--k",         "--fy",       "--alpha", "--c",
-                                        "--m",         "--delay-ms", "--stop-after",
-                                        "--close-after", "--text"};
-  std::map<std::string, std::string> given;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    std::string name = arguments[i];
-    std::optional<std::string> value;
-    if (const size_t equals = name.find('='); name.rfind("--", 0) == 0 && equals != std::string::npos) {
-      value = name.substr(equals + 1);
-      name = name.substr(0, equals);
-    }
-    if (name == "-h") name = "--help";
-    bool flag = false;
-    bool valued = false;
-    for (const char* known : kFlags) flag = flag || name == known;
-    for (const char* known : kValued) valued = valued || name == known;
-    if (!flag && !valued) Bad(name, "unknown option");
-    if (flag && value) Bad(name, "takes no value");
-    if (valued && !value) {
-      if (i + 1 == arguments.size()) Bad(name, "needs a value");
-      value = arguments[++i];
-    }
-    if (given.count(name)) Bad(name, "given twice");
-    given[name] = value.value_or("");
-  }
-
+  const OptionValues given(arguments, {"--boundary", "--keep", "--split", "--verbose", "--help"},
+                           {"--host", "--port", "--retry", "--model", "--k", "--fy", "--alpha",
+                            "--c", "--m", "--delay-ms", "--stop-after", "--close-after", "--text"});
   SubsimOptions options;
-  auto has = [&](const char* name) { return given.count(name) > 0; };
+  auto has = [&](const char* name) { return given.Has(name); };
   options.help = has("--help");
   options.boundary = has("--boundary");
   options.keep = has("--keep");
   options.split = has("--split");
   options.verbose = has("--verbose");
   if (has("--host")) {
-    options.host = given["--host"];
-    if (options.host.empty()) Bad("--host", "needs an address");
+    options.host = given.Text("--host");
+    if (options.host.empty()) BadOption("--host", "needs an address");
   }
-  if (has("--port")) options.port = Integer("--port", given["--port"], 1, 65535);
+  if (has("--port")) options.port = given.Integer("--port", 1, 65535);
   if (has("--retry")) {
-    options.retrySeconds = Real("--retry", given["--retry"]);
-    if (options.retrySeconds < 0 || options.retrySeconds > 1e6) Bad("--retry", "must lie between 0 and 1000000 seconds");
+    options.retrySeconds = given.Real("--retry");
+    if (options.retrySeconds < 0 || options.retrySeconds > 1e6)
+      BadOption("--retry", "must lie between 0 and 1000000 seconds");
   }
-  const std::string model = has("--model") ? given["--model"] : "linear";
+  const std::string model = has("--model") ? given.Text("--model") : "linear";
   {
     if (model == "linear")
       options.model = SpringModel::Linear;
     else if (model == "epp" || model == "bilinear")
       options.model = SpringModel::Bilinear;
     else
-      Bad("--model", "'" + model + "' is not linear, epp or bilinear");
+      BadOption("--model", "'" + model + "' is not linear, epp or bilinear");
   }
-  if (has("--k")) options.k = List("--k", given["--k"]);
+  if (has("--k")) options.k = List("--k", given.Text("--k"));
   const bool yielding = options.model == SpringModel::Bilinear;
-  if (has("--fy") != yielding) Bad("--fy", yielding ? "needed by epp and bilinear" : "applies to epp and bilinear only");
+  if (has("--fy") != yielding)
+    BadOption("--fy", yielding ? "needed by epp and bilinear" : "applies to epp and bilinear only");
   if (yielding) {
-    options.fy = List("--fy", given["--fy"]);
-    if (options.fy.GetForm() == CoefficientList::Form::Matrix) Bad("--fy", "takes one value or one per DOF");
+    options.fy = List("--fy", given.Text("--fy"));
+    if (options.fy.GetForm() == CoefficientList::Form::Matrix)
+      BadOption("--fy", "takes one value or one per DOF");
     for (double fy : options.fy.Values())
-      if (fy <= 0) Bad("--fy", "yield forces must be positive");
+      if (fy <= 0) BadOption("--fy", "yield forces must be positive");
     if (options.k.GetForm() == CoefficientList::Form::Matrix)
-      Bad("--k", "epp and bilinear take one stiffness or one per DOF, not a matrix");
+      BadOption("--k", "epp and bilinear take one stiffness or one per DOF, not a matrix");
   }
   if (has("--alpha")) {
-    if (model != "bilinear") Bad("--alpha", "applies to --model bilinear only");
-    options.alpha = Real("--alpha", given["--alpha"]);
-    if (options.alpha < 0 || options.alpha > 1) Bad("--alpha", "must lie between 0 and 1");
+    if (model != "bilinear") BadOption("--alpha", "applies to --model bilinear only");
+    options.alpha = given.Real("--alpha");
+    if (options.alpha < 0 || options.alpha > 1) BadOption("--alpha", "must lie between 0 and 1");
   }
-  if (has("--c") && !options.boundary) Bad("--c", "applies to --boundary only");
-  if (has("--m") && !options.boundary) Bad("--m", "applies to --boundary only");
-  if (has("--c")) options.c = List("--c", given["--c"]);
-  if (has("--m")) options.m = List("--m", given["--m"]);
-  if (has("--delay-ms")) options.delayMs = Integer("--delay-ms", given["--delay-ms"], 0, INT_MAX);
-  if (has("--stop-after")) options.stopAfter = Integer("--stop-after", given["--stop-after"], 1, INT_MAX);
-  if (has("--close-after")) options.closeAfter = Integer("--close-after", given["--close-after"], 1, INT_MAX);
-  if (has("--text")) options.text = given["--text"];
+  if (has("--c") && !options.boundary) BadOption("--c", "applies to --boundary only");
+  if (has("--m") && !options.boundary) BadOption("--m", "applies to --boundary only");
+  if (has("--c")) options.c = List("--c", given.Text("--c"));
+  if (has("--m")) options.m = List("--m", given.Text("--m"));
+  if (has("--delay-ms")) options.delayMs = given.Integer("--delay-ms", 0, INT_MAX);
+  if (has("--stop-after")) options.stopAfter = given.Integer("--stop-after", 1, INT_MAX);
+  if (has("--close-after")) options.closeAfter = given.Integer("--close-after", 1, INT_MAX);
+  if (has("--text")) options.text = given.Text("--text");
   return options;
 }

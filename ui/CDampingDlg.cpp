@@ -94,11 +94,12 @@ void CDampingDlg::OnBnClickedConstant() {
   save_->setEnabled(true);
 }
 
-void CDampingDlg::ReadFields() {
+bool CDampingDlg::ReadFields() {
   option_ = rayleigh_->isChecked() ? Rayleigh : constant_->isChecked() ? Constant : None;
   FieldExchange exchange(op_);
   exchange.Number(xi1Field_, xi1_);
   exchange.Number(xi2Field_, xi2_);
+  return !exchange.Failed();
 }
 
 void CDampingDlg::WriteFields() {
@@ -109,7 +110,7 @@ void CDampingDlg::WriteFields() {
 }
 
 void CDampingDlg::OnBnClickedSave() {
-  ReadFields();
+  if (!ReadFields()) return;
   if (option_ == Rayleigh) {
     model_.dampingType = 0;
     model_.dampingRatio1 = xi1_;
@@ -117,8 +118,11 @@ void CDampingDlg::OnBnClickedSave() {
     model_.rayleighDefined = 1;
     model_.dampingDefined = 0;
   } else if (option_ == Constant) {
+    FieldExchange exchange(op_);
+    const Matrix damping = grid_->Values(exchange);
+    if (exchange.Failed()) return;
     model_.dampingType = 1;
-    model_.SetDamping(grid_->Values());
+    model_.SetDamping(damping);
   }
   accept();
 }

@@ -22,7 +22,8 @@ class CDampingDlg : public QDialog {
   void OnBnClickedRayleigh();
   void OnBnClickedConstant();
   void OnBnClickedSave();
-  void ReadFields();
+  // False when a ratio was refused.
+  bool ReadFields();
   void WriteFields();
   void SetRatiosEditable(bool editable);
 

@@ -64,11 +64,13 @@ void CEditConnectionDlg::OnEnChangeEditpoint() {
   BuildRows();
 }
 
-Vector CEditConnectionDlg::ReadValues() {
+std::optional<Vector> CEditConnectionDlg::ReadValues() {
   Vector values(2 * rows_->Count());
+  FieldExchange exchange(op_);
   for (int k = 0; k < rows_->Count(); ++k) {
-    values[2 * k] = DialogFields::LeadingNumber(rows_->Field(0, k)->text());
-    values[2 * k + 1] = DialogFields::LeadingNumber(rows_->Field(1, k)->text());
+    exchange.Cell(rows_->Field(0, k), values[2 * k]);
+    exchange.Cell(rows_->Field(1, k), values[2 * k + 1]);
   }
+  if (exchange.Failed()) return std::nullopt;
   return values;
 }

@@ -19,7 +19,7 @@ class CEditConnectionDlg : public CEditExloadsBaseDlg {
 
  protected:
   // t1, f1, t2, f2, ... by the leading-number rule; empty text gives 0.
-  Vector ReadValues() override;
+  std::optional<Vector> ReadValues() override;
 
  private:
   void BuildRows();

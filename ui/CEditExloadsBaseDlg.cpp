@@ -63,7 +63,9 @@ CEditExloadsBaseDlg::CEditExloadsBaseDlg(ProjectModel& project, Operator& op, in
 }
 
 void CEditExloadsBaseDlg::OnBnClickedButtoneditexloadssave() {
-  const ExternalLoad load{name_, type_, ReadValues()};
+  const std::optional<Vector> values = ReadValues();
+  if (!values) return;
+  const ExternalLoad load{name_, type_, *values};
   try {
     if (isNew_ == 1)
       project_.AddExloadsType(load);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
 #include <string>
 
 #include "numerics/Vector.h"
@@ -14,7 +15,8 @@ class QVBoxLayout;
 // 0-based index to replace (is-new 0), which must bear the given name.
 class CEditExloadsBaseDlg : public QDialog {
  public:
-  // Adds or replaces the load with the values read from the fields, then closes.
+  // Adds or replaces the load with the values read from the fields, then closes; a refused field
+  // stores nothing and keeps the dialog open.
   void OnBnClickedButtoneditexloadssave();
 
  protected:
@@ -26,7 +28,8 @@ class CEditExloadsBaseDlg : public QDialog {
   const Vector& Stored() const { return stored_; }
   // Where the type's own fields go, between the name and type and the buttons.
   QVBoxLayout* Body() const { return body_; }
-  virtual Vector ReadValues() = 0;
+  // Nothing when a field was refused (the operator was told).
+  virtual std::optional<Vector> ReadValues() = 0;
 
   ProjectModel& project_;
   Operator& op_;

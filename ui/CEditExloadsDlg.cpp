@@ -34,8 +34,9 @@ CEditExloadsDlg::CEditExloadsDlg(ProjectModel& project, Operator& op, int isNew,
   Body()->addStretch();
 }
 
-Vector CEditExloadsDlg::ReadValues() {
+std::optional<Vector> CEditExloadsDlg::ReadValues() {
   FieldExchange exchange(op_);
   for (size_t i = 0; i < fields_.size(); ++i) exchange.Number(fields_[i], values_[i]);
+  if (exchange.Failed()) return std::nullopt;
   return Vector(values_);
 }

@@ -16,7 +16,7 @@ class CEditExloadsDlg : public CEditExloadsBaseDlg {
 
  protected:
   // A field that is not a number keeps the value held before.
-  Vector ReadValues() override;
+  std::optional<Vector> ReadValues() override;
 
  private:
   std::vector<double> values_;

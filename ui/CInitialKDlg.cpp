@@ -4,10 +4,12 @@
 #include <QVBoxLayout>
 
 #include "DialogButtons.h"
+#include "FieldExchange.h"
 #include "FieldGrid.h"
 #include "project/ProjectModel.h"
 
-CInitialKDlg::CInitialKDlg(ProjectModel& model, QWidget* parent) : QDialog(parent), model_(model) {
+CInitialKDlg::CInitialKDlg(ProjectModel& model, Operator& op, QWidget* parent)
+    : QDialog(parent), model_(model), op_(op) {
   setWindowTitle("Initial K for Iteration");
   setObjectName("initialKDialog");
   setModal(true);
@@ -25,7 +27,10 @@ CInitialKDlg::CInitialKDlg(ProjectModel& model, QWidget* parent) : QDialog(paren
 }
 
 void CInitialKDlg::OnBnClickedSave() {
-  model_.equivalentStiffness = grid_->Values();
+  FieldExchange exchange(op_);
+  const Matrix keq = grid_->Values(exchange);
+  if (exchange.Failed()) return;
+  model_.equivalentStiffness = keq;
   model_.equivalentStiffnessDefined = 1;
   accept();
 }

@@ -3,12 +3,13 @@
 #include <QDialog>
 
 class FieldGrid;
+class Operator;
 class ProjectModel;
 
 // "Initial K for Iteration": the equivalent boundary stiffness Keq, shown and overwritten.
 class CInitialKDlg : public QDialog {
  public:
-  explicit CInitialKDlg(ProjectModel& model, QWidget* parent = nullptr);
+  CInitialKDlg(ProjectModel& model, Operator& op, QWidget* parent = nullptr);
 
   FieldGrid* Grid() const { return grid_; }
 
@@ -16,5 +17,6 @@ class CInitialKDlg : public QDialog {
   void OnBnClickedSave();
 
   ProjectModel& model_;
+  Operator& op_;
   FieldGrid* grid_;
 };

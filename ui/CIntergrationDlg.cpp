@@ -158,7 +158,7 @@ void CIntergrationDlg::OnEnChangeSteps() {
   WriteFields();
 }
 
-void CIntergrationDlg::ReadFields() {
+bool CIntergrationDlg::ReadFields() {
   FieldExchange exchange(op_);
   exchange.Number(alphaField_, alpha_);
   exchange.Number(betaField_, beta_);
@@ -166,6 +166,7 @@ void CIntergrationDlg::ReadFields() {
   exchange.Number(intervalField_, interval_);
   exchange.Integer(stepsField_, steps_);
   exchange.Number(loadTimeField_, loadTime_);
+  return !exchange.Failed();
 }
 
 void CIntergrationDlg::WriteFields() {
@@ -179,7 +180,7 @@ void CIntergrationDlg::WriteFields() {
 }
 
 void CIntergrationDlg::OnBnClickedSave() {
-  ReadFields();
+  if (!ReadFields()) return;
   if (algorithm_->currentIndex() < 0) {
     DialogFields::ReportInvalidArgument(op_);
     return;

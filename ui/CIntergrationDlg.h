@@ -28,7 +28,8 @@ class CIntergrationDlg : public QDialog {
   void ShowParameterFields(const QString& name);
   // The field value of a catalogue parameter, "beta" or "gamma".
   double* ParameterValue(const std::string& parameter);
-  void ReadFields();
+  // False when a field was refused.
+  bool ReadFields();
   void WriteFields();
 
   ProjectModel& model_;

@@ -7,6 +7,7 @@
 #include "DialogButtons.h"
 #include "DialogFields.h"
 #include "FieldColumn.h"
+#include "FieldExchange.h"
 #include "project/ProjectModel.h"
 
 namespace {
@@ -14,7 +15,8 @@ constexpr int kNode = 0;
 constexpr int kMass = 1;
 }  // namespace
 
-CMassDlg::CMassDlg(ProjectModel& model, QWidget* parent) : QDialog(parent), model_(model) {
+CMassDlg::CMassDlg(ProjectModel& model, Operator& op, QWidget* parent)
+    : QDialog(parent), model_(model), op_(op) {
   setWindowTitle("Mass");
   setObjectName("massDialog");
   setModal(true);
@@ -40,7 +42,9 @@ CMassDlg::CMassDlg(ProjectModel& model, QWidget* parent) : QDialog(parent), mode
 void CMassDlg::OnBnClickedSave() {
   const int n = rows_->Count();
   Vector mass(n);
-  for (int k = 0; k < n; ++k) mass[k] = DialogFields::LeadingNumber(rows_->Field(kMass, k)->text());
+  FieldExchange exchange(op_);
+  for (int k = 0; k < n; ++k) exchange.Cell(rows_->Field(kMass, k), mass[k]);
+  if (exchange.Failed()) return;
   Matrix massMatrix(n, n);
   for (int k = 0; k < n; ++k) massMatrix[k][k] = mass[k];
   model_.mass = mass;

@@ -3,12 +3,13 @@
 #include <QDialog>
 
 class FieldColumn;
+class Operator;
 class ProjectModel;
 
 // Lumped mass per control DOF: a "Node" and a "Mass" column, one row per DOF.
 class CMassDlg : public QDialog {
  public:
-  explicit CMassDlg(ProjectModel& model, QWidget* parent = nullptr);
+  CMassDlg(ProjectModel& model, Operator& op, QWidget* parent = nullptr);
 
   FieldColumn* Rows() const { return rows_; }
 
@@ -16,5 +17,6 @@ class CMassDlg : public QDialog {
   void OnBnClickedSave();
 
   ProjectModel& model_;
+  Operator& op_;
   FieldColumn* rows_;
 };

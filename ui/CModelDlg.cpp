@@ -271,7 +271,7 @@ void CModelDlg::OnEnChangeControlDofs() {
 }
 
 void CModelDlg::OnBnClickedMass() {
-  CMassDlg(model_, this).exec();
+  CMassDlg(model_, op_, this).exec();
   ShowMassState();
 }
 
@@ -285,7 +285,7 @@ void CModelDlg::OnBnClickedStiffness() { CStiffnessDlg(model_, this).exec(); }
 
 void CModelDlg::OnBnClickedFrequency() { CFreqDlg(model_, this).exec(); }
 
-void CModelDlg::OnBnClickedEquK() { CInitialKDlg(model_, this).exec(); }
+void CModelDlg::OnBnClickedEquK() { CInitialKDlg(model_, op_, this).exec(); }
 
 void CModelDlg::OnBnClickedIntergration() {
   CIntergrationDlg(model_, op_, this).exec();

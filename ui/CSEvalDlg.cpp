@@ -91,7 +91,10 @@ void CSEvalDlg::OnBnClickedDefault() {
 }
 
 void CSEvalDlg::OnBnClickedSave() {
-  PatternTable::StorePatterns(model_, grid_->Values(), op_);
+  FieldExchange exchange(op_);
+  const Matrix patterns = grid_->Values(exchange);
+  if (exchange.Failed()) return;
+  PatternTable::StorePatterns(model_, patterns, op_);
   accept();
 }
 

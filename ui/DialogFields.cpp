@@ -35,6 +35,17 @@ double LeadingNumber(const QString& text) {
   return std::strtod(bytes.constData(), nullptr);
 }
 
+bool CellNumber(const QString& text, double& value) {
+  const QByteArray bytes = text.toUtf8();
+  char* end = nullptr;
+  const double parsed = std::strtod(bytes.constData(), &end);
+  const char* rest = end;
+  while (*rest == ' ' || *rest == '\t' || *rest == ',') ++rest;
+  if (rest != end && *rest >= '0' && *rest <= '9') return false;
+  value = parsed;
+  return true;
+}
+
 bool ParseNumber(const QString& text, double& value) {
   const QByteArray bytes = text.toUtf8();
   const char* start = SkipBlanks(bytes.constData());

@@ -18,6 +18,11 @@ QString Integer(int value);
 // converted; text without one gives 0. Never prompts.
 double LeadingNumber(const QString& text);
 
+// A run-time cell by the leading-number rule, except that a number written with digit groups or a
+// decimal comma ("1,200", "1 000", "0,5") is refused: its leading number alone would be read as a
+// much smaller value without a word.
+bool CellNumber(const QString& text, double& value);
+
 // Strict readings of a bound field: optional blanks, the number, optional blanks, nothing else.
 bool ParseNumber(const QString& text, double& value);
 bool ParseInteger(const QString& text, int& value);

@@ -15,6 +15,11 @@ void FieldExchange::Integer(QLineEdit* edit, int& value) {
   if (!DialogFields::ParseInteger(edit->text(), value)) Refuse(edit, "Please enter an integer.");
 }
 
+void FieldExchange::Cell(QLineEdit* edit, double& value) {
+  if (failed_) return;
+  if (!DialogFields::CellNumber(edit->text(), value)) Refuse(edit, "Please enter a number.");
+}
+
 void FieldExchange::Refuse(QLineEdit* edit, const char* prompt) {
   failed_ = true;
   op_.ShowMessage(prompt, Operator::Icon::Warning);

@@ -6,7 +6,8 @@ class QLineEdit;
 // Reads a dialog's bound number fields in order, the way the dialog's data exchange does: the
 // first field whose text is not a number (or not an integer) is reported once with "Please enter
 // a number." ("Please enter an integer."), gets the focus, and it and every field read after it
-// keep the value held before.
+// keep the value held before. A Save handler whose exchange failed stores nothing and leaves the
+// dialog open.
 //
 //   FieldExchange exchange(op);
 //   exchange.Number(interval, interval_);
@@ -18,6 +19,8 @@ class FieldExchange {
 
   void Number(QLineEdit* edit, double& value);
   void Integer(QLineEdit* edit, int& value);
+  // A cell built at run time: the leading-number rule, digit groups refused.
+  void Cell(QLineEdit* edit, double& value);
   bool Failed() const { return failed_; }
 
  private:

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "DialogFields.h"
+#include "FieldExchange.h"
 
 namespace {
 
@@ -63,9 +64,9 @@ void FieldGrid::SetValues(const Matrix& values) {
       if (r < values.Rows() && c < values.Cols()) Cell(r, c)->setText(DialogFields::Fixed(values[r][c]));
 }
 
-Matrix FieldGrid::Values() const {
+Matrix FieldGrid::Values(FieldExchange& exchange) const {
   Matrix values(rows_, columns_);
   for (int r = 0; r < rows_; ++r)
-    for (int c = 0; c < columns_; ++c) values[r][c] = DialogFields::LeadingNumber(Cell(r, c)->text());
+    for (int c = 0; c < columns_; ++c) exchange.Cell(Cell(r, c), values[r][c]);
   return values;
 }

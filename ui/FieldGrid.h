@@ -6,6 +6,7 @@
 
 #include "numerics/Matrix.h"
 
+class FieldExchange;
 class QLabel;
 class QLineEdit;
 
@@ -16,7 +17,7 @@ class QLineEdit;
 //
 //   FieldGrid grid("Element", n, n, "damping", this);
 //   grid.SetValues(model.damping);       // "%f" per cell
-//   Matrix c = grid.Values();             // leading-number rule per cell
+//   Matrix c = grid.Values(exchange);     // leading-number rule per cell
 class FieldGrid : public QScrollArea {
  public:
   FieldGrid(const QString& corner, int rows, int columns, const QString& name,
@@ -35,8 +36,9 @@ class FieldGrid : public QScrollArea {
   void SetCellsReadOnly(bool readOnly);
   // Every cell "%f" of the matrix element; cells beyond a smaller matrix are left as they are.
   void SetValues(const Matrix& values);
-  // Every cell read by the leading-number rule (empty or non-numeric text gives 0).
-  Matrix Values() const;
+  // Every cell read by the leading-number rule (empty or non-numeric text gives 0), through the
+  // exchange, which refuses digit groups; a refused cell and the cells after it read as 0.
+  Matrix Values(FieldExchange& exchange) const;
 
  private:
   int rows_;

@@ -154,15 +154,18 @@ TEST(FieldGrid, NumbersHeadersAndKeepsCellsRowByRow) {
   grid.SetValues(values);
   EXPECT_EQ(grid.Cell(0, 1)->text(), "1.500000");
   EXPECT_EQ(grid.Cell(1, 2)->text(), "-2.000000");
-  EXPECT_EQ(grid.Values(), values);
+  RecordingOperator op;
+  FieldExchange exchange(op);
+  EXPECT_EQ(grid.Values(exchange), values);
 
   grid.Cell(0, 0)->setText(" 4e1 kN");
   grid.Cell(0, 1)->setText("abc");
   grid.Cell(1, 2)->clear();
-  const Matrix read = grid.Values();
+  const Matrix read = grid.Values(exchange);
   EXPECT_EQ(read(1, 1), 40.0);
   EXPECT_EQ(read(1, 2), 0.0);
   EXPECT_EQ(read(2, 3), 0.0);
+  EXPECT_TRUE(op.messages.empty());
 
   grid.SetCellsReadOnly(true);
   EXPECT_TRUE(grid.Cell(1, 1)->isReadOnly());

@@ -292,7 +292,7 @@ TEST(EditConnection, RowsAreReadByTheLeadingNumberRule) {
     CEditConnectionDlg edit(model, op, 0, "P", 0);
     Child<QSpinBox>(edit, "pointEdit")->setValue(2);
     SetText(edit, "t1", " \t\n2.5abc");
-    SetText(edit, "f1", "-1e2,3");
+    SetText(edit, "f1", "-1e2 kN");
     SetText(edit, "t2", "x7");
     edit.OnBnClickedButtoneditexloadssave();
   }

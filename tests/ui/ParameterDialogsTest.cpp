@@ -28,8 +28,9 @@ QLineEdit* MassField(CMassDlg& dialog, int k) { return dialog.Rows()->Field(1, k
 
 TEST(MassDialog, SavesLeadingNumbersAsADiagonalMassMatrixAndShowsThemAgain) {
   ProjectModel model = ModelWithDofs(3);
+  RecordingOperator op;
   {
-    CMassDlg dialog(model);
+    CMassDlg dialog(model, op);
     EXPECT_EQ(dialog.windowTitle(), "Mass");
     EXPECT_EQ(dialog.Rows()->Field(0, 2)->text(), "3");
     EXPECT_TRUE(MassField(dialog, 0)->text().isEmpty());
@@ -45,7 +46,7 @@ TEST(MassDialog, SavesLeadingNumbersAsADiagonalMassMatrixAndShowsThemAgain) {
   EXPECT_EQ(model.massMatrix, expected);
   EXPECT_EQ(model.massDefined, 1);
 
-  CMassDlg reopened(model);
+  CMassDlg reopened(model, op);
   EXPECT_EQ(MassField(reopened, 0)->text(), "2.500000");
   EXPECT_EQ(MassField(reopened, 1)->text(), "0.000000");
   EXPECT_EQ(MassField(reopened, 2)->text(), "0.000000");
@@ -53,7 +54,8 @@ TEST(MassDialog, SavesLeadingNumbersAsADiagonalMassMatrixAndShowsThemAgain) {
 
 TEST(MassDialog, CancelStoresNothing) {
   ProjectModel model = ModelWithDofs(2);
-  CMassDlg dialog(model);
+  RecordingOperator op;
+  CMassDlg dialog(model, op);
   MassField(dialog, 0)->setText("7");
   Child<QPushButton>(dialog, "cancelButton")->click();
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
@@ -63,7 +65,8 @@ TEST(MassDialog, CancelStoresNothing) {
 
 TEST(MassDialog, WithoutDofsSavesEmptyDataAndStillSetsTheFlag) {
   ProjectModel model;
-  CMassDlg dialog(model);
+  RecordingOperator op;
+  CMassDlg dialog(model, op);
   EXPECT_EQ(dialog.Rows()->Count(), 0);
   Child<QPushButton>(dialog, "saveButton")->click();
   EXPECT_EQ(model.mass.Size(), 0);
@@ -72,7 +75,8 @@ TEST(MassDialog, WithoutDofsSavesEmptyDataAndStillSetsTheFlag) {
 
 TEST(MassDialog, ManyDofsScroll) {
   ProjectModel model = ModelWithDofs(40);
-  CMassDlg dialog(model);
+  RecordingOperator op;
+  CMassDlg dialog(model, op);
   dialog.show();
   QApplication::processEvents();
   EXPECT_GT(dialog.Rows()->verticalScrollBar()->maximum(), 0);

@@ -212,14 +212,14 @@ TEST(SEEvalDialog, TheBoundaryCoordinatorHasNoDefaultOrReadFile) {
 TEST(InitialKDialog, ShowsKeqOnceDefinedAndSavesTheCells) {
   Project p(1);
   {
-    CInitialKDlg before(p.model);
+    CInitialKDlg before(p.model, p.op);
     EXPECT_EQ(before.windowTitle(), "Initial K for Iteration");
     EXPECT_EQ(before.Grid()->Corner()->text(), "Node");
     EXPECT_TRUE(before.Grid()->Cell(0, 0)->text().isEmpty());
   }
   p.model.equivalentStiffness(1, 1) = 200.0;
   p.model.equivalentStiffnessDefined = 1;
-  CInitialKDlg dialog(p.model);
+  CInitialKDlg dialog(p.model, p.op);
   EXPECT_EQ(dialog.Grid()->Cell(0, 0)->text(), "200.000000");
   dialog.Grid()->Cell(0, 0)->setText(" 150abc");
   Child<QPushButton>(dialog, "saveButton")->click();
@@ -230,7 +230,7 @@ TEST(InitialKDialog, ShowsKeqOnceDefinedAndSavesTheCells) {
 TEST(InitialKDialog, SaveDefinesKeqAndDismissStoresNothing) {
   Project p(2);
   {
-    CInitialKDlg dismissed(p.model);
+    CInitialKDlg dismissed(p.model, p.op);
     dismissed.Grid()->Cell(0, 0)->setText("5");
     Child<QPushButton>(dismissed, "dismissButton")->click();
     EXPECT_EQ(dismissed.result(), QDialog::Rejected);
@@ -238,7 +238,7 @@ TEST(InitialKDialog, SaveDefinesKeqAndDismissStoresNothing) {
   EXPECT_EQ(p.model.equivalentStiffnessDefined, 0);
   EXPECT_EQ(p.model.equivalentStiffness, Matrix(2, 2));
 
-  CInitialKDlg dialog(p.model);
+  CInitialKDlg dialog(p.model, p.op);
   dialog.Grid()->Cell(0, 0)->setText("100");
   dialog.Grid()->Cell(0, 1)->setText("-50");
   dialog.Grid()->Cell(1, 1)->setText("x");

@@ -175,11 +175,13 @@ TEST(ExloadsManager, EditShowsAndKeepsTheStoredCoefficients) {
   });
   EXPECT_EQ(model.exloadsTypes[1], l1);
 
-  // A field that is not a number: prompt, and it and the fields after it keep their values.
+  // A field that is not a number: prompt, nothing stored, the dialog stays open.
   EditRow(manager, 1, [](CEditExloadsBaseDlg& edit) {
     SetText(edit, "aEdit", "abc");
     SetText(edit, "bEdit", "5");
     Click(edit, "saveButton");
+    EXPECT_TRUE(edit.isVisible());
+    Click(edit, "dismissButton");
   });
   ASSERT_EQ(op.messages.size(), 1u);
   EXPECT_EQ(op.messages[0].text, "Please enter a number.");

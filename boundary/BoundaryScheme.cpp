@@ -22,7 +22,7 @@ double LargestMagnitude(const Vector& x) {
 }  // namespace
 
 std::string BoundaryScheme::Prepare(Operator& op) {
-  state_.Prepare(model_, true);
+  state_.Prepare(model_);
   integrators_.Create(model_, state_);
   correction_ = Vector();
   const std::string refusal = EquivalentStiffness::Refusal(model_);

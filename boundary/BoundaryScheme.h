@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "integration/AnalysisState.h"
+#include "BoundaryAnalysisState.h"
 #include "integration/HybridScheme.h"
 #include "integration/IntegratorSet.h"
 
@@ -43,7 +43,7 @@ class BoundaryScheme : public HybridScheme {
   Vector Triples(const Vector& d, const Vector& v, const Vector& a, int sub) const;
 
   ProjectModel& model_;
-  AnalysisState state_;
+  BoundaryAnalysisState state_;
   IntegratorSet integrators_;
   Vector correction_;
 };

@@ -3,18 +3,13 @@
 #include "numerics/Inverses.h"
 #include "project/ProjectModel.h"
 
-void AnalysisState::Prepare(ProjectModel& model, bool boundaryCoordinator) {
+void AnalysisState::Prepare(ProjectModel& model) {
   project = &model;
-  boundary = boundaryCoordinator;
   n = model.dofCount > 0 ? model.dofCount : 0;
   m = model.subCount > 0 ? model.subCount : 0;
-  if (boundary) {
-    M = C = K = Matrix();
-  } else {
-    M = model.massMatrix;
-    C = model.damping;
-    K = model.initialStiffness;
-  }
+  M = model.massMatrix;
+  C = model.damping;
+  K = model.initialStiffness;
   effectiveMatrix = Matrix();
   effectiveInverse = Matrix();
   for (Vector* x : {&externalForce, &groundForce, &restoringForce, &unbalancedForce, &d, &v, &a})
@@ -27,29 +22,25 @@ void AnalysisState::Prepare(ProjectModel& model, bool boundaryCoordinator) {
 }
 
 Vector AnalysisState::ExternalForce() {
-  if (boundary) {
-    externalForce = project->ExternalLoads(time, true);
-  } else {
-    time = static_cast<double>(step) * project->interval;
-    externalForce = project->ExternalLoads(time);
-  }
+  time = static_cast<double>(step) * project->interval;
+  externalForce = project->ExternalLoads(time);
   return externalForce;
 }
 
 Vector AnalysisState::GroundForce() {
-  groundForce = boundary ? Vector(n, 0.0) : project->GroundMotionForce(step);
+  groundForce = project->GroundMotionForce(step);
   return groundForce;
 }
 
-Vector AnalysisState::UnbalancedForce() {
+void AnalysisState::GatherRestoringForce() {
   subForces = project->ForcesBySubstructure();
   restoringForce = Vector(n, 0.0);
   for (int k = 0; k < subForces.Cols(); ++k) restoringForce = restoringForce + subForces.Column(k);
-  if (boundary) {
-    unbalancedForce = ExternalForce() - restoringForce;
-  } else {
-    unbalancedForce = (((ExternalForce() + GroundForce()) - M * a) - C * v) - restoringForce;
-  }
+}
+
+Vector AnalysisState::UnbalancedForce() {
+  GatherRestoringForce();
+  unbalancedForce = (((ExternalForce() + GroundForce()) - M * a) - C * v) - restoringForce;
   return unbalancedForce;
 }
 

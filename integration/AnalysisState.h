@@ -5,18 +5,20 @@
 
 class ProjectModel;
 
-// The numerical state of a running hybrid test, re-prepared for every test. In the boundary
-// coordinator it has no M, C or K (0 x 0), no ground motion, its time is accumulated by Predict
-// and correctionCount counts every exchange (predictions and corrections alike).
+// The numerical state of a running hybrid test, re-prepared for every test: the dynamic
+// coordinator's, with mass, damping and ground motion, its time following from the step. A
+// program whose test keeps its state differently (its own clock, counter or forces) derives
+// from it.
 class AnalysisState {
  public:
+  virtual ~AnalysisState() = default;
+
   ProjectModel* project = nullptr;
-  bool boundary = false;
 
   int n = 0;
   int m = 0;
   Matrix M, C, K;
-  // Set by SetEffectiveMatrix once the integrator is chosen (in the boundary coordinator: Keq).
+  // Set by SetEffectiveMatrix once the integrator is chosen.
   Matrix effectiveMatrix;
   Matrix effectiveInverse;
 
@@ -33,18 +35,21 @@ class AnalysisState {
   // Largest |component| of the last exchange's correction.
   double largestCorrection = 0.0;
 
-  // Copies the model's dimensions and matrices and zeroes everything else; `boundary` selects
-  // the boundary coordinator's state.
-  void Prepare(ProjectModel& model, bool boundary = false);
+  // Copies the model's dimensions and matrices and zeroes everything else.
+  virtual void Prepare(ProjectModel& model);
 
-  // The external load vector at the step's time (time = step x interval, except in the boundary
-  // coordinator, whose time is accumulated).
-  Vector ExternalForce();
-  // The ground-motion force of record index `step`; zero in the boundary coordinator.
-  Vector GroundForce();
+  // The external load vector at the step's time, time = step x interval.
+  virtual Vector ExternalForce();
+  // The ground-motion force of record index `step`.
+  virtual Vector GroundForce();
   // Refreshes subForces and restoringForce from the substructure records, then
-  // (((F + G) - M a) - C v) - R, or F - R in the boundary coordinator.
-  Vector UnbalancedForce();
+  // (((F + G) - M a) - C v) - R.
+  virtual Vector UnbalancedForce();
+  // The end of every prediction, once the step counter has moved on.
+  virtual void StepPredicted(double /*interval*/) {}
+  // Newmark-beta corrects with the average-acceleration constants (beta 1/4, gamma 1/2) in
+  // their trapezoidal form, whatever the project sets.
+  virtual bool FixesAverageAcceleration() const { return false; }
 
   // The matrix does not change during a test, so its Gauss-Jordan inverse is taken once here and
   // every acceleration solve of the test uses it. Returns the inverse (empty when singular).
@@ -54,4 +59,8 @@ class AnalysisState {
 
   Vector MassTimesAcceleration() const { return M * a; }
   Vector DampingTimesVelocity() const { return C * v; }
+
+ protected:
+  // subForces and restoringForce from the substructure records.
+  void GatherRestoringForce();
 };

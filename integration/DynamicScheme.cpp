@@ -24,6 +24,7 @@ std::string DynamicScheme::Prepare(Operator& op) {
            "stiffness evaluation with at least one pattern). The test was not started.";
 
   ResultFiles::CreateResultFiles(state_, op);
+  ResultFiles::CreateCommitFiles(state_, op);
 
   StructuralParameterFile parameters(model_.projectFolder);
   const bool appended = parameters.Append(

@@ -28,10 +28,7 @@ void Intergrator::Shift() {
 
 void Intergrator::FinishPredict() {
   state_->step += 1;
-  if (state_->boundary) {
-    state_->correctionCount += 1;
-    state_->time += dt_;
-  }
+  state_->StepPredicted(dt_);
   state_->Commit(dNext_, vNext_, aNext_);
 }
 

@@ -27,8 +27,8 @@ class Intergrator {
   void Start(AnalysisState& state, double interval);
   // current <- next
   void Shift();
-  // The end of every Predict: the step counter, in the boundary coordinator also the exchange
-  // counter and the accumulated time, then the commit.
+  // The end of every Predict: the step counter and whatever else the state counts per
+  // prediction, then the commit.
   void FinishPredict();
   // The end of every Correct.
   void FinishCorrect();

@@ -22,7 +22,7 @@ int Newmarkbeita::Predict() {
 
 int Newmarkbeita::Correct() {
   aNext_ = state_->a;
-  if (state_->boundary) {
+  if (state_->FixesAverageAcceleration()) {
     dNext_ = (d_ + dt_ * v_) + ((dt_ * dt_) * 0.25) * (a_ + aNext_);
     vNext_ = v_ + (dt_ * 0.5) * (a_ + aNext_);
   } else {

@@ -3,8 +3,8 @@
 #include "Intergrator.h"
 
 // Newmark with beta and gamma: the displacement depends on the step's acceleration, so every
-// correction also changes the targets. The boundary coordinator always corrects with the
-// average-acceleration form (beta 1/4, gamma 1/2).
+// correction also changes the targets. A state that fixes the average-acceleration constants is
+// corrected with their trapezoidal form (beta 1/4, gamma 1/2).
 class Newmarkbeita : public Intergrator {
  public:
   using Intergrator::Initialise;

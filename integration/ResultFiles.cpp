@@ -85,6 +85,13 @@ void Report(Operator& op, const FileFailure& failure) {
 }
 
 template <size_t N>
+void CreateFiles(const AnalysisState& state, const ResultFile (&files)[N], Operator& op) {
+  for (const ResultFile& file : files) {
+    Report(op, TextFile::Create(PathOf(state, file), Header(state, file)));
+  }
+}
+
+template <size_t N>
 void AppendRows(const AnalysisState& state, const ResultFile (&files)[N], Operator& op) {
   for (const ResultFile& file : files) {
     Report(op, TextFile::Append(PathOf(state, file), Row(state, file)));
@@ -93,12 +100,11 @@ void AppendRows(const AnalysisState& state, const ResultFile (&files)[N], Operat
 }  // namespace
 
 void ResultFiles::CreateResultFiles(const AnalysisState& state, Operator& op) {
-  auto create = [&](const ResultFile& file) {
-    Report(op, TextFile::Create(PathOf(state, file), Header(state, file)));
-  };
-  for (const ResultFile& file : kResultFiles) create(file);
-  if (state.boundary) return;
-  for (const ResultFile& file : kCommitFiles) create(file);
+  CreateFiles(state, kResultFiles, op);
+}
+
+void ResultFiles::CreateCommitFiles(const AnalysisState& state, Operator& op) {
+  CreateFiles(state, kCommitFiles, op);
 }
 
 void ResultFiles::WriteResultRows(const AnalysisState& state, Operator& op) {

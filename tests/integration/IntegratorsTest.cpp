@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "IntegrationFixture.h"
+#include "boundary/BoundaryAnalysisState.h"
 #include "integration/AnalysisState.h"
 #include "integration/IntegratorSet.h"
 #include "numerics/FatalError.h"
@@ -54,8 +56,13 @@ TEST_P(IntegratorSequence, MatchesTheHandWorkedSingleDofSteps) {
   SetUpModel(model, folder.Path().string(), 1, 0.1, c.algorithm, c.params);
   model.massMatrix = Diagonal({2.0});
   model.initialStiffness = Diagonal({100.0});
-  AnalysisState state;
-  state.Prepare(model, c.boundary);
+  std::unique_ptr<AnalysisState> program;
+  if (c.boundary)
+    program = std::make_unique<BoundaryAnalysisState>();
+  else
+    program = std::make_unique<AnalysisState>();
+  AnalysisState& state = *program;
+  state.Prepare(model);
   IntegratorSet set;
   Intergrator& integrator = set.Create(model, state);
   ASSERT_EQ(set.current, &integrator);

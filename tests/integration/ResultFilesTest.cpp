@@ -21,12 +21,12 @@ const std::vector<std::string> kCommitNames = {"CommitDisplacemnet.txt", "Commit
 // Two DOFs, three substructures; state at step 3 after 5 corrections.
 class ResultFilesTest : public testing::Test {
  protected:
-  void Prepare(bool boundary) {
+  void Prepare() {
     model.projectFolder = folder.Path().string();
     model.SetDofCount(2);
     model.interval = 0.01;
     model.InitSubRecords(3);
-    state.Prepare(model, boundary);
+    state.Prepare(model);
     state.step = 3;
     state.correctionCount = 5;
     state.d = Vector(std::vector<double>{0.5, -1.25});
@@ -45,8 +45,9 @@ class ResultFilesTest : public testing::Test {
 };
 
 TEST_F(ResultFilesTest, HeadersNameEveryDofAndEverySubstructure) {
-  Prepare(false);
+  Prepare();
   ResultFiles::CreateResultFiles(state, op);
+  ResultFiles::CreateCommitFiles(state, op);
   EXPECT_EQ(File("Displacemnet.txt"), "Step\tTotalStep\tTime\tDisplacemnet-1\tDisplacemnet-2\t\n");
   EXPECT_EQ(File("CommitVelocity.txt"),
             "Step\tTotalStep\tTime\tCommitVelocity-1\tCommitVelocity-2\t\n");
@@ -62,8 +63,9 @@ TEST_F(ResultFilesTest, HeadersNameEveryDofAndEverySubstructure) {
 }
 
 TEST_F(ResultFilesTest, RowsCarryStepCorrectionsTimeAndValues) {
-  Prepare(false);
+  Prepare();
   ResultFiles::CreateResultFiles(state, op);
+  ResultFiles::CreateCommitFiles(state, op);
   ResultFiles::WriteResultRows(state, op);
   ResultFiles::WriteResultRows(state, op);
   ResultFiles::WriteCommitRows(state, op);
@@ -85,17 +87,21 @@ TEST_F(ResultFilesTest, RowsCarryStepCorrectionsTimeAndValues) {
   EXPECT_TRUE(op.messages.empty());
 }
 
-TEST_F(ResultFilesTest, TheBoundaryCoordinatorHasNoCommitFiles) {
-  Prepare(true);
+// The boundary coordinator keeps no commit files: they are created on their own.
+TEST_F(ResultFilesTest, TheCommitFilesAreCreatedApart) {
+  Prepare();
   ResultFiles::CreateResultFiles(state, op);
   for (const std::string& name : kResultNames) EXPECT_TRUE(std::filesystem::exists(folder / name));
   for (const std::string& name : kCommitNames) EXPECT_FALSE(std::filesystem::exists(folder / name));
+  ResultFiles::CreateCommitFiles(state, op);
+  for (const std::string& name : kCommitNames) EXPECT_TRUE(std::filesystem::exists(folder / name));
 }
 
 TEST_F(ResultFilesTest, EveryFileThatCannotBeWrittenIsReportedByName) {
-  Prepare(false);
+  Prepare();
   model.projectFolder = (folder.Path() / "missing").string();
   ResultFiles::CreateResultFiles(state, op);
+  ResultFiles::CreateCommitFiles(state, op);
   ASSERT_EQ(op.messages.size(), 8u);
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_NE(op.messages[i].text.find(kResultNames[i]), std::string::npos);

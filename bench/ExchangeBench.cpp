@@ -1,9 +1,13 @@
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -97,6 +101,46 @@ void FileAppend(benchmark::State& state) {
   for (auto _ : state) target.Append();
 }
 BENCHMARK(FileAppend)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The same row to a file kept open for the run (O_APPEND, one write per row); with checked = 1
+// each row first makes sure the name still leads to the open file, as a removed or moved file
+// must not take rows unseen.
+void KeptOpenAppend(benchmark::State& state) {
+  const AppendTarget target;
+  const std::string path = target.Path().string();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  struct stat opened {};
+  if (fd < 0 || ::fstat(fd, &opened) != 0) throw std::runtime_error("open failed");
+  const bool checked = state.range(0) != 0;
+  const ssize_t length = static_cast<ssize_t>(std::strlen(kRow));
+  for (auto _ : state) {
+    struct stat named {};
+    if (checked && (::stat(path.c_str(), &named) != 0 || named.st_ino != opened.st_ino ||
+                    named.st_dev != opened.st_dev))
+      throw std::runtime_error("file moved");
+    if (::write(fd, kRow, static_cast<size_t>(length)) != length)
+      throw std::runtime_error("append failed");
+  }
+  ::close(fd);
+}
+BENCHMARK(KeptOpenAppend)
+    ->ArgName("checked")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// One number as the files print it.
+void FormatNumber(benchmark::State& state) {
+  std::string text;
+  int i = 0;
+  for (auto _ : state) {
+    text.clear();
+    NumberFormat::AppendFixed(text, 0.001234567 * (i++ % 977) - 0.5);
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+BENCHMARK(FormatNumber);
 
 // Whole hybrid tests; the time of an exchange is set against the raw round trip of the same
 // bytes plus the appends it makes, both measured here too.

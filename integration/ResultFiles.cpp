@@ -38,11 +38,18 @@ std::filesystem::path PathOf(const AnalysisState& state, const ResultFile& file)
 
 std::string Header(const AnalysisState& state, const ResultFile& file) {
   std::string line = "Step\tTotalStep\tTime\t";
+  auto name = [&line](const char* prefix, int number, const char* suffix) {
+    line += prefix;
+    NumberFormat::AppendInteger(line, number);
+    line += suffix;
+  };
   for (int i = 1; i <= state.n; ++i) {
-    line += file.column + std::to_string(i) + "\t";
+    name(file.column, i, "\t");
     if (file.subColumn == nullptr) continue;
-    for (int k = 1; k <= state.m; ++k)
-      line += "Sub-" + std::to_string(k) + file.subColumn + std::to_string(i) + "\t";
+    for (int k = 1; k <= state.m; ++k) {
+      name("Sub-", k, file.subColumn);
+      name("", i, "\t");
+    }
   }
   return line + "\n";
 }
@@ -57,8 +64,13 @@ void AddFixed(std::string& line, double value) {
   line += '\t';
 }
 
+// Wide enough for the row's usual numbers, so it is built in one buffer.
+constexpr size_t kRowBytesPerValue = 16;
+
 std::string Row(const AnalysisState& state, const ResultFile& file) {
   std::string line;
+  const int perDof = file.quantity == Quantity::RestoringForce ? 1 + state.m : 1;
+  line.reserve(kRowBytesPerValue * static_cast<size_t>(3 + state.n * perDof));
   AddInteger(line, state.step);
   AddInteger(line, state.correctionCount);
   AddFixed(line, static_cast<double>(state.step) * state.project->interval);

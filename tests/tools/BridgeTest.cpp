@@ -109,12 +109,13 @@ TEST_P(BridgedRunTest, GivesTheFilesOfTheSameRunAgainstSubsim) {
     }
     EXPECT_TRUE(run.ControllersEnded());
   }
-  EXPECT_GT(std::distance(fs::directory_iterator(direct.Path()), fs::directory_iterator()), 10);
+  ASSERT_TRUE(fs::exists(direct.Path() / "RestoreForce.txt"));
   EXPECT_EQ(DifferentRunFiles(direct.Path(), bridged.Path()), std::vector<std::string>{});
 }
 
 const QStringList kTwoStorey{"--sub", "1=1,2", "--sub", "2=1", "--evaluate", "default", "--test"};
 const QStringList kStorey2{"--k", "150000,-150000;-150000,150000"};
+const QStringList kBoundarySpring2{"--boundary", "--k", "300", "--c", "1", "--m", "0.5"};
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, BridgedRunTest,
@@ -136,6 +137,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--k", "150000,0,-150000;0,5,0;-150000,0,150000"},
                     {"--dofs", "3,1", "--site-dofs", "3", "--ctrl-sizes", "3,0,0,0,1",
                      "--daq-sizes", "3,3,3,3,1", "--data-size", "300"}},
+        // The boundary coordinator: d, v, a per DOF go to the site as its trial response.
+        BridgedCase{"BoundarySpringsSecondBridged",
+                    "boundary-springs",
+                    {"--sub", "1=1", "--sub", "2=1", "--evaluate", "default", "--test"},
+                    {{"--boundary", "--k", "100", "--c", "2", "--m", "1"}, kBoundarySpring2},
+                    2,
+                    kBoundarySpring2,
+                    {"--boundary"}},
         // A yielding spring whose history follows the commits; Newmark-beta corrects each step.
         BridgedCase{"SingleDofYieldingSpring",
                     "single-dof",
@@ -225,6 +234,7 @@ TEST(BridgeTest, RefusesBadOptionsWithStatus2) {
       {"--site-port", "9", "--dofs", "3", "--site-dofs", "2"},
       {"--site-port", "9", "--ctrl-sizes", "1,1,0,0,0"},
       {"--site-port", "9", "--ctrl-sizes", "1,0,0,0"},
+      {"--site-port", "9", "--boundary", "--ctrl-sizes", "1,2,1,0,0"},
       {"--site-port", "9", "--daq-sizes", "1,0,0,2,0"},
       {"--site-port", "9", "--data-size", "1"},
       {"--site-port", "9", "--site-timeout", "0"},

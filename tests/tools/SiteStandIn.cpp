@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -101,14 +102,19 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 5; ++i) daq[i] = quelvra::ReadInt32(buffer.data() + 20 + 4 * i);
   const size_t dataSize = static_cast<size_t>(quelvra::ReadInt32(buffer.data() + 40));
   buffer.erase(0, 44);
-  const int dofs = ctrl[0];
+  const size_t dofs = static_cast<size_t>(ctrl[0]);
+  // Displacements, then velocities and accelerations when declared; the time after the forces.
+  const size_t trialSize = static_cast<size_t>(ctrl[0] + ctrl[1] + ctrl[2]);
+  const size_t trialTime = 1 + trialSize + static_cast<size_t>(ctrl[3]);
+  // A boundary spring takes d, v, a per DOF.
+  const bool motion = ctrl[1] == ctrl[0] && ctrl[2] == ctrl[0];
   const size_t forceOffset = static_cast<size_t>(daq[0] + daq[1] + daq[2]);
   const size_t timeOffset = forceOffset + static_cast<size_t>(daq[3]);
 
   // Slots the site does not fill keep what they held: replies are stale beyond the data.
   std::vector<double> reply(dataSize, 0.0);
-  std::vector<double> trial(static_cast<size_t>(dofs), 0.0);
-  std::vector<double> forces(static_cast<size_t>(dofs), 0.0);
+  std::vector<double> trial(trialSize, 0.0);
+  std::vector<double> forces(dofs, 0.0);
   double time = 0.0;
   int committedSteps = 0;
   int replies = 0;
@@ -119,12 +125,18 @@ int main(int argc, char** argv) {
     buffer.erase(0, 8 * dataSize);
     const int action = static_cast<int>(message[0]);
     if (action == kSetTrialResponse) {
-      for (int i = 0; i < dofs; ++i)
-        trial[static_cast<size_t>(i)] = message[1 + static_cast<size_t>(i)];
-      if (ctrl[4] == 1) time = message[1 + static_cast<size_t>(dofs)];
+      std::copy(message.begin() + 1, message.begin() + 1 + static_cast<long>(trialSize),
+                trial.begin());
+      if (ctrl[4] == 1) time = message[trialTime];
+      std::vector<double> targets(trial.begin(), trial.begin() + static_cast<long>(dofs));
+      if (motion) {
+        targets.clear();
+        for (size_t i = 0; i < dofs; ++i)
+          for (size_t part = 0; part < 3; ++part) targets.push_back(trial[part * dofs + i]);
+      }
       try {
         // Each commit starts a new step of the spring's history; trials between are corrections.
-        forces = model.Answer(committedSteps, trial);
+        forces = model.Answer(committedSteps, targets);
       } catch (const std::invalid_argument& error) {
         return Fail(error.what());
       }
@@ -134,8 +146,12 @@ int main(int argc, char** argv) {
       ++replies;
       if (replies == own["--close-after"]) return 0;
       if (own["--mute-after"] && replies >= own["--mute-after"]) continue;
-      for (size_t i = 0; i < static_cast<size_t>(daq[0]) && i < trial.size(); ++i)
-        reply[i] = trial[i];
+      // A perfect actuator: the measured motion is the trial motion.
+      const size_t trialOffset[3] = {0, dofs, dofs + static_cast<size_t>(ctrl[1])};
+      size_t slot = 0;
+      for (size_t part = 0; part < 3; ++part)
+        for (size_t i = 0; i < static_cast<size_t>(daq[part]); ++i, ++slot)
+          if (ctrl[part] > 0 && i < dofs) reply[slot] = trial[trialOffset[part] + i];
       for (size_t i = 0; i < static_cast<size_t>(daq[3]) && i < forces.size(); ++i)
         reply[forceOffset + i] = forces[i];
       if (daq[4] == 1) reply[timeOffset] = time;

@@ -65,14 +65,22 @@ std::optional<int> Bridge::Handle(const CoordinatorMessage& message) {
 }
 
 std::vector<double> Bridge::Measure(const CoordinatorMessage& targets) {
-  if (targets.values.size() != options_.dofs.size())
-    throw SiteError("targets for " + std::to_string(targets.values.size()) + " DOFs, --dofs maps " +
-                    std::to_string(options_.dofs.size()));
+  const size_t perDof = static_cast<size_t>(options_.ValuesPerDof());
+  if (targets.values.size() != options_.dofs.size() * perDof)
+    throw SiteError("targets of " + std::to_string(targets.values.size()) +
+                    " values, --dofs maps " + std::to_string(options_.dofs.size()) + " DOFs" +
+                    (perDof == 3 ? " of 3 values each" : ""));
   if (!site_) site_ = std::make_unique<SiteSession>(options_);
   if (trialStep_ && *trialStep_ != targets.field) site_->Commit(*trialStep_);
-  std::vector<double> trial(static_cast<size_t>(options_.siteDofs), 0.0);
-  for (size_t i = 0; i < options_.dofs.size(); ++i)
-    trial[static_cast<size_t>(options_.dofs[i] - 1)] = targets.values[i];
+  // Displacements first, then the velocities and accelerations the site declared.
+  std::vector<double> trial(static_cast<size_t>(options_.TrialSize()), 0.0);
+  size_t offset = 0;
+  for (size_t part = 0; part < perDof; ++part) {
+    if (options_.ctrlSizes[part] == 0) continue;
+    for (size_t i = 0; i < options_.dofs.size(); ++i)
+      trial[offset + static_cast<size_t>(options_.dofs[i] - 1)] = targets.values[i * perDof + part];
+    offset += static_cast<size_t>(options_.siteDofs);
+  }
   site_->SetTrial(trial, targets.field);
   trialStep_ = targets.field;
   const std::vector<double> response = site_->MeasuredResponse();

@@ -25,6 +25,7 @@ Coordinator:
   --keep            stay connected after Reset (an evaluation followed by a test); the next
                     Targets open a new site session, so restart the site server meanwhile
   --verbose         one line per exchange on standard output
+  --boundary        for Zivudideduz: targets are d, v, a per DOF, one force per DOF answers
 
 Site:
   --site-host H     site server address (default 127.0.0.1)
@@ -33,9 +34,10 @@ Site:
                     --dofs, or 1)
   --dofs LIST       the site DOF each of our control DOFs drives, in ascending order of ours
                     (default 1,2,...,N); site DOFs not listed are held at 0
-  --ctrl-sizes D,V,A,F,T  declared trial sizes (default N,0,0,0,0); the bridge sends
-                    displacements, so D must be N, V, A and F 0; T 1 sends the step number as
-                    the trial time (element servers want it)
+  --ctrl-sizes D,V,A,F,T  declared trial sizes (default N,0,0,0,0, with --boundary
+                    N,N,N,0,0). D must be N; V and A are N or 0 with --boundary (the site is sent
+                    the velocities and accelerations it declares), 0 without; F is 0; T 1 sends
+                    the step number as the trial time (element servers want it)
   --daq-sizes D,V,A,F,T   declared measured sizes (default N,0,0,N,0); F must be N, the forces
                     sit after the D + V + A displacements, velocities and accelerations
   --data-size N     doubles per message (default the largest of 256, 1 + the trial sizes and
@@ -89,7 +91,7 @@ std::array<int, 5> Sizes(const std::string& option, const std::string& text) {
 
 BridgeOptions ParseBridgeOptions(const std::vector<std::string>& arguments) {
   const OptionValues given(
-      arguments, {"--keep", "--verbose", "--help"},
+      arguments, {"--keep", "--verbose", "--boundary", "--help"},
       {"--host", "--port", "--retry", "--site-host", "--site-port", "--site-dofs", "--dofs",
        "--ctrl-sizes", "--daq-sizes", "--data-size", "--site-timeout"});
   BridgeOptions options;
@@ -98,6 +100,7 @@ BridgeOptions ParseBridgeOptions(const std::vector<std::string>& arguments) {
   if (options.help) return options;
   options.keep = has("--keep");
   options.verbose = has("--verbose");
+  options.boundary = has("--boundary");
   for (auto [option, host] :
        {std::pair{"--host", &options.host}, {"--site-host", &options.siteHost}}) {
     if (!has(option)) continue;
@@ -135,15 +138,18 @@ BridgeOptions ParseBridgeOptions(const std::vector<std::string>& arguments) {
   }
 
   const int n = options.siteDofs;
+  const int motion = options.boundary ? n : 0;
   options.ctrlSizes = has("--ctrl-sizes") ? Sizes("--ctrl-sizes", given.Text("--ctrl-sizes"))
-                                          : std::array<int, 5>{n, 0, 0, 0, 0};
+                                          : std::array<int, 5>{n, motion, motion, 0, 0};
   options.daqSizes = has("--daq-sizes") ? Sizes("--daq-sizes", given.Text("--daq-sizes"))
                                         : std::array<int, 5>{n, 0, 0, n, 0};
   const auto& ctrl = options.ctrlSizes;
-  if (ctrl[0] != n || ctrl[1] != 0 || ctrl[2] != 0 || ctrl[3] != 0 || ctrl[4] > 1)
-    BadOption("--ctrl-sizes", "the bridge sends the site's " + std::to_string(n) +
-                                  " displacements and perhaps the time: " + std::to_string(n) +
-                                  ",0,0,0,0 or " + std::to_string(n) + ",0,0,0,1");
+  const auto sendable = [&](int size) { return size == 0 || size == motion; };
+  if (ctrl[0] != n || !sendable(ctrl[1]) || !sendable(ctrl[2]) || ctrl[3] != 0 || ctrl[4] > 1)
+    BadOption("--ctrl-sizes",
+              "the bridge sends the site's " + std::to_string(n) + " displacements" +
+                  (options.boundary ? ", perhaps velocities and accelerations," : "") +
+                  " and perhaps the time (" + std::to_string(n) + ",0,0,0,1)");
   if (options.daqSizes[3] != n)
     BadOption("--daq-sizes", "the force size must be the site's " + std::to_string(n) + " DOFs");
   const long trial = 1L + std::accumulate(ctrl.begin(), ctrl.end(), 0L);

@@ -12,6 +12,8 @@ struct BridgeOptions {
   double retrySeconds = 30.0;
   bool keep = false;
   bool verbose = false;
+  // The boundary coordinator's targets: displacement, velocity and acceleration per DOF.
+  bool boundary = false;
 
   std::string siteHost = "127.0.0.1";
   int sitePort = 0;
@@ -25,6 +27,9 @@ struct BridgeOptions {
   double siteTimeoutSeconds = 30.0;
   bool help = false;
 
+  int ValuesPerDof() const { return boundary ? 3 : 1; }
+  // Displacements, velocities and accelerations of a trial response.
+  int TrialSize() const { return ctrlSizes[0] + ctrlSizes[1] + ctrlSizes[2]; }
   // Where the measured forces start in a reply.
   int ForceOffset() const { return daqSizes[0] + daqSizes[1] + daqSizes[2]; }
 };

@@ -35,9 +35,9 @@ std::string SiteSession::Address() const {
   return options_.siteHost + ":" + std::to_string(options_.sitePort);
 }
 
-void SiteSession::SetTrial(std::span<const double> displacements, double time) {
+void SiteSession::SetTrial(std::span<const double> response, double time) {
   ExpectSilence();
-  Send(kSetTrialResponse, displacements, time);
+  Send(kSetTrialResponse, response, time);
 }
 
 void SiteSession::Commit(double time) {
@@ -83,18 +83,17 @@ void SiteSession::Terminate() {
   stream_.Close();
 }
 
-void SiteSession::Send(double code, std::span<const double> displacements,
-                       std::optional<double> time) {
-  if (!stream_.SendAll(Message(code, displacements, time))) Fail("closed the connection");
+void SiteSession::Send(double code, std::span<const double> response, std::optional<double> time) {
+  if (!stream_.SendAll(Message(code, response, time))) Fail("closed the connection");
 }
 
-std::string SiteSession::Message(double code, std::span<const double> displacements,
+std::string SiteSession::Message(double code, std::span<const double> response,
                                  std::optional<double> time) const {
   std::vector<double> message(static_cast<size_t>(options_.dataSize), 0.0);
   message[0] = code;
-  for (size_t i = 0; i < displacements.size(); ++i) message[1 + i] = displacements[i];
+  for (size_t i = 0; i < response.size(); ++i) message[1 + i] = response[i];
   if (time && options_.ctrlSizes[4] == 1)
-    message[1 + static_cast<size_t>(options_.siteDofs)] = *time;
+    message[1 + static_cast<size_t>(options_.TrialSize())] = *time;
   std::string bytes;
   bytes.reserve(8 * message.size());
   for (double value : message) quelvra::AppendFloat64(bytes, value);

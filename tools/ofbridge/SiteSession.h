@@ -29,8 +29,9 @@ class SiteSession {
   SiteSession(const SiteSession&) = delete;
   SiteSession& operator=(const SiteSession&) = delete;
 
-  // The trial response: one displacement per site DOF, and the time when it is declared.
-  void SetTrial(std::span<const double> displacements, double time);
+  // The trial response in the order of the declared sizes (displacements, then the velocities
+  // and accelerations when declared), and the time when it is declared.
+  void SetTrial(std::span<const double> response, double time);
   // Commits the last trial; the time slot carries its time.
   void Commit(double time);
   // The measured response, in the order of the declared sizes.
@@ -41,9 +42,9 @@ class SiteSession {
   std::string Address() const;
 
  private:
-  void Send(double code, std::span<const double> displacements, std::optional<double> time);
-  // dataSize doubles: the code, the displacements, the time in its slot when declared, zeros.
-  std::string Message(double code, std::span<const double> displacements,
+  void Send(double code, std::span<const double> response, std::optional<double> time);
+  // dataSize doubles: the code, the trial response, the time in its slot when declared, zeros.
+  std::string Message(double code, std::span<const double> response,
                       std::optional<double> time) const;
   // Nothing may wait to be read between requests: the site replies only when asked.
   void ExpectSilence();

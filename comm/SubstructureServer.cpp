@@ -159,8 +159,9 @@ void SubstructureServer::Register(SubstructureConnection* connection) {
 }
 
 void SubstructureServer::WarnOfUnknownSubsystem(const SubstructureConnection& connection) {
-  if (LetThrough(connection))
-    op_.AppendStatus(std::string(kUnknownSubsystem) + ": " + connection.Peer());
+  // A peer that is held back gets no box either: the runner prints every box.
+  if (!LetThrough(connection)) return;
+  op_.AppendStatus(std::string(kUnknownSubsystem) + ": " + connection.Peer());
   if (unknownSubsystemBoxDue_) return;
   // One box at a time, shown once the handler has returned: a box's event loop inside a
   // connection's handler would hold that connection's messages, and a box per Hello would

@@ -24,6 +24,7 @@ class RunnerProcess {
   // Waits until a file of the project folder has at least `lines` lines while the run goes on.
   bool AwaitLines(const std::string& file, int lines);
   bool Running() const { return process_.state() == QProcess::Running; }
+  qint64 Pid() const { return process_.processId(); }
   // SIGKILL, as a crash would end it; whether the signal ended it.
   bool Kill();
   // Exit status, or -1 when it did not end in time or crashed.

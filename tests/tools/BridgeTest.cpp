@@ -199,6 +199,10 @@ INSTANTIATE_TEST_SUITE_P(
         SiteFaultCase{"CutShort",
                       {"--short-after", "2"},
                       "closed the connection after 1024 of 2048 bytes of its measured response"},
+        SiteFaultCase{"WrongSize",
+                      {"--twice-after", "2"},
+                      "answered with 4096 bytes where 2048 were due: its protocol or message "
+                      "size is not the bridge's"},
         SiteFaultCase{"Silent",
                       {"--mute-after", "2"},
                       "did not answer within 0.5 s (0 of 2048 bytes of its measured response)"}),

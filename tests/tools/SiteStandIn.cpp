@@ -4,7 +4,7 @@
 // the measured response, with the forces at their offset after the displacements, velocities
 // and accelerations. Faults for tests: --close-after N (close instead of the N-th reply),
 // --mute-after N (no more replies from the N-th on), --short-after N (half of the N-th reply,
-// then close).
+// then close), --twice-after N (the N-th reply twice in one write: a frame of the wrong size).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -69,8 +69,11 @@ int Listen(int port) {
 
 int main(int argc, char** argv) {
   // Own options first; the rest describe the spring as for subsim.
-  std::map<std::string, int> own = {
-      {"--port", 0}, {"--close-after", 0}, {"--mute-after", 0}, {"--short-after", 0}};
+  std::map<std::string, int> own = {{"--port", 0},
+                                    {"--close-after", 0},
+                                    {"--mute-after", 0},
+                                    {"--short-after", 0},
+                                    {"--twice-after", 0}};
   std::vector<std::string> modelArguments;
   for (int i = 1; i < argc; ++i) {
     if (own.count(argv[i]) && i + 1 < argc) {
@@ -161,6 +164,7 @@ int main(int argc, char** argv) {
         stream.SendAll(bytes.substr(0, bytes.size() / 2));
         return 0;
       }
+      if (replies == own["--twice-after"]) bytes += bytes;
       stream.SendAll(bytes);
     } else if (action == kDie) {
       return 0;

@@ -29,7 +29,7 @@ typedef struct quelvra_message {
   const double* values; /* Targets: one per controlled DOF, ascending; in the boundary
                            coordinator three per DOF (d, v, a) */
   const char* text;     /* Text */
-} quelvra_message;      /* values and text stay valid until the next call on the link */
+} quelvra_message;      /* values and text stay valid until the next quelvra_receive */
 
 /* Connects to the coordinator at host:port and announces the substructure, trying again for
    retry_seconds while the coordinator is not listening yet. NULL when it fails; see

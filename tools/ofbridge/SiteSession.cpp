@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "PeerMessages.h"
 
@@ -36,18 +37,17 @@ std::string SiteSession::Address() const {
 }
 
 void SiteSession::SetTrial(std::span<const double> response, double time) {
-  ExpectSilence();
-  Send(kSetTrialResponse, response, time);
+  unsent_ += Message(kSetTrialResponse, response, time);
 }
 
-void SiteSession::Commit(double time) {
-  ExpectSilence();
-  Send(kCommitState, {}, time);
-}
+void SiteSession::Commit(double time) { unsent_ += Message(kCommitState, {}, time); }
 
 std::vector<double> SiteSession::MeasuredResponse() {
   ExpectSilence();
-  Send(kGetDaqResponse, {}, std::nullopt);
+  // The site takes the messages in order, so commit, trial and request go out in one write.
+  const std::string messages =
+      std::exchange(unsent_, {}) + Message(kGetDaqResponse, {}, std::nullopt);
+  if (!stream_.SendAll(messages)) Fail("closed the connection");
   const size_t expected = 8 * static_cast<size_t>(options_.dataSize);
   std::string reply;
   const auto timeoutMs = static_cast<int>(std::ceil(options_.siteTimeoutSeconds * 1000.0));
@@ -81,10 +81,6 @@ void SiteSession::Terminate() {
   // A site that is gone gets nothing more; DIE to a live one may fail without harm.
   if (!failed_ && stream_.IsOpen()) stream_.SendAll(Message(kDie, {}, std::nullopt));
   stream_.Close();
-}
-
-void SiteSession::Send(double code, std::span<const double> response, std::optional<double> time) {
-  if (!stream_.SendAll(Message(code, response, time))) Fail("closed the connection");
 }
 
 std::string SiteSession::Message(double code, std::span<const double> response,

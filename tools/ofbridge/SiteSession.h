@@ -30,7 +30,8 @@ class SiteSession {
   SiteSession& operator=(const SiteSession&) = delete;
 
   // The trial response in the order of the declared sizes (displacements, then the velocities
-  // and accelerations when declared), and the time when it is declared.
+  // and accelerations when declared), and the time when it is declared. Sent with the next
+  // request for the measured response, as is a commit.
   void SetTrial(std::span<const double> response, double time);
   // Commits the last trial; the time slot carries its time.
   void Commit(double time);
@@ -42,7 +43,6 @@ class SiteSession {
   std::string Address() const;
 
  private:
-  void Send(double code, std::span<const double> response, std::optional<double> time);
   // dataSize doubles: the code, the trial response, the time in its slot when declared, zeros.
   std::string Message(double code, std::span<const double> response,
                       std::optional<double> time) const;
@@ -52,5 +52,6 @@ class SiteSession {
 
   BridgeOptions options_;
   quelvra::TcpStream stream_;
+  std::string unsent_;
   bool failed_ = false;
 };

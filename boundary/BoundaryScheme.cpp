@@ -47,11 +47,19 @@ bool BoundaryScheme::FirstStep(Operator&) {
 bool BoundaryScheme::Exchange(Operator& op) {
   const Vector unbalanced = state_.UnbalancedForce();
   correction_ = state_.effectiveInverse * unbalanced;
+  // NaN > 1e-6 is false: a non-finite correction would pass for converged.
+  if (!CorrectionFinite()) return true;
   state_.a = state_.a + correction_;
   integrators_.current->Correct();
   ResultFiles::WriteResultRows(state_, op);
   state_.largestCorrection = LargestMagnitude(correction_);
   return state_.largestCorrection > kConvergence;
+}
+
+bool BoundaryScheme::CorrectionFinite() const {
+  for (int i = 0; i < correction_.Size(); ++i)
+    if (!std::isfinite(correction_[i])) return false;
+  return true;
 }
 
 void BoundaryScheme::Advance(Operator&) { integrators_.current->Predict(); }

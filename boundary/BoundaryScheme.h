@@ -21,6 +21,7 @@ class BoundaryScheme : public HybridScheme {
   std::string Prepare(Operator& op) override;
   bool FirstStep(Operator& op) override;
   bool Exchange(Operator& op) override;
+  bool CorrectionFinite() const override;
   void Advance(Operator& op) override;
   // (d, v, a) of each of the first controlCount DOFs of the model.
   Vector Targets(int sub) const override;

@@ -200,6 +200,7 @@ void SubstructureServer::ReceiveForces(const SubstructureConnection& connection,
                    [](double value) { return std::isfinite(value); })) {
     op_.AppendStatus(Format("Warning: Sub-%d sent forces that are not finite numbers (", number) +
                      ValueString(message.values) + "); the answer is not used");
+    emit forcesRefused(number);
     return;
   }
   const int count = static_cast<int>(message.values.size());

@@ -49,6 +49,8 @@ class SubstructureServer : public QObject {
   // After a Hello was accepted and `lastConnection` stored; connectedCount is incremented after
   // the handlers return.
   void substructureRegistered(int number);
+  // A registered substructure's answer was not used: it held forces that are not finite numbers.
+  void forcesRefused(int number);
   // A registered substructure's connection closed or failed.
   void connectionLost(int number);
 

@@ -1,6 +1,8 @@
 #include "PatternTable.h"
 
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +42,39 @@ std::optional<std::vector<double>> ReadPatternFile(const std::string& path, Oper
   // getline yields the last line also without a line break, and no extra line after a final one.
   while (std::getline(in, line)) values.push_back(std::strtod(line.c_str(), nullptr));
   return values;
+}
+
+namespace {
+// The stiffness of a pattern divides the measured forces by its value.
+std::string ValueRefusal(int pattern, int dof, double value) {
+  const std::string where =
+      "pattern " + std::to_string(pattern) + (dof > 0 ? ", DOF " + std::to_string(dof) : "");
+  if (value == 0.0) return where + " is 0: a zero displacement measures no stiffness";
+  char text[160];
+  std::snprintf(text, sizeof text, "%s is %g: a displacement must be a finite number",
+                where.c_str(), value);
+  return text;
+}
+
+bool Measures(double value) { return value != 0.0 && std::isfinite(value); }
+
+constexpr const char* kNoPatterns = "no displacement patterns: an evaluation needs at least one";
+}  // namespace
+
+std::string PatternRefusal(const Matrix& patterns) {
+  if (patterns.Rows() < 1 || patterns.Cols() < 1) return kNoPatterns;
+  for (int r = 1; r <= patterns.Rows(); ++r)
+    for (int i = 1; i <= patterns.Cols(); ++i)
+      if (!Measures(patterns(r, i)))
+        return ValueRefusal(r, patterns.Cols() > 1 ? i : 0, patterns(r, i));
+  return {};
+}
+
+std::string PatternValuesRefusal(const std::vector<double>& values) {
+  if (values.empty()) return kNoPatterns;
+  for (size_t r = 0; r < values.size(); ++r)
+    if (!Measures(values[r])) return ValueRefusal(static_cast<int>(r) + 1, 0, values[r]);
+  return {};
 }
 
 Matrix PatternsFromValues(const std::vector<double>& values, int dofCount) {

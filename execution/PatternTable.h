@@ -20,6 +20,12 @@ Matrix DefaultPatterns(int dofCount);
 // also without a line break. Reports a failed open and returns nothing.
 std::optional<std::vector<double>> ReadPatternFile(const std::string& path, Operator& op);
 
+// Why these patterns measure no stiffness (none at all, a value of 0, a value that is not a
+// finite number), naming the first pattern at fault; empty when every pattern measures.
+std::string PatternRefusal(const Matrix& patterns);
+// The same for the values of a pattern file, each the value of one pattern.
+std::string PatternValuesRefusal(const std::vector<double>& values);
+
 // Every DOF of pattern r gets the r-th value.
 Matrix PatternsFromValues(const std::vector<double>& values, int dofCount);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "PatternTable.h"
 #include "RunSnapshot.h"
 #include "comm/SubstructureServer.h"
 #include "comm/TraceFiles.h"
@@ -17,6 +18,7 @@
 #include "project/NumberFormat.h"
 #include "project/Operator.h"
 #include "project/ProjectModel.h"
+#include "project/StartChecks.h"
 #include "project/StructuralParameterFile.h"
 
 TestEngine::TestEngine(ProjectModel& model, Variant variant, Operator& op, HybridScheme& scheme,
@@ -31,6 +33,7 @@ TestEngine::TestEngine(ProjectModel& model, Variant variant, Operator& op, Hybri
       fatal_([this](const FatalError& error) { EndOnFatalError(error, op_); }) {
   model_.forcesStored = [this] { gate_.NotifyAnswer(); };
   connect(server_.get(), &SubstructureServer::connectionLost, this, &TestEngine::OnConnectionLost);
+  connect(server_.get(), &SubstructureServer::forcesRefused, this, &TestEngine::OnForcesRefused);
 }
 
 TestEngine::~TestEngine() {
@@ -84,6 +87,10 @@ void TestEngine::SetupClosed() {
 
 void TestEngine::Start() {
   Guarded([this] {
+    if (const std::string refusal = StartRefusal(); !refusal.empty()) {
+      op_.ShowMessage(refusal, Operator::Icon::Warning);
+      return;
+    }
     if (run_.Mode() == RunMode::StiffnessEvaluation)
       StartEvaluation();
     else
@@ -100,6 +107,8 @@ void TestEngine::Hold() {
 
 void TestEngine::Continue() {
   gate_.Continue();
+  // The operator decided to go on: a rig's refused answers count afresh.
+  std::fill(refusedAnswers_.begin(), refusedAnswers_.end(), 0);
   op_.AppendStatus("Zivudideduz: Continue");
   run_.Continued();
   emit controlsChanged();
@@ -147,6 +156,27 @@ bool TestEngine::SetSubstructureCount(int count) {
   }
   model_.InitSubRecords(count);
   return true;
+}
+
+std::string TestEngine::StartRefusal() const {
+  // Started without them, a run waits for ever for answers nobody sends.
+  if (server_->ListeningPort() == 0)
+    return "No server is listening: start the server on the Server page first. Nothing was "
+           "started.";
+  for (int k = 1; k <= model_.subCount; ++k)
+    if (!server_->IsConnected(k))
+      return "Sub-" + std::to_string(k) +
+             " is not online: every substructure must be connected before Start. Nothing was "
+             "started.";
+  if (run_.Mode() != RunMode::StiffnessEvaluation) return {};
+  if (model_.dofCount < 1)
+    return "The model has no DOFs: an evaluation has nothing to displace. Nothing was started.";
+  Matrix patterns(model_.patternCount, model_.dofCount);
+  for (int r = 1; r <= patterns.Rows(); ++r)
+    for (int i = 1; i <= patterns.Cols(); ++i) patterns(r, i) = PatternValue(r, i);
+  if (const std::string refusal = PatternTable::PatternRefusal(patterns); !refusal.empty())
+    return refusal + ". The evaluation was not started.";
+  return {};
 }
 
 void TestEngine::StopCommand() { Stop(); }
@@ -285,15 +315,19 @@ void TestEngine::StartHybridTest() {
           "file or steps!");
       return;
     }
-    if (model_.groundMotionLoaded != 1) op_.AppendStatus("Start Without GroundMotion");
   }
-  op_.AppendStatus("Zivudideduz: Start");
   run_.SetMode(RunMode::HybridTest);
-  const std::string refusal = scheme_.Prepare(op_);
+  std::string refusal = StartChecks::HybridTestRefusal(model_, variant_.boundary);
+  if (!refusal.empty()) refusal += " The test was not started.";
+  if (refusal.empty()) refusal = scheme_.Prepare(op_);
   if (!refusal.empty()) {
     op_.ShowMessage(refusal, Operator::Icon::Warning);
     return;
   }
+  // Written only for a test that starts.
+  if (!variant_.boundary && model_.groundMotionLoaded != 1)
+    op_.AppendStatus("Start Without GroundMotion");
+  op_.AppendStatus("Zivudideduz: Start");
   model_.ClearAnswered();
   StartWorkers();
   if (!scheme_.FirstStep(op_)) {
@@ -320,6 +354,7 @@ void TestEngine::SendExchange(ExchangeTargets exchange) {
     HoldRun(refusal);
     return;
   }
+  refusedAnswers_.assign(exchange.targets.size(), 0);
   const uint64_t run = runNumber_;
   for (int k = 1; k <= static_cast<int>(exchange.targets.size()); ++k) {
     // A Stop pressed in a box's event loop while the targets go out: nothing more is sent.
@@ -329,7 +364,28 @@ void TestEngine::SendExchange(ExchangeTargets exchange) {
   emit targetsSent();
 }
 
+void TestEngine::OnForcesRefused(int number) {
+  if (!RunActive() || number < 1 || number > static_cast<int>(refusedAnswers_.size())) return;
+  // A rig that keeps answering non-numbers would keep the exchange waiting for ever.
+  if (++refusedAnswers_[static_cast<size_t>(number - 1)] != kRefusedAnswersBeforeHold) return;
+  char line[160];
+  std::snprintf(line, sizeof line,
+                "Sub-%d answered this exchange %d times with forces that are not finite numbers; "
+                "the run is held",
+                number, kRefusedAnswersBeforeHold);
+  HoldRun(line);
+}
+
 std::string TestEngine::SendRefusal(const ExchangeTargets& exchange) const {
+  // The state the targets come from holds non-numbers: no later exchange can mend it.
+  if (!scheme_.CorrectionFinite()) {
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "Refused: the correction of step %d is not a finite number, so the step "
+                  "cannot converge; the run is held",
+                  scheme_.Step());
+    return line;
+  }
   for (int k = 1; k <= static_cast<int>(exchange.targets.size()); ++k) {
     const Vector& targets = exchange.targets[static_cast<size_t>(k - 1)];
     for (int i = 0; i < targets.Size(); ++i) {
@@ -351,7 +407,8 @@ void TestEngine::HybridStep() {
   ++stepExchanges_;
   stepCorrection_ = std::max(stepCorrection_, scheme_.State().largestCorrection);
   emit exchangeCompleted(scheme_.Step(), scheme_.CorrectionCount());
-  const bool last = scheme_.Step() >= model_.steps;
+  // A correction that is not finite never ends the step, the last one neither.
+  const bool last = scheme_.CorrectionFinite() && scheme_.Step() >= model_.steps;
   if (!notConverged || last) PublishStep();
   if (last) {
     ResetSubstructures();

@@ -107,6 +107,9 @@ class TestEngine : public QObject, public RunContext {
   void Guarded(Command&& command);
   bool ModeChangeRefused();
 
+  // Why Start must not begin a run: the server, the substructures, an evaluation's model and
+  // patterns. Empty when it may.
+  std::string StartRefusal() const;
   void StartEvaluation();
   void StartHybridTest();
   void StartWorkers();
@@ -131,6 +134,7 @@ class TestEngine : public QObject, public RunContext {
   void ResetSubstructures();
   void StopSubstructures();
   void OnConnectionLost(int number);
+  void OnForcesRefused(int number);
   double PatternValue(int pattern, int dof) const;
 
   ProjectModel& model_;
@@ -146,6 +150,9 @@ class TestEngine : public QObject, public RunContext {
   Vector referenceForces_;
   // Targets a hold kept back; Continue checks them again.
   std::optional<ExchangeTargets> heldExchange_;
+  // Answers to the current exchange refused, by substructure (position k - 1).
+  static constexpr int kRefusedAnswersBeforeHold = 3;
+  std::vector<int> refusedAnswers_;
   // Numbers the runs, so a step message queued before a Stop is not handled by a later run.
   uint64_t runNumber_ = 0;
   // A step handler is on the stack, and the step messages that arrived meanwhile.

@@ -48,6 +48,10 @@ bool InitialAcceleration(AnalysisState& state, Operator& op) {
 int CorrectAcceleration(AnalysisState& state, Operator& op) {
   const Vector ma = state.MassTimesAcceleration();
   const Vector u = state.UnbalancedForce();
+  const Vector delta = state.effectiveInverse * u;
+  // NaN > 1e-6 is false: a non-finite correction would pass for converged.
+  for (int i = 0; i < delta.Size(); ++i)
+    if (!std::isfinite(delta[i])) return kCorrectionNotFinite;
 
   std::string text;
   for (int i = 0; i < state.n; ++i)
@@ -56,7 +60,6 @@ int CorrectAcceleration(AnalysisState& state, Operator& op) {
   if (TextFile::Append(TracePath(state), text))
     op.ShowMessage("Failed: Can not create IntermediateForce.txt ");
 
-  const Vector delta = state.effectiveInverse * u;
   state.a = state.a + delta;
 
   state.largestCorrection = 0.0;

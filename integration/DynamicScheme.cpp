@@ -9,6 +9,7 @@
 
 std::string DynamicScheme::Prepare(Operator& op) {
   state_.Prepare(model_);
+  correctionFinite_ = true;
   Intergrator& integrator = integrators_.Create(model_, state_);
   const Matrix meff = integrator.EffectiveMatrix();
   // Every acceleration solve of the test goes through this inverse.
@@ -20,8 +21,8 @@ std::string DynamicScheme::Prepare(Operator& op) {
   // NaN or infinite entries (an evaluation without patterns, a typed "inf") would send
   // non-numbers to the rigs as targets.
   if (!AllFinite(meff) || !AllFinite(inverse))
-    return "The effective matrix is not finite: check mass, damping and stiffness (run a "
-           "stiffness evaluation with at least one pattern). The test was not started.";
+    return "The effective matrix is not finite: check mass, damping and stiffness. The test "
+           "was not started.";
 
   ResultFiles::CreateResultFiles(state_, op);
   ResultFiles::CreateCommitFiles(state_, op);
@@ -49,6 +50,8 @@ bool DynamicScheme::FirstStep(Operator& op) {
 
 bool DynamicScheme::Exchange(Operator& op) {
   const int notConverged = CorrectAcceleration(state_, op);
+  correctionFinite_ = notConverged != kCorrectionNotFinite;
+  if (!correctionFinite_) return true;
   integrators_.current->Correct();
   ResultFiles::WriteResultRows(state_, op);
   return notConverged != 0;

@@ -19,6 +19,7 @@ class DynamicScheme : public HybridScheme {
   std::string Prepare(Operator& op) override;
   bool FirstStep(Operator& op) override;
   bool Exchange(Operator& op) override;
+  bool CorrectionFinite() const override { return correctionFinite_; }
   void Advance(Operator& op) override;
   Vector Targets(int sub) const override;
   TargetMeaning MeaningOf(int sub, int index) const override;
@@ -34,4 +35,5 @@ class DynamicScheme : public HybridScheme {
   ProjectModel& model_;
   AnalysisState state_;
   IntegratorSet integrators_;
+  bool correctionFinite_ = true;
 };

@@ -24,6 +24,9 @@ class HybridScheme {
   // One completed exchange: correction, re-derivation, result rows. True while the step has not
   // converged.
   virtual bool Exchange(Operator& op) = 0;
+  // False once an exchange's correction was not a finite number: the state is then left as it
+  // was before that exchange, and the step can never converge.
+  virtual bool CorrectionFinite() const = 0;
   // The converged step is committed (commit rows where the program has them), the next predicted.
   virtual void Advance(Operator& op) = 0;
   // Targets of substructure `sub` (1-based) for the current step.

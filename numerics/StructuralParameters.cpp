@@ -53,17 +53,26 @@ StructuralParameters StructuralParameters::Frequencies(const Matrix& massMatrix,
   r.KDS = Restrict(K, r.dynamicDofs, r.staticDofs);
   r.KSD = Restrict(K, r.staticDofs, r.dynamicDofs);
   r.KS = Restrict(K, r.staticDofs, r.staticDofs);
-  if (p == 0) return r;
+  if (p == 0) {
+    r.noFrequencies = "no DOF has mass";
+    return r;
+  }
 
   if (r.staticDofs.empty()) {
     r.Kc = r.KD;
   } else {
     const Matrix KSinverse = GaussJordanInverse(r.KS);
-    if (KSinverse.Empty()) return r;
+    if (KSinverse.Empty()) {
+      r.noFrequencies = "the stiffness of the massless DOFs (InitKS) is singular";
+      return r;
+    }
     r.Kc = r.KD - ((r.KDS * KSinverse) * r.KSD);
   }
   const Matrix massDinverse = GaussJordanInverse(r.massD);
-  if (massDinverse.Empty()) return r;
+  if (massDinverse.Empty()) {
+    r.noFrequencies = "the masses (MassD) have no inverse";
+    return r;
+  }
   r.IMK = massDinverse * r.Kc;
 
   r.eigenvalues = Eigenvalues(r.IMK);
@@ -93,4 +102,16 @@ Matrix StructuralParameters::RayleighDamping(const Matrix& massMatrix,
   const double alpha = ((w1 * xi2 - w2 * xi1) * ((w1 * 2.0) * w2)) / den;
   const double beta = ((w1 * xi1 - w2 * xi2) * 2.0) / den;
   return alpha * massMatrix + beta * initialStiffness;
+}
+
+std::string StructuralParameters::RayleighProblem(const Vector& omega) {
+  if (omega.Size() == 0) return "the stiffness evaluation gave no natural frequencies";
+  const int lowest = omega.Size() > 1 ? 2 : 1;
+  for (int i = 0; i < lowest; ++i)
+    if (!std::isfinite(omega[i]))
+      return "a lowest natural frequency is not a finite number (a negative eigenvalue)";
+  // The coefficients divide by w1^2 - w2^2.
+  if (lowest == 2 && omega[0] * omega[0] == omega[1] * omega[1])
+    return "equal natural frequencies make Rayleigh damping undefined";
+  return {};
 }

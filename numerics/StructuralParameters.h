@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "Matrix.h"
@@ -16,6 +17,8 @@ struct StructuralParameters {
   Vector eigenvalues;  // unsorted, as the eigenvalue routine returns them
   Vector omega;        // ascending
   Vector periods;      // 6.2831853071796 / omega
+  // Why there are no frequencies, for the operator; empty when they were derived.
+  std::string noFrequencies;
 
   // Initial stiffness only; the rest follows from Frequencies and RayleighDamping.
   static Matrix AverageStiffness(const Matrix& stiffnessSum, int patternCount);
@@ -26,4 +29,7 @@ struct StructuralParameters {
   // frequency the damping is zero.
   static Matrix RayleighDamping(const Matrix& massMatrix, const Matrix& initialStiffness,
                                 const Vector& omega, double xi1, double xi2);
+  // Why these frequencies give no Rayleigh damping (equal or non-finite lowest frequencies, or
+  // none at all); empty when they give one.
+  static std::string RayleighProblem(const Vector& omega);
 };

@@ -63,6 +63,8 @@ class ProjectModel {
   int frequencyCount = 0;
   Vector omega;
   Vector periods;
+  // Why the last evaluation derived no Rayleigh damping; empty when it did or none ran.
+  std::string rayleighFailure;
 
   // Stiffness evaluation
   Matrix sePatterns;

@@ -78,6 +78,8 @@ bool DeriveFrequencies(ProjectModel& model, Operator& op) {
     ReportFileError(op, file.Path(), file.LastError());
     return false;
   }
+  if (!sp.noFrequencies.empty())
+    op.AppendStatus("Frequencies could not be derived: " + sp.noFrequencies);
   model.omega = sp.omega;
   model.periods = sp.periods;
   model.frequencyCount = sp.omega.Size();
@@ -85,10 +87,26 @@ bool DeriveFrequencies(ProjectModel& model, Operator& op) {
 }
 
 void DeriveRayleighDamping(ProjectModel& model, Operator& op) {
-  model.damping = StructuralParameters::RayleighDamping(model.massMatrix, model.initialStiffness,
-                                                        model.omega, model.dampingRatio1,
-                                                        model.dampingRatio2);
+  std::string problem = StructuralParameters::RayleighProblem(model.omega);
+  const Matrix damping =
+      problem.empty() ? StructuralParameters::RayleighDamping(model.massMatrix,
+                                                              model.initialStiffness, model.omega,
+                                                              model.dampingRatio1,
+                                                              model.dampingRatio2)
+                      : Matrix();
+  if (problem.empty() && !AllFinite(damping))
+    problem = "the Rayleigh coefficients are not finite numbers";
+  if (!problem.empty()) {
+    // A test would run undamped, or with non-numbers, without a word: it is refused at Start.
+    model.damping = Matrix(model.dofCount, model.dofCount, 0.0);
+    model.dampingDefined = 0;
+    model.rayleighFailure = problem;
+    op.AppendStatus("Rayleigh damping could not be derived: " + problem);
+    return;
+  }
+  model.damping = damping;
   model.dampingDefined = 1;
+  model.rayleighFailure.clear();
   StructuralParameterFile file(model.projectFolder);
   if (!file.AppendMatrix("Damping:\n", model.damping))
     op.ShowMessage("Failed: StructualParameterss.txt does not exit");

@@ -94,6 +94,11 @@ void CSEvalDlg::OnBnClickedSave() {
   FieldExchange exchange(op_);
   const Matrix patterns = grid_->Values(exchange);
   if (exchange.Failed()) return;
+  // Patterns that measure nothing are not stored: the dialog stays open for the values.
+  if (const std::string refusal = PatternTable::PatternRefusal(patterns); !refusal.empty()) {
+    op_.ShowMessage(refusal, Operator::Icon::Warning);
+    return;
+  }
   PatternTable::StorePatterns(model_, patterns, op_);
   accept();
 }
@@ -106,6 +111,10 @@ void CSEvalDlg::OnBnClickedReadFile() {
   if (!path) return;
   const std::optional<std::vector<double>> values = PatternTable::ReadPatternFile(*path, op_);
   if (!values) return;
+  if (const std::string refusal = PatternTable::PatternValuesRefusal(*values); !refusal.empty()) {
+    op_.ShowMessage(refusal, Operator::Icon::Warning);
+    return;
+  }
   char message[64];
   std::snprintf(message, sizeof message, "SEStep = %d", static_cast<int>(values->size()));
   op_.ShowMessage(message);

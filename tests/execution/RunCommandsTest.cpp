@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "tests/support/EngineRig.h"
 #include "execution/PatternTable.h"
 #include "comm/TraceFiles.h"
+#include "integration/DynamicScheme.h"
 #include "project/StructuralParameterFile.h"
 
 namespace {
@@ -187,8 +189,9 @@ TEST(RunCommands, LostControllerHoldsTheRun) {
   }
 }
 
-// Forces that are finite alone but overflow when assembled make the next targets infinite or
-// NaN: the run is held before any of them goes out, and holds again on Continue.
+// Forces that are finite alone but overflow when assembled make the correction, and with it the
+// next targets, infinite or NaN: the step never passes for converged, the run is held before
+// any target goes out, and holds again on Continue.
 TEST(RunCommands, TargetsThatAreNotFiniteHoldTheRunBeforeAnyIsSent) {
   EngineRig rig;
   DefineEvaluatedFrame(rig, 10);
@@ -203,16 +206,17 @@ TEST(RunCommands, TargetsThatAreNotFiniteHoldTheRunBeforeAnyIsSent) {
   auto refusals = [&] {
     int count = 0;
     for (const std::string& line : rig.op.statusLines)
-      count += line.rfind("Refused: Sub-", 0) == 0;
+      count += line.rfind("Refused: ", 0) == 0;
     return count;
   };
   ASSERT_TRUE(rig.RunUntil([&] { return refusals() == 1; }));
   const int refused = rig.StatusIndex("Zivudideduz: Hold") - 1;
   ASSERT_GE(refused, 0);
-  EXPECT_NE(rig.op.statusLines[static_cast<size_t>(refused)].find(
-                "is not a finite number; the run is held"),
-            std::string::npos)
-      << rig.op.statusLines[static_cast<size_t>(refused)];
+  EXPECT_EQ(rig.op.statusLines[static_cast<size_t>(refused)],
+            "Refused: the correction of step 1 is not a finite number, so the step cannot "
+            "converge; the run is held");
+  // Nothing of the exchange was recorded as a result.
+  EXPECT_EQ(rig.Table("Displacemnet.txt").size(), 1u + 1);
   EXPECT_TRUE(rig.engine->Control().Controls().resume);
   // Only the first exchange's targets went out.
   EXPECT_EQ(rig.Table("SendData.txt").size(), 1u + 2);
@@ -292,6 +296,84 @@ TEST(RunCommands, RunModeIsKeptWhileARunIsActive) {
   }
 }
 
+// Started without its rigs, a run would wait for ever with the Start lamp lit.
+TEST(RunCommands, StartNeedsAListeningServerAndEverySubstructureOnline) {
+  {
+    ProjectModel model;
+    RecordingOperator op;
+    DynamicScheme scheme(model);
+    TestEngine engine(model, Variant::Pelvaro(), op, scheme);
+    engine.SelectHybridTest();
+    engine.Start();
+    EXPECT_FALSE(engine.RunActive());
+    ASSERT_EQ(op.messages.size(), 1u);
+    EXPECT_EQ(op.messages[0].text,
+              "No server is listening: start the server on the Server page first. Nothing was "
+              "started.");
+  }
+  for (const bool evaluation : {false, true}) {
+    SCOPED_TRACE(evaluation ? "evaluation" : "hybrid test");
+    EngineRig rig;
+    DefineEvaluatedFrame(rig, 10);
+    PatternTable::StorePatterns(rig.model, PatternTable::DefaultPatterns(2), rig.op);
+    rig.Launch({"--k", "300,-100;-100,100"});
+    if (evaluation) {
+      rig.engine->SelectStiffnessEvaluation();
+      rig.engine->SetupClosed();
+    } else {
+      rig.engine->SelectHybridTest();
+    }
+    const CommandControls before = rig.engine->Control().Controls();
+    rig.op.messages.clear();
+    rig.engine->Start();
+    EXPECT_FALSE(rig.engine->RunActive());
+    EXPECT_EQ(rig.engine->Control().Controls(), before);
+    ASSERT_EQ(rig.op.messages.size(), 1u);
+    EXPECT_EQ(rig.op.messages[0].text,
+              "Sub-2 is not online: every substructure must be connected before Start. Nothing "
+              "was started.");
+    EXPECT_EQ(rig.Table("SendData.txt").size(), 1u);
+    for (const std::string& line : rig.op.statusLines)
+      EXPECT_EQ(line.rfind("Zivudideduz: Start", 0), std::string::npos) << line;
+  }
+}
+
+// An evaluation whose patterns measure nothing ends in NaN stiffness: refused at Start.
+TEST(RunCommands, EvaluationsThatMeasureNothingAreNotStarted) {
+  struct Case {
+    const char* name;
+    std::function<void(ProjectModel&)> change;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a zero in a pattern", [](ProjectModel& m) { m.sePatterns(2, 2) = 0.0; },
+       "pattern 2, DOF 2 is 0: a zero displacement measures no stiffness. The evaluation was "
+       "not started."},
+      {"no patterns", [](ProjectModel& m) { m.patternCount = 0; },
+       "no displacement patterns: an evaluation needs at least one. The evaluation was not "
+       "started."},
+      {"no DOFs", [](ProjectModel& m) { m.dofCount = 0; },
+       "The model has no DOFs: an evaluation has nothing to displace. Nothing was started."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineRig rig;
+    DefineEvaluatedFrame(rig, 10);
+    PatternTable::StorePatterns(rig.model, PatternTable::DefaultPatterns(2), rig.op);
+    c.change(rig.model);
+    LaunchFrameControllers(rig);
+    rig.engine->SelectStiffnessEvaluation();
+    rig.engine->SetupClosed();
+    rig.op.messages.clear();
+    rig.engine->Start();
+    EXPECT_FALSE(rig.engine->RunActive());
+    ASSERT_EQ(rig.op.messages.size(), 1u);
+    EXPECT_EQ(rig.op.messages[0].text, c.message);
+    EXPECT_EQ(rig.Table("SendData.txt").size(), 1u);
+    EXPECT_FALSE(rig.HasStatus("Zivudideduz: Start Stiffness Evaluation"));
+  }
+}
+
 TEST(RunCommands, RefusedStartsSendNothing) {
   struct Case {
     std::string name;
@@ -320,6 +402,63 @@ TEST(RunCommands, RefusedStartsSendNothing) {
          m.integration = {1, "HHT", Vector()};
        },
        "", true},
+      // Nothing that is not a finite number may reach a rig: refused with what is at fault.
+      {"Rayleigh damping never derived", [](ProjectModel& m) { m.dampingDefined = 0; },
+       "Rayleigh damping is not derived yet: run a stiffness evaluation first", false},
+      {"Rayleigh damping that could not be derived",
+       [](ProjectModel& m) {
+         m.dampingDefined = 0;
+         m.rayleighFailure = "equal natural frequencies make Rayleigh damping undefined";
+       },
+       "Rayleigh damping could not be derived: equal natural frequencies make Rayleigh damping "
+       "undefined. The test was not started.",
+       false},
+      {"mass not a number", [](ProjectModel& m) { m.massMatrix(2, 2) = std::nan(""); },
+       "The mass of DOF 2 is nan: a mass must be a finite number.", false},
+      {"damping matrix infinite",
+       [](ProjectModel& m) {
+         m.dampingType = 1;
+         m.damping(1, 2) = INFINITY;
+       },
+       "The damping matrix holds a value that is not a finite number", false},
+      {"stiffness not a number", [](ProjectModel& m) { m.initialStiffness(1, 1) = std::nan(""); },
+       "The initial stiffness holds a value that is not a finite number", false},
+      {"no steps", [](ProjectModel& m) { m.steps = 0; },
+       "The number of steps is 0: a test needs at least one step.", false},
+      {"negative steps", [](ProjectModel& m) { m.steps = -5; },
+       "The number of steps is -5: a test needs at least one step.", false},
+      {"interval 0", [](ProjectModel& m) { m.interval = 0.0; }, "The interval 0 cannot step a test",
+       false},
+      {"interval whose square overflows", [](ProjectModel& m) { m.interval = 1e300; },
+       "The interval 1e+300 cannot step a test", false},
+      {"record line not a number",
+       [](ProjectModel& m) {
+         m.SetGroundMotion(Vector(std::vector<double>(20, 0.1)));
+         m.groundMotion[3] = std::nan("");
+         m.groundMotionFile = "quake.txt";
+         m.groundMotionDOFs = IndexVector(2, 1);
+       },
+       "The ground-motion record quake.txt, line 4, is nan: a record value must be a finite "
+       "number.",
+       false},
+      {"mass times the record overflows",
+       [](ProjectModel& m) {
+         m.SetGroundMotion(Vector(std::vector<double>(20, 0.1)));
+         m.groundMotion[7] = -2.0;
+         m.groundMotionDOFs = IndexVector(std::vector<int32_t>{0, 1});
+         m.massMatrix(2, 2) = 1e308;
+       },
+       "The ground-motion force on DOF 2 is not a finite number: its mass times record line 8 "
+       "(-2) overflows.",
+       false},
+      {"load coefficient not a number",
+       [](ProjectModel& m) { m.exloadsTypes[1].values[0] = std::nan(""); },
+       "Load dead: value 1 is nan; a load definition must hold finite numbers.", false},
+      {"load that overflows during the test",
+       [](ProjectModel& m) {
+         m.exloadsTypes[0].values = Vector(std::vector<double>{1e308, 12.0, 0.0, 1e308});
+       },
+       "Load wave is inf at time 0.08 (step 8): a load must be a finite number.", false},
       {"load times not increasing",
        [](ProjectModel& m) {
          m.SetExloadsTypes(
@@ -342,6 +481,8 @@ TEST(RunCommands, RefusedStartsSendNothing) {
     EXPECT_FALSE(rig.engine->RunActive());
     EXPECT_EQ(rig.engine->Control().Controls(), before);
     EXPECT_EQ(rig.Table("SendData.txt").size(), 1u);
+    // The start line belongs to a test that starts.
+    EXPECT_FALSE(rig.HasStatus("Zivudideduz: Start"));
     if (c.fatal) {
       EXPECT_EQ(rig.fatalErrors, std::vector<std::string>{c.message});
       EXPECT_TRUE(rig.op.messages.empty());

@@ -256,6 +256,36 @@ TEST(PeerInput, AnAnswerThatIsNotAFiniteNumberIsNotUsed) {
   EXPECT_EQ(rig.Text("SendData.txt").find("inf"), std::string::npos);
 }
 
+// A rig that only ever answers non-numbers would keep the exchange waiting for ever: after its
+// third refused answer to one exchange the run is held and the operator told.
+TEST(PeerInput, ThreeRefusedAnswersToOneExchangeHoldTheRun) {
+  const FaultFrame frame = TwoSubstructureFrame(40);
+  EngineRig rig;
+  frame.Define(rig);
+  rig.Launch(frame.springs[0].Options());
+  SpringPeer peer(rig.engine->ListeningPort(), frame.springs[1].k[0][0],
+                  [](int exchange, QByteArray answer) {
+                    if (exchange < 10) return answer;
+                    const QByteArray bad = EncodeForces(2, std::vector<double>{std::nan("")});
+                    // Exchange 10 gets two refused answers, exchange 11 three.
+                    return exchange == 10 ? bad + bad + answer : bad + bad + bad;
+                  });
+  ASSERT_TRUE(peer.Register());
+  RunWatch watch(rig);
+  rig.engine->SelectHybridTest();
+  rig.engine->Start();
+  const std::string held =
+      "Sub-2 answered this exchange 3 times with forces that are not finite numbers; the run is "
+      "held";
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.HasStatus(held); }));
+  EXPECT_EQ(rig.StatusIndex("Zivudideduz: Hold"), rig.StatusIndex(held) + 1);
+  EXPECT_EQ(watch.exchanges, 10);
+  EXPECT_TRUE(rig.engine->RunActive());
+  EXPECT_TRUE(rig.engine->Control().Controls().resume);
+  rig.engine->Stop();
+  EXPECT_FALSE(rig.engine->RunActive());
+}
+
 TEST(PeerInput, APeerThatClosesAfterItsAnswerIsSentNothingMore) {
   struct Case {
     const char* name;

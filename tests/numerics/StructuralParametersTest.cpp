@@ -273,7 +273,58 @@ TEST_F(StructuralParameterFileTest, ModelWithoutMassDerivesNoFrequencies) {
   EXPECT_NE(text.find("MassD:\nInitK:\n"), std::string::npos);
   EXPECT_NE(text.find("InitKD:InitKDS:\nInitKSD:\n\n\nInitKS:\n4.000000\t-1.000000\t\n"),
             std::string::npos);
-  EXPECT_NE(text.find("IMK:\nD:\nFrequency:\nPeriod:\nDamping:\n"), std::string::npos);
+  // No frequencies, so no Rayleigh damping: the operator is told, nothing is stored.
+  EXPECT_TRUE(text.ends_with("IMK:\nD:\nFrequency:\nPeriod:\n")) << text;
+  EXPECT_EQ(op_.statusLines,
+            (std::vector<std::string>{
+                "Frequencies could not be derived: no DOF has mass",
+                "Rayleigh damping could not be derived: the stiffness evaluation gave no natural "
+                "frequencies"}));
+  EXPECT_EQ(model_.dampingDefined, 0);
+}
+
+// Rayleigh damping that cannot be derived is never stored, also over one derived before: a test
+// would otherwise run undamped or with non-numbers.
+TEST_F(StructuralParameterFileTest, RayleighDampingThatCannotBeDerivedIsNotStored) {
+  struct Case {
+    const char* name;
+    Matrix mass, stiffnessSum;
+    std::vector<std::string> status;
+  };
+  const Case cases[] = {
+      {"equal frequencies", FromRows({{1, 0}, {0, 1}}), FromRows({{100, 0}, {0, 100}}),
+       {"Rayleigh damping could not be derived: equal natural frequencies make Rayleigh damping "
+        "undefined"}},
+      {"singular stiffness of the massless DOFs", FromRows({{1, 0}, {0, 0}}),
+       FromRows({{100, 0}, {0, 0}}),
+       {"Frequencies could not be derived: the stiffness of the massless DOFs (InitKS) is "
+        "singular",
+        "Rayleigh damping could not be derived: the stiffness evaluation gave no natural "
+        "frequencies"}},
+      {"negative eigenvalue", FromRows({{1, 0}, {0, 1}}), FromRows({{-100, 0}, {0, 50}}),
+       {"Rayleigh damping could not be derived: a lowest natural frequency is not a finite "
+        "number (a negative eigenvalue)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    op_.statusLines.clear();
+    model_.SetDofCount(2);
+    model_.massMatrix = c.mass;
+    model_.stiffnessSum = c.stiffnessSum;
+    model_.patternCount = 1;
+    model_.dampingType = 0;
+    model_.dampingRatio1 = model_.dampingRatio2 = 0.05;
+    model_.rayleighDefined = 1;
+    model_.damping = FromRows({{9, 0}, {0, 9}});
+    model_.dampingDefined = 1;
+    ASSERT_TRUE(StructuralParameterFile(model_.projectFolder).Create(1));
+    DeriveStructuralParameters(model_, op_);
+    EXPECT_EQ(op_.statusLines, c.status);
+    EXPECT_EQ(model_.dampingDefined, 0);
+    EXPECT_EQ(model_.damping, Matrix(2, 2, 0.0));
+    EXPECT_EQ(model_.rayleighFailure, c.status.back().substr(c.status.back().find(": ") + 2));
+    EXPECT_EQ(FileText().find("Damping:"), std::string::npos);
+  }
 }
 
 TEST_F(StructuralParameterFileTest, CreateTruncatesAndAppendNeverCreates) {

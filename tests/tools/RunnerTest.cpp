@@ -217,6 +217,48 @@ TEST(RunnerTest, GivesUpWhenTheControllersDoNotComeIn) {
       << runner.Err();
 }
 
+// A pattern file that measures nothing is refused before any controller is waited for.
+TEST(RunnerTest, RefusesAPatternFileThatMeasuresNothingBeforeListening) {
+  TempFolder folder;
+  CopyExample(folder, "single-dof");
+  WriteBytes(folder / "patterns.txt", "100\n0\n300\n");
+  Runner runner(folder.Path(), {"single-dof.crd", "--port", "0", "--evaluate", "patterns.txt"});
+  EXPECT_EQ(runner.Finish(), 2);
+  EXPECT_NE(runner.Err().find("pattern 2 is 0: a zero displacement measures no stiffness"),
+            std::string::npos)
+      << runner.Err();
+  EXPECT_EQ(runner.Out().find("Listening"), std::string::npos) << runner.Out();
+}
+
+// Equal lowest frequencies make the Rayleigh coefficients non-finite: the evaluation tells the
+// operator, the test is refused with the reason, and no test target reaches the rig.
+TEST(RunnerTest, RefusesATestWhoseRayleighDampingCouldNotBeDerived) {
+  TempFolder folder;
+  WriteBytes(folder / "twin.crd",
+             Crlf("*Pelvaro\n**Model\n*ControlDOFs\n2\n*Mass\n1;1.000000\n2;1.000000\n"
+                  "*DampingType\nRayleigh\n0.050000,0.050000\n*ExternalloadsType\n1\n"
+                  "one,Constants,1.000000\n*Externalloads\n1;one\n2;one\n**Intergration\n"
+                  "*IntergrationAlgorithm\nImplicit,Newmarkbeita,0.250000,0.500000\n"
+                  "*Interval\n0.010000\n*Steps\n20\n**Server\n*Port\n1630\n**Sub\n"
+                  "*SubNum\n1\n"));
+  Runner runner(folder.Path(), {"twin.crd", "--port", "0", "--evaluate", "default", "--test"});
+  const int port = runner.Port();
+  ASSERT_GT(port, 0) << runner.Out();
+  auto subsim = StartSubsim(port, {"--k", "100", "--keep"});
+  EXPECT_EQ(runner.Finish(), 1) << runner.Out() << runner.Err();
+  EXPECT_NE(runner.Out().find("Rayleigh damping could not be derived: equal natural frequencies "
+                              "make Rayleigh damping undefined"),
+            std::string::npos)
+      << runner.Out();
+  EXPECT_NE(runner.Err().find("Rayleigh damping could not be derived: equal natural frequencies "
+                              "make Rayleigh damping undefined. The test was not started."),
+            std::string::npos)
+      << runner.Err();
+  // The evaluation's twelve sub-steps only.
+  EXPECT_EQ(LineCount(folder / "SendData.txt"), 1 + 12);
+  EXPECT_FALSE(fs::exists(folder / "Displacemnet.txt"));
+}
+
 struct BadProjectCase {
   const char* name;
   const char* text;

@@ -257,11 +257,15 @@ TEST(SubPage, TheCountTheDofsAndTheProjectCannotChangeWhileARunIsActive) {
   rig.model.patternCount = 1;
   rig.model.projectFolder = rig.start.Path().string();
 
-  // The second substructure never comes, so the evaluation waits for it.
+  ASSERT_TRUE(rig.Launch({"--keep"}));
+  rig.model.SetControlDofs(2, IndexVector(1, 1));
+
+  // Held before its first exchange completes, the evaluation stays active.
   Child<QRadioButton>(*rig.window, "evaluationRadio")->click();
   WhenModal<CSEvalDlg>([](CSEvalDlg& dialog) { dialog.reject(); });
   Click(*rig.window, "setupButton");
   Click(*rig.window, "startButton");
+  Click(*rig.window, "holdButton");
   ASSERT_TRUE(rig.engine->RunActive());
   rig.op.messages.clear();
   QTest::keyClick(Child<QLineEdit>(page, "subCountField"), '5');

@@ -258,6 +258,7 @@ namespace {
 TEST(MainWindowDeathTest, AnUnknownAlgorithmMetAtStartEndsTheProgramSilently) {
   WindowRig rig;
   DefineOneDof(rig, "HHT", 10);
+  ASSERT_TRUE(rig.Launch({"--k", "100"}));
   Child<QRadioButton>(*rig.window, "hybridRadio")->click();
   EXPECT_EXIT(Click(*rig.window, "startButton"), ::testing::ExitedWithCode(255), "^$");
 }

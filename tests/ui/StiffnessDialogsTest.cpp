@@ -127,15 +127,30 @@ TEST(SEEvalDialog, TheOpenDialogGrowsToShowTheNewTable) {
     EXPECT_FALSE(dialog.Grid()->Cell(r, 1)->visibleRegion().isEmpty()) << "pattern " << r + 1;
 }
 
-TEST(SEEvalDialog, SaveReadsTypedCellsAndEmptyOnesAsZero) {
+TEST(SEEvalDialog, SaveReadsTypedCellsAndRefusesAZeroDisplacement) {
   Project p(2);
   CSEvalDlg dialog(p.model, Variant::Pelvaro(), p.op, p.chooser);
+  dialog.show();
   Child<QLineEdit>(dialog, "stepsField")->setText("2");
   dialog.Grid()->Cell(0, 0)->setText("1.5");
+  dialog.Grid()->Cell(0, 1)->setText("-1");
   dialog.Grid()->Cell(1, 1)->setText("2.5mm");
+  // An empty cell is 0, which measures nothing: nothing is stored, the dialog stays open.
   Child<QPushButton>(dialog, "saveButton")->click();
+  EXPECT_TRUE(dialog.isVisible());
+  ASSERT_EQ(p.op.messages.size(), 1u);
+  EXPECT_EQ(p.op.messages[0].text,
+            "pattern 2, DOF 1 is 0: a zero displacement measures no stiffness");
+  EXPECT_EQ(p.model.patternCount, 0);
+  EXPECT_FALSE(std::filesystem::exists(p.File("StructualParameterss.txt")));
+
+  dialog.Grid()->Cell(1, 0)->setText("3");
+  Child<QPushButton>(dialog, "saveButton")->click();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
   Matrix expected(2, 2);
   expected(1, 1) = 1.5;
+  expected(1, 2) = -1.0;
+  expected(2, 1) = 3.0;
   expected(2, 2) = 2.5;
   EXPECT_EQ(p.model.sePatterns, expected);
   EXPECT_EQ(p.model.patternCount, 2);
@@ -168,6 +183,33 @@ TEST(SEEvalDialog, ReadFileTakesOnePatternPerLine) {
 }
 
 TEST(SEEvalDialog, ReadFileCancelledOrFailingKeepsTheDialogOpen) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a zero line", "10\n\n30\n", "pattern 2 is 0: a zero displacement measures no stiffness"},
+      {"empty", "", "no displacement patterns: an evaluation needs at least one"},
+      {"infinite", "10\n1e999\n", "pattern 2 is inf: a displacement must be a finite number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Project p(2);
+    std::ofstream(p.File("patterns.txt")) << c.text;
+    p.chooser.answers.push_back(p.File("patterns.txt").string());
+    CSEvalDlg dialog(p.model, Variant::Pelvaro(), p.op, p.chooser);
+    dialog.show();
+    Child<QPushButton>(dialog, "readFileButton")->click();
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_EQ(p.op.messages.size(), 1u);
+    EXPECT_EQ(p.op.messages[0].text, c.message);
+    EXPECT_EQ(p.op.messages[0].icon, Operator::Icon::Warning);
+    EXPECT_EQ(p.model.patternCount, 0);
+    EXPECT_FALSE(std::filesystem::exists(p.File("StructualParameterss.txt")));
+    EXPECT_FALSE(std::filesystem::exists(p.File("ApplyDis.txt")));
+  }
+
   Project p(2);
   p.chooser.answers.push_back(std::nullopt);
   p.chooser.answers.push_back(p.File("missing.txt").string());
@@ -203,6 +245,7 @@ TEST(SEEvalDialog, TheBoundaryCoordinatorHasNoDefaultOrReadFile) {
   EXPECT_EQ(dialog.findChild<QPushButton*>("defaultButton"), nullptr);
   EXPECT_EQ(dialog.findChild<QPushButton*>("readFileButton"), nullptr);
   Child<QLineEdit>(dialog, "stepsField")->setText("1");
+  dialog.Grid()->Cell(0, 0)->setText("0.25");
   dialog.Grid()->Cell(0, 1)->setText("0.5");
   Child<QPushButton>(dialog, "saveButton")->click();
   EXPECT_EQ(p.model.patternCount, 1);

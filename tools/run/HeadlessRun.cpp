@@ -41,6 +41,7 @@ HeadlessRun::~HeadlessRun() = default;
 std::optional<int> HeadlessRun::Begin() {
   if (const std::optional<int> status = ReadProject()) return status;
   if (const std::optional<int> status = CheckControlDofs()) return status;
+  if (const std::optional<int> status = ReadPatterns()) return status;
 
   if (options_.port >= 0) {
     model_.port = options_.port;
@@ -176,23 +177,36 @@ void HeadlessRun::AssignControlDofs() {
   }
 }
 
+std::optional<int> HeadlessRun::ReadPatterns() {
+  if (options_.evaluate.empty() || options_.evaluate == "default") return std::nullopt;
+  // Checked before the controllers are waited for: a file that measures nothing ends here.
+  std::optional<std::vector<double>> values =
+      PatternTable::ReadPatternFile(options_.evaluate, op_);
+  if (!values) return kRunUsage;
+  if (const std::string refusal = PatternTable::PatternValuesRefusal(*values); !refusal.empty()) {
+    op_.ShowMessage(options_.evaluate + ": " + refusal);
+    return kRunUsage;
+  }
+  patternValues_ = std::move(*values);
+  return std::nullopt;
+}
+
 void HeadlessRun::StartEvaluation() {
   Matrix patterns;
   if (options_.evaluate == "default") {
     patterns = PatternTable::DefaultPatterns(model_.dofCount);
   } else {
-    const std::optional<std::vector<double>> values =
-        PatternTable::ReadPatternFile(options_.evaluate, op_);
-    if (!values) return Finish(kRunUsage);
-    op_.ShowMessage("SEStep = " + std::to_string(values->size()));
-    patterns = PatternTable::PatternsFromValues(*values, model_.dofCount);
+    op_.ShowMessage("SEStep = " + std::to_string(patternValues_.size()));
+    patterns = PatternTable::PatternsFromValues(patternValues_, model_.dofCount);
     // The boundary program's setup has no "ReadFile", so it keeps no record of the values.
-    if (!variant_.boundary) PatternTable::WriteApplyDis(model_.projectFolder, *values, op_);
+    if (!variant_.boundary) PatternTable::WriteApplyDis(model_.projectFolder, patternValues_, op_);
   }
   PatternTable::StorePatterns(model_, patterns, op_);
   engine_->SelectStiffnessEvaluation();
   engine_->SetupClosed();
   engine_->Start();
+  // Refused: the reason has been shown.
+  if (!engine_->RunActive() && !finishing_) Finish(kRunFailed);
 }
 
 void HeadlessRun::OnEvaluationCompleted() {

@@ -36,6 +36,8 @@ class HeadlessRun : public QObject {
   std::optional<int> ReadProject();
   // Every substructure gets a DOF list that fits the model.
   std::optional<int> CheckControlDofs();
+  // The values of an --evaluate file, read and checked.
+  std::optional<int> ReadPatterns();
   void OnRegistered(int number);
   void OnWaitTimeout();
   void AssignControlDofs();
@@ -58,6 +60,7 @@ class HeadlessRun : public QObject {
   std::unique_ptr<TestEngine> engine_;
   RunSeries series_;
   QTimer waitTimer_;
+  std::vector<double> patternValues_;
   bool evaluated_ = false;
   bool testing_ = false;
   bool finishing_ = false;

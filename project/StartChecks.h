@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+class ProjectModel;
+
+// What Start checks in the model before a hybrid test touches a file or a rig: every value the
+// test computes from the project must be a finite number, or the rigs would be sent non-numbers.
+// Each check gives the reason it refuses, naming the value at fault; empty when it passes.
+namespace StartChecks {
+
+// Steps, interval, load definitions and (the dynamic coordinator) ground motion, masses,
+// damping and stiffness, in that order.
+std::string HybridTestRefusal(const ProjectModel& model, bool boundary);
+
+std::string StepsAndInterval(const ProjectModel& model);
+// The assigned load definitions at every time of the test.
+std::string Loads(const ProjectModel& model, bool boundary);
+// The record's values, and the ground-motion force they give with the masses.
+std::string GroundMotion(const ProjectModel& model);
+std::string Matrices(const ProjectModel& model);
+
+}  // namespace StartChecks

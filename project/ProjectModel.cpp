@@ -209,6 +209,22 @@ Vector ProjectModel::GroundMotionForce(int k) {
   return groundMotionForce;
 }
 
+bool ProjectModel::HoldsPerDofData() const {
+  return massDefined == 1 || dampingDefined == 1 || stiffnessAvailable == 1 ||
+         exloadsTypesDefined == 1 || exloadsAssigned == 1 || groundMotionAssigned == 1 ||
+         equivalentStiffnessDefined == 1;
+}
+
+void ProjectModel::ChangeDofCount(int n) {
+  SetDofCount(n);
+  massDefined = dampingDefined = stiffnessAvailable = 0;
+  exloadsTypesDefined = exloadsAssigned = 0;
+  groundMotionAssigned = 0;
+  groundMotionDOFs = IndexVector(dofCount, 0);
+  equivalentStiffnessDefined = 0;
+  frequencyCount = 0;
+}
+
 void ProjectModel::ClearStatusFlags() {
   fromFile = 0;
   massDefined = rayleighDefined = dampingDefined = stiffnessAvailable = 0;

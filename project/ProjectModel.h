@@ -152,4 +152,12 @@ class ProjectModel {
 
   // A new project: fromFile and every status flag 0.
   void ClearStatusFlags();
+
+  // Whether the flags say any per-DOF data is defined: mass, a damping matrix, derived stiffness,
+  // loads or their assignment, ground-motion DOFs, Keq. A count change clears all of it.
+  bool HoldsPerDofData() const;
+  // The operator's change of the DOF count: SetDofCount, and the flags of what it cleared are
+  // cleared too, so the pages and the project file say what is left. The Rayleigh ratios, the
+  // integration and the ground-motion record stay.
+  void ChangeDofCount(int n);
 };

@@ -211,6 +211,13 @@ void CModelDlg::SetLoadPlot(bool load, bool plot) {
 
 void CModelDlg::ShowMassState() { Show(massState_, ByFlag(model_.massDefined)); }
 
+void CModelDlg::ShowDampingState() {
+  const int defined = (model_.rayleighDefined == 1) + (model_.dampingDefined == 1);
+  Show(dampingState_, defined == 2 ? kAvailable : defined == 1 ? kDefined : kUndefined);
+}
+
+void CModelDlg::ShowAssignState() { Show(assignState_, ByFlag(model_.exloadsAssigned)); }
+
 void CModelDlg::ShowIntegrationState() {
   Show(integrationState_, ByFlag(model_.intergrationDefined));
 }
@@ -255,9 +262,11 @@ void CModelDlg::OnEnChangeControlDofs() {
     WriteFields();
     return;
   }
-  // A refused text keeps the count held before, which is set again like any other change.
+  // A refused text keeps the count held before; the count the page showed, typed again, changes
+  // nothing.
   const int held = count_;
   ReadFields();
+  if (count_ == held) return;
   if (count_ > kMaxDofCount) {
     // Its n x n matrices would not fit in memory.
     op_.ShowMessage("The number of control DOFs is limited to " + std::to_string(kMaxDofCount) +
@@ -267,7 +276,24 @@ void CModelDlg::OnEnChangeControlDofs() {
     WriteFields();
     return;
   }
-  model_.SetDofCount(count_);
+  if (model_.HoldsPerDofData() &&
+      !op_.Ask("Changing the number of control DOFs clears the masses, damping, stiffness, loads "
+               "and their assignments. Change it?")) {
+    count_ = held;
+    WriteFields();
+    return;
+  }
+  model_.ChangeDofCount(count_);
+  ShowStatesLeft();
+}
+
+void CModelDlg::ShowStatesLeft() {
+  ShowMassState();
+  ShowDampingState();
+  for (QLineEdit* state : {stiffnessState_, frequencyState_, equKState_}) Show(state, kUnavailable);
+  for (QPushButton* button : {stiffness_, frequency_, equK_}) Enable(button, false);
+  ShowIntegrationState();
+  ShowAssignState();
 }
 
 void CModelDlg::OnBnClickedMass() {
@@ -277,8 +303,7 @@ void CModelDlg::OnBnClickedMass() {
 
 void CModelDlg::OnBnClickedDamping() {
   CDampingDlg(model_, op_, this).exec();
-  const int defined = (model_.rayleighDefined == 1) + (model_.dampingDefined == 1);
-  Show(dampingState_, defined == 2 ? kAvailable : defined == 1 ? kDefined : kUndefined);
+  ShowDampingState();
 }
 
 void CModelDlg::OnBnClickedStiffness() { CStiffnessDlg(model_, this).exec(); }
@@ -296,7 +321,7 @@ void CModelDlg::OnBnClickedExforce() { CExloadsManagerDlg(model_, op_, this).exe
 
 void CModelDlg::OnBnClickedAssign() {
   CAssignExloadsDlg(model_, op_, variant_, this).exec();
-  Show(assignState_, ByFlag(model_.exloadsAssigned));
+  ShowAssignState();
 }
 
 void CModelDlg::OnEnChangeGmFile() { SetLoadPlot(true, false); }

@@ -32,6 +32,8 @@ class CModelDlg : public QWidget {
   void EvaluationCompleted();
   // Tells whether a run is active: the DOF count is not changed under a running test.
   void SetRunActive(std::function<bool()> runActive) { runActive_ = std::move(runActive); }
+  // The ControlDOFs field, which should not keep the keyboard focus when a run moves it there.
+  QLineEdit* DofField() const { return dofField_; }
 
   void OnEnChangeControlDofs();
   void OnBnClickedMass();
@@ -57,7 +59,11 @@ class CModelDlg : public QWidget {
   QFrame* IntegrationFrame(const char* note);
   QFrame* LoadsFrame(const char* note);
   void ShowMassState();
+  void ShowDampingState();
   void ShowIntegrationState();
+  void ShowAssignState();
+  // State fields and buttons after the count changed: what the cleared model still holds.
+  void ShowStatesLeft();
   void ReadFields();
   void WriteFields();
   void SetLoadPlot(bool load, bool plot);

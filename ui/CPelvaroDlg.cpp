@@ -247,6 +247,9 @@ void CPelvaroDlg::ShowControls() {
   holdLamp_->SetLit(lamps.hold);
   continueLamp_->SetLit(lamps.resume);
   stopLamp_->SetLit(lamps.stop);
+  // One stray key in ControlDOFs would resize the model: a run's start or end does not leave the
+  // keyboard focus there.
+  if (modelPage_->DofField()->hasFocus()) statusBox_->setFocus();
 }
 
 void CPelvaroDlg::ShowPage(int index) {

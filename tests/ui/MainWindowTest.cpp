@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -234,7 +235,15 @@ TEST(MainWindow, ACompletedEvaluationLeavesItReadyForAHybridTestOnTheModelPage) 
     });
     Click(*rig.window, "setupButton");
     ASSERT_EQ(rig.model.patternCount, 2);
-    Click(*rig.window, "startButton");
+    // Started with the keyboard: the buttons that the run disables pass the focus on.
+    rig.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rig.window.get()));
+    auto* start = Child<QPushButton>(*rig.window, "startButton");
+    start->setFocus();
+    QTest::keyClick(start, Qt::Key_Space);
+    ASSERT_TRUE(rig.engine->RunActive());
+    // The operator clicks into ControlDOFs while the evaluation runs.
+    rig.window->ModelPage().DofField()->setFocus();
     ASSERT_TRUE(WindowRig::RunUntil(
         [&] { return HasStatus(rig, "Zivudideduz: Compelete Stiffness Evaluation"); }));
     WindowRig::RunUntil([] { return false; }, 50);
@@ -244,6 +253,8 @@ TEST(MainWindow, ACompletedEvaluationLeavesItReadyForAHybridTestOnTheModelPage) 
       EXPECT_EQ(Text(rig.window->ModelPage(), state), "Available") << state;
     for (const char* button : c.enabled)
       EXPECT_TRUE(Child<QPushButton>(rig.window->ModelPage(), button)->isEnabled()) << button;
+    // Not into ControlDOFs, where one stray key would change the model.
+    EXPECT_NE(QApplication::focusWidget(), rig.window->ModelPage().DofField());
     // The Model page is shown, under its own tab.
     EXPECT_TRUE(rig.window->ModelPage().isVisible());
     EXPECT_FALSE(rig.window->SubPage().isVisible());

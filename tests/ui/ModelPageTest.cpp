@@ -36,38 +36,78 @@ struct PageRig {
   CModelDlg page;
 };
 
-TEST(ControlDofs, EveryKeystrokeSetsTheCountAndClearsTheModelButNoStateField) {
-  PageRig rig;
+// Three DOFs with masses, Rayleigh ratios, an integration and an assigned load, as opened.
+void DefineThreeDofs(PageRig& rig) {
   rig.model.SetDofCount(3);
   rig.model.mass = Vector(std::vector<double>{5.0, 6.0, 7.0});
   rig.model.AddExloadsType({"Wind", "Constants", Vector(std::vector<double>{2.0})});
-  rig.model.massDefined = 1;
+  rig.model.exloadsAssignment = {"Wind", "", "Wind"};
+  rig.model.massDefined = rig.model.rayleighDefined = rig.model.intergrationDefined = 1;
   rig.model.exloadsTypesDefined = rig.model.exloadsAssigned = 1;
   rig.page.RefreshModelPage();
   ASSERT_EQ(Text(rig.page, "dofField"), "3");
-
-  auto* field = Child<QLineEdit>(rig.page, "dofField");
-  field->clear();
-  rig.op.messages.clear();
-  struct Step {
-    char key;
-    int count;
-  };
-  for (const Step& step : {Step{'1', 1}, Step{'2', 12}}) {
-    rig.model.mass.Fill(9.0);
-    rig.model.AddExloadsType({"Wind", "Constants", Vector(std::vector<double>{2.0})});
-    QTest::keyClick(field, step.key);
-    EXPECT_EQ(rig.model.dofCount, step.count);
-    EXPECT_EQ(rig.model.mass, Vector(step.count, 0.0));
-    EXPECT_EQ(rig.model.exloadsTypeCount, 0);
-    EXPECT_EQ(rig.model.exloadsAssignment, std::vector<std::string>(step.count));
-  }
-  EXPECT_EQ(rig.State("massState"), "Defined");
-  EXPECT_EQ(rig.State("assignState"), "Defined");
-  EXPECT_EQ(rig.model.massDefined, 1);
 }
 
-TEST(ControlDofs, TextThatIsNoIntegerIsRefusedAndThePreviousCountSetAgain) {
+// A stray key in the field: the count it held, typed again, leaves the model as it was.
+TEST(ControlDofs, TheCountItHeldTypedAgainChangesNothing) {
+  PageRig rig;
+  DefineThreeDofs(rig);
+  auto* field = Child<QLineEdit>(rig.page, "dofField");
+  field->setFocus();
+  field->end(false);
+  QTest::keyClick(field, Qt::Key_Backspace);
+  QTest::keyClick(field, '3');
+  field->selectAll();
+  QTest::keyClick(field, '3');
+  ASSERT_EQ(rig.op.messages.size(), 1u);
+  EXPECT_EQ(rig.op.messages[0].text, "Please enter an integer.");
+  EXPECT_TRUE(rig.op.questions.empty());
+  EXPECT_EQ(rig.model.dofCount, 3);
+  EXPECT_EQ(rig.model.mass, Vector(std::vector<double>{5.0, 6.0, 7.0}));
+  EXPECT_EQ(rig.model.exloadsTypeCount, 1);
+  EXPECT_EQ(rig.model.exloadsAssignment, (std::vector<std::string>{"Wind", "", "Wind"}));
+  EXPECT_EQ(rig.State("massState"), "Defined");
+}
+
+// A new count on a model that holds data asks first; "NO" keeps everything, "Yes" clears the
+// per-DOF data and the state fields show what is left. Once cleared, further keys ask no more.
+TEST(ControlDofs, ANewCountAsksBeforeClearingAndTheStatesShowWhatIsLeft) {
+  for (bool answer : {false, true}) {
+    SCOPED_TRACE(answer ? "Yes" : "NO");
+    PageRig rig;
+    DefineThreeDofs(rig);
+    rig.op.answer = answer;
+    auto* field = Child<QLineEdit>(rig.page, "dofField");
+    field->selectAll();
+    QTest::keyClick(field, '1');
+    ASSERT_EQ(rig.op.questions.size(), 1u);
+    if (!answer) {
+      EXPECT_EQ(Text(rig.page, "dofField"), "3");
+      EXPECT_EQ(rig.model.dofCount, 3);
+      EXPECT_EQ(rig.model.mass, Vector(std::vector<double>{5.0, 6.0, 7.0}));
+      EXPECT_EQ(rig.model.exloadsTypeCount, 1);
+      EXPECT_EQ(rig.State("massState"), "Defined");
+      EXPECT_EQ(rig.State("assignState"), "Defined");
+      continue;
+    }
+    QTest::keyClick(field, '2');
+    EXPECT_EQ(rig.op.questions.size(), 1u);
+    EXPECT_EQ(rig.model.dofCount, 12);
+    EXPECT_EQ(rig.model.mass, Vector(12, 0.0));
+    EXPECT_EQ(rig.model.exloadsTypeCount, 0);
+    EXPECT_EQ(rig.model.exloadsAssignment, std::vector<std::string>(12));
+    EXPECT_EQ(rig.model.massDefined, 0);
+    EXPECT_EQ(rig.model.exloadsAssigned, 0);
+    EXPECT_EQ(rig.State("massState"), "Undefined");
+    EXPECT_EQ(rig.State("assignState"), "Undefined");
+    // The ratios and the integration do not depend on the count.
+    EXPECT_EQ(rig.State("dampingState"), "Defined");
+    EXPECT_EQ(rig.State("integrationState"), "Defined");
+    EXPECT_EQ(rig.State("stiffnessState"), "Unavailable");
+  }
+}
+
+TEST(ControlDofs, TextThatIsNoIntegerIsRefusedAndTheModelKept) {
   PageRig rig;
   auto* field = Child<QLineEdit>(rig.page, "dofField");
   QTest::keyClicks(field, "4");
@@ -77,7 +117,7 @@ TEST(ControlDofs, TextThatIsNoIntegerIsRefusedAndThePreviousCountSetAgain) {
   ASSERT_EQ(rig.op.messages.size(), 1u);
   EXPECT_EQ(rig.op.messages[0].text, "Please enter an integer.");
   EXPECT_EQ(rig.model.dofCount, 4);
-  EXPECT_EQ(rig.model.mass, Vector(4, 0.0));
+  EXPECT_EQ(rig.model.mass, Vector(4, 3.0));
 }
 
 TEST(ControlDofs, ACountBeyondTheLimitIsRefusedAndTheModelKept) {

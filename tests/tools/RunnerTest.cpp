@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "tests/support/ExampleRuns.h"
@@ -130,6 +135,89 @@ TEST(RunnerTest, EvaluatesAndTestsASingleDofProject) {
   for (const char* file : {"CommitDisplacemnet.txt", "CommitVelocity.txt",
                            "CommitAcceleration.txt", "CommitRestoreForce.txt"})
     EXPECT_EQ(LineCount(dir / file), 1 + steps) << file;
+}
+
+// Peak |value| of the columns PREFIX-1, PREFIX-2, ... over every row of a result file, printed
+// "%f" as the demo prints them.
+std::vector<std::string> Peaks(const fs::path& file, const std::string& prefix) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  std::vector<size_t> columns;
+  std::stringstream header(line);
+  size_t index = 0;
+  for (std::string name; std::getline(header, name, '\t'); ++index)
+    if (name.rfind(prefix + "-", 0) == 0) columns.push_back(index);
+  std::vector<double> peaks(columns.size(), 0.0);
+  while (std::getline(in, line)) {
+    std::vector<std::string> fields;
+    std::stringstream row(line);
+    for (std::string field; std::getline(row, field, '\t');) fields.push_back(field);
+    for (size_t c = 0; c < columns.size(); ++c)
+      peaks[c] = std::max(peaks[c], std::fabs(std::stod(fields.at(columns[c]))));
+  }
+  std::vector<std::string> printed;
+  for (double peak : peaks) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%f", peak);
+    printed.push_back(text);
+  }
+  return printed;
+}
+
+// The demo with --report: the page holds the peaks and frequencies the demo prints, and a
+// browser without network renders its plots.
+TEST(RunnerTest, ReportsTheDemo) {
+  TempFolder folder;
+  CopyExample(folder, "two-storey");
+  Runner runner(folder.Path(), {"two-storey.crd", "--port", "0", "--sub", "1=1,2", "--sub", "2=1",
+                                "--evaluate", "default", "--test", "--report", "report.html"});
+  const int port = runner.Port();
+  ASSERT_GT(port, 0) << runner.Out();
+  auto storey2 = StartSubsim(port, Arguments({"--k", "150000,-150000;-150000,150000", "--keep"}));
+  ASSERT_TRUE(runner.WaitForOutput("Sub-1,"));
+  auto storey1 = StartSubsim(port, Arguments({"--k", "200000", "--keep"}));
+  ASSERT_EQ(runner.Finish(), 0) << runner.Out() << runner.Err();
+
+  const fs::path report = folder.Path() / "report.html";
+  const std::string page = ReadBytes(report.string());
+  for (const auto& [file, prefix] : {std::pair{"Displacemnet.txt", "Displacemnet"},
+                                     std::pair{"RestoreForce.txt", "RestoreForce"}})
+    for (const std::string& peak : Peaks(folder.Path() / file, prefix))
+      EXPECT_NE(page.find("<td>" + peak + "</td>"), std::string::npos) << prefix << " " << peak;
+  for (const char* frequency : {"8.164966", "19.364917"})
+    EXPECT_NE(page.find("<td>" + std::string(frequency) + "</td>"), std::string::npos);
+  EXPECT_NE(page.find("Hybrid test finished: 400 steps"), std::string::npos);
+  EXPECT_EQ(SubsimStatus(*storey1), 0);
+  EXPECT_EQ(SubsimStatus(*storey2), 0);
+  // Self-contained: no address but the SVG name space, no script, nothing linked.
+  std::string rest = page;
+  const std::string svgSpace = "xmlns=\"http://www.w3.org/2000/svg\"";
+  for (size_t at = rest.find(svgSpace); at != std::string::npos; at = rest.find(svgSpace))
+    rest.erase(at, svgSpace.size());
+  for (const char* fetching : {"http", "src=", "<link", "<script", "url(h"})
+    EXPECT_EQ(rest.find(fetching), std::string::npos) << fetching;
+
+  const QString chromium = QStandardPaths::findExecutable("chromium");
+  if (chromium.isEmpty()) GTEST_SKIP() << "chromium is not installed (scripts/setup.sh installs it)";
+  const QString shot = QString::fromStdString((folder.Path() / "report.png").string());
+  QProcess browser;
+  browser.start(chromium, {"--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+                           "--window-size=1000,2200", "--screenshot=" + shot,
+                           "file://" + QString::fromStdString(report.string())});
+  ASSERT_TRUE(browser.waitForFinished(kRunMilliseconds));
+  const QImage picture(shot);
+  ASSERT_FALSE(picture.isNull()) << browser.readAllStandardError().toStdString();
+  // The histories are drawn: pixels of both DOFs' curve colours.
+  int blue = 0, red = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const QRgb pixel = picture.pixel(x, y);
+      if (pixel == qRgb(0x1f, 0x77, 0xb4)) ++blue;
+      if (pixel == qRgb(0xd6, 0x27, 0x28)) ++red;
+    }
+  EXPECT_GT(blue, 500);
+  EXPECT_GT(red, 500);
 }
 
 // The boundary coordinator's example: two boundary springs on one DOF; the evaluation gives Keq,

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "monitor/Decimation.h"
+#include "monitor/ResultFolder.h"
+#include "monitor/RunSeries.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+// One result row per exchange of a one-DOF, one-substructure test: step, TotalStep, value.
+struct Exchange {
+  int step;
+  int total;
+  double value;
+};
+
+std::string Rows(const std::vector<Exchange>& exchanges, int valuesPerRow) {
+  std::string text;
+  for (const Exchange& e : exchanges) {
+    char row[96];
+    std::snprintf(row, sizeof row, "%d\t%d\t%f\t", e.step, e.total, e.step * 0.01);
+    text += row;
+    for (int v = 0; v < valuesPerRow; ++v) {
+      std::snprintf(row, sizeof row, "%f\t", e.value * (v + 1));
+      text += row;
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+// The four result files; `partial` is appended without a line break, as a row being written.
+void WriteResults(const TempFolder& folder, const std::vector<Exchange>& exchanges,
+                  const std::string& partial = {}) {
+  const char* names[] = {"Displacemnet", "Velocity", "Acceleration"};
+  for (const char* name : names)
+    WriteBytes(folder / (std::string(name) + ".txt"),
+               "Step\tTotalStep\tTime\t" + std::string(name) + "-1\t\n" + Rows(exchanges, 1) +
+                   partial);
+  WriteBytes(folder / "RestoreForce.txt",
+             "Step\tTotalStep\tTime\tRestoreForce-1\tSub-1-RF-1\t\n" + Rows(exchanges, 2));
+}
+
+TEST(ResultFolderTest, TakesTheLastExchangeOfEachStepWithoutTheDynamicStartRow) {
+  TempFolder folder;
+  // The dynamic coordinator: the start of step 1 in the result and commit files, two exchanges
+  // of step 1, one of step 2, and step 3 being written.
+  const std::vector<Exchange> exchanges = {{1, 1, 0.0}, {1, 2, 0.5}, {1, 3, 0.25}, {2, 4, 1.0}};
+  WriteResults(folder, exchanges, "3\t5\t0.030000\t2.0");
+  WriteBytes(folder / "CommitDisplacemnet.txt",
+             "Step\tTotalStep\tTime\tCommitDisplacemnet-1\t\n" + Rows({{1, 1, 0.0}}, 1));
+  WriteBytes(folder / "frame.crd", "*Pelvaro\r\n**Intergration\r\n*Steps\r\n3\r\n");
+
+  RunSeries series;
+  ASSERT_EQ(ResultFolder::Read(folder.Path().string(), series), "");
+  EXPECT_FALSE(series.Outline().boundary);
+  EXPECT_EQ(series.Outline().steps, 3);
+  ASSERT_EQ(series.Count(), 2u);
+  EXPECT_EQ(series.Step()[0], 1.0);
+  EXPECT_EQ(series.StepExchanges()[0], 2.0);
+  EXPECT_EQ(series.TotalExchanges()[0], 3.0);
+  EXPECT_EQ(series.Values(Quantity::Displacement, 0)[0], 0.25);
+  EXPECT_EQ(series.Step()[1], 2.0);
+  EXPECT_EQ(series.StepExchanges()[1], 1.0);
+  EXPECT_EQ(series.Values(Quantity::RestoringForce, 0)[1], 1.0);
+  EXPECT_EQ(series.SubForce(0, 0)[1], 2.0);
+  EXPECT_FALSE(series.HasCorrections());
+}
+
+TEST(ResultFolderTest, CountsEveryRowOfTheBoundaryCoordinator) {
+  TempFolder folder;
+  // No commit files, and a predict counted in TotalStep before each step's first exchange.
+  WriteResults(folder, {{1, 2, 0.5}, {1, 3, 0.25}, {2, 5, 1.0}});
+  WriteBytes(folder / "springs.crd", "*Zivudideduz\r\n*Steps\r\n10\r\n");
+
+  RunSeries series;
+  ASSERT_EQ(ResultFolder::Read(folder.Path().string(), series), "");
+  EXPECT_TRUE(series.Outline().boundary);
+  EXPECT_EQ(series.Outline().steps, 10);
+  ASSERT_EQ(series.Count(), 2u);
+  EXPECT_EQ(series.StepExchanges()[0], 2.0);
+  EXPECT_EQ(series.StepExchanges()[1], 1.0);
+  EXPECT_EQ(series.Values(Quantity::Velocity, 0)[0], 0.25);
+}
+
+TEST(ResultFolderTest, SaysWhatIsWrongWithAFolder) {
+  TempFolder folder;
+  RunSeries series;
+  EXPECT_NE(ResultFolder::Read(folder.Path().string(), series).find("Displacemnet.txt is missing"),
+            std::string::npos);
+  WriteResults(folder, {{1, 1, 0.0}});
+  WriteBytes(folder / "Velocity.txt", "Step\tTotalStep\tTime\tVelocity-1\t\n1\t1\tx\t0.0\t\n");
+  EXPECT_NE(ResultFolder::Read(folder.Path().string(), series).find("Velocity.txt"),
+            std::string::npos);
+}
+
+// 100 000 committed steps at zero with one spike up and one down.
+struct Spikes {
+  SeriesColumn x, y;
+  Spikes() {
+    for (int i = 0; i < 100000; ++i) {
+      x.Append(i);
+      y.Append(i == 54321 ? 7.0 : i == 77777 ? -3.0 : 0.0);
+    }
+  }
+};
+
+bool Holds(const std::vector<PlotPoint>& points, double x, double y) {
+  for (const PlotPoint& p : points)
+    if (p.x == x && p.y == y) return true;
+  return false;
+}
+
+TEST(DecimationTest, KeepsEveryPeakWithAFewPointsPerPixelColumn) {
+  const Spikes data;
+  struct Case {
+    PlotRange range;
+    bool up, down;
+  };
+  for (const Case& c : {Case{{0, 99999}, true, true}, Case{{50000, 60000}, true, false}}) {
+    const std::vector<PlotPoint> points = DecimateInOrder(data.x, data.y, c.range, 100);
+    EXPECT_LE(points.size(), 4u * 101 + 2);
+    EXPECT_EQ(Holds(points, 54321, 7.0), c.up);
+    EXPECT_EQ(Holds(points, 77777, -3.0), c.down);
+    // The curve reaches both edges of the range.
+    EXPECT_LE(points.front().x, c.range.min);
+    EXPECT_GE(points.back().x, c.range.max);
+  }
+}
+
+TEST(DecimationTest, ThinsALoopToWhatThePixelsShowAndKeepsItsEnd) {
+  SeriesColumn x, y;
+  for (int i = 0; i <= 100000; ++i) {
+    x.Append(std::cos(i * 1e-3));
+    y.Append(std::sin(i * 1e-3));
+  }
+  const std::vector<PlotPoint> points = DecimateAnyOrder(x, y, {-1, 1}, {-1, 1}, 300, 300);
+  // Sixteen turns of a circle of about 940 pixels around.
+  EXPECT_LT(points.size(), 16u * 1000);
+  EXPECT_GT(points.size(), 16u * 300);
+  EXPECT_EQ(points.back().x, x[100000]);
+  EXPECT_EQ(points.back().y, y[100000]);
+}
+
+}  // namespace

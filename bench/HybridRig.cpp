@@ -113,6 +113,8 @@ HybridRig::~HybridRig() {
 
 const std::vector<std::string>& HybridRig::Messages() const { return op_->messages; }
 
+Operator& HybridRig::Op() { return *op_; }
+
 TestRun HybridRig::RunTest() {
   const FileCount sentBefore = Count(folder_ / kSendDataFile);
   const FileCount receivedBefore = Count(folder_ / kReceiveForceFile);

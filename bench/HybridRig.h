@@ -45,6 +45,9 @@ class HybridRig {
   HybridRig& operator=(const HybridRig&) = delete;
 
   TestRun RunTest();
+  TestEngine& Engine() { return *engine_; }
+  ProjectModel& Model() { return model_; }
+  Operator& Op();
   // Message-box texts seen so far (a failed append would make the figures meaningless).
   const std::vector<std::string>& Messages() const;
 

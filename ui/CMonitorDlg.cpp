@@ -26,6 +26,9 @@ namespace {
 constexpr int kTickMilliseconds = 50;         // at most 20 redraws a second
 constexpr int kFolderCheckTicks = 20;         // a growing folder is looked at once a second
 constexpr double kPaceWindowSeconds = 2.0;    // the pace is taken over the last seconds
+// A redraw waits this many times its own last cost: drawing takes at most about 3 % of the
+// window thread however many curves are shown.
+constexpr qint64 kRedrawCostFactor = 30;
 constexpr Quantity kQuantities[] = {Quantity::Displacement, Quantity::Velocity,
                                     Quantity::Acceleration, Quantity::RestoringForce};
 }  // namespace
@@ -180,7 +183,7 @@ void CMonitorDlg::FollowCurrentTest() {
   folderSeries_ = RunSeries();
   // Between tests: the project folder's results, if it holds any.
   if (live_.Outline().run == 0) ReloadFolder();
-  Tick();
+  Redraw();
 }
 
 bool CMonitorDlg::OpenResults(const std::string& folder) {
@@ -194,7 +197,7 @@ bool CMonitorDlg::OpenResults(const std::string& folder) {
   folder_ = folder;
   folderSeries_ = std::move(series);
   folderSignature_ = ResultFolder::Signature(folder);
-  Tick();
+  Redraw();
   return true;
 }
 
@@ -222,17 +225,29 @@ void CMonitorDlg::Tick() {
     ReloadFolder();
   }
   const RunSeries& shown = Shown();
-  const QString source =
-      !fromFolder ? "Current test"
-                  : (following_ ? "Last results of the project: " : "Results: ") +
-                        QString::fromStdString(folder_);
-  source_->setText(source);
   if (&shown == drawn_ && shown.Revision() == drawnRevision_) return;
+  const bool newTest = &shown != drawn_ || shown.Outline().run != outlineRun_;
+  if (!newTest && sinceRedraw_.isValid() &&
+      sinceRedraw_.nsecsElapsed() < redrawNanoseconds_ * kRedrawCostFactor)
+    return;
+  Redraw();
+}
+
+void CMonitorDlg::Redraw() {
+  sinceRedraw_.start();
+  const RunSeries& shown = Shown();
+  const bool fromFolder = &shown == &folderSeries_;
+  source_->setText(!fromFolder ? "Current test"
+                               : (following_ ? "Last results of the project: " : "Results: ") +
+                                     QString::fromStdString(folder_));
   if (&shown != drawn_ || shown.Outline().run != outlineRun_) ShowOutline();
   drawn_ = &shown;
   drawnRevision_ = shown.Revision();
   RefreshPlots();
   ShowPace();
+  // Drawn now rather than when the event loop gets to it, so the cost is known.
+  tabs_->currentWidget()->repaint();
+  redrawNanoseconds_ = sinceRedraw_.nsecsElapsed();
 }
 
 void CMonitorDlg::ShowOutline() {

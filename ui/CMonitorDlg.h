@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTimer>
 #include <functional>
@@ -22,7 +23,8 @@ class QTabWidget;
 // of a substructure's DOF, the convergence of the steps and the pace of the test. It follows the
 // current test through the engine's series (it never reads the engine's working state), or shows
 // the result files of a folder (File > Open results...), re-read while they grow. Plots are
-// redrawn at most 20 times a second, and only while the window is shown.
+// redrawn at most 20 times a second, only while the window is shown, and never more often than
+// keeps their drawing below a few per cent of the window thread, which also runs the exchanges.
 class CMonitorDlg : public QMainWindow {
  public:
   using StatusLines = std::function<std::vector<std::string>()>;
@@ -39,8 +41,10 @@ class CMonitorDlg : public QMainWindow {
   // Asks for a file and writes the report of what the window shows.
   void OnFileWriteReport();
   bool WriteReport(const std::string& path);
-  // Redraws when the shown series changed.
+  // The timer's look: redraws when the shown series changed and its cost allows.
   void Tick();
+  // Draws the shown series now.
+  void Redraw();
 
   const RunSeries& Shown() const;
   bool FollowsCurrentTest() const { return following_; }
@@ -86,6 +90,9 @@ class CMonitorDlg : public QMainWindow {
   uint64_t outlineRun_ = ~0ull;
   int ticks_ = 0;
   QTimer timer_;
+  // When and at what cost the plots were last drawn.
+  QElapsedTimer sinceRedraw_;
+  qint64 redrawNanoseconds_ = 0;
 
   QLabel* source_;
   QLabel* stepLabel_;

@@ -152,16 +152,20 @@ void PlotView::paintEvent(QPaintEvent*) {
     legendX -= 14;
   }
 
+  // Thin cosmetic lines without antialiasing take the rasteriser's fast path: the exchanges
+  // share this thread.
   painter.setClipRect(area);
-  painter.setRenderHint(QPainter::Antialiasing);
   for (const PlotCurve& curve : f.curves) {
     if (curve.points.empty()) continue;
     QPolygonF line;
     line.reserve(static_cast<int>(curve.points.size()));
     for (const PlotPoint& p : curve.points) line << toPixel(p);
-    painter.setPen(QPen(Colour(curve.rgb), 1.2));
+    QPen pen(Colour(curve.rgb), 0);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
     painter.drawPolyline(line);
   }
+  painter.setRenderHint(QPainter::Antialiasing);
   if (f.marker) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);

@@ -99,7 +99,7 @@ TEST_F(MonitorWindowTest, PlotsTheCommittedStepsTheResultFilesHold) {
   const RunSeries& live = monitor_->Shown();
   ASSERT_TRUE(WindowRig::RunUntil([&] { return live.Count() >= 100; }));
   ASSERT_TRUE(rig_.engine->RunActive());
-  monitor_->Tick();
+  monitor_->Redraw();
   const PlotView& roof = monitor_->HistoryPlot(Quantity::Displacement);
   ASSERT_EQ(roof.Figure().curves.size(), 1u);
   EXPECT_EQ(roof.Figure().curves[0].name, "DOF 2");
@@ -120,7 +120,7 @@ TEST_F(MonitorWindowTest, PlotsTheCommittedStepsTheResultFilesHold) {
     ASSERT_EQ(SeriesRow(live, "Displacemnet.txt", j), commits[j + 1]);
 
   // Decimated, the roof's plot keeps exact points of the series and both of its peaks.
-  monitor_->Tick();
+  monitor_->Redraw();
   const SeriesColumn& d2 = live.Values(Quantity::Displacement, 1);
   double low = 0.0, high = 0.0;
   for (const PlotPoint& p : roof.Figure().curves[0].points) {
@@ -140,7 +140,7 @@ TEST_F(MonitorWindowTest, ShowsTheYieldPlateauOfTheElasticPlasticStorey) {
   EXPECT_EQ(Rows(*monitor_, "hysteresisList"),
             QStringList({"Sub-1, DOF 1", "Sub-1, DOF 2", "Sub-2, DOF 1"}));
   choices.setCurrentRow(2);
-  monitor_->Tick();
+  monitor_->Redraw();
   const PlotFigure& loop = monitor_->HysteresisPlot().Figure();
   ASSERT_EQ(loop.curves.size(), 1u);
   int onPlateau[2] = {0, 0};

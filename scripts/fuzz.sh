@@ -2,7 +2,7 @@
 # Long fuzz run of the peer and file input (clang++ with libFuzzer, sanitizers on).
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]    default: 3600 s each for message_stream,
-#                                            project_file and records
+#                                            coordinator_stream, project_file and records
 #
 # Builds into build-fuzz/. What a run learns stays in build-fuzz/corpus-TARGET for the next run;
 # a crash, hang, leak or out-of-memory input is written to build-fuzz/findings/ and ends the
@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-3600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(message_stream project_file records)
+[ ${#targets[@]} -gt 0 ] || targets=(message_stream coordinator_stream project_file records)
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_CXX_COMPILER=clang++ -DQUELVRA_FUZZ=ON >/dev/null

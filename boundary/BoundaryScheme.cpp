@@ -44,16 +44,17 @@ bool BoundaryScheme::FirstStep(Operator&) {
   return true;
 }
 
-bool BoundaryScheme::Exchange(Operator& op) {
+HybridScheme::Convergence BoundaryScheme::Exchange(Operator& op) {
   const Vector unbalanced = state_.UnbalancedForce();
   correction_ = state_.effectiveInverse * unbalanced;
   // NaN > 1e-6 is false: a non-finite correction would pass for converged.
-  if (!CorrectionFinite()) return true;
+  if (!CorrectionFinite()) return Convergence::NotConverged;
   state_.a = state_.a + correction_;
   integrators_.current->Correct();
   ResultFiles::WriteResultRows(state_, op);
   state_.largestCorrection = LargestMagnitude(correction_);
-  return state_.largestCorrection > kConvergence;
+  return state_.largestCorrection > kConvergence ? Convergence::NotConverged
+                                                 : Convergence::Converged;
 }
 
 bool BoundaryScheme::CorrectionFinite() const {

@@ -20,7 +20,7 @@ class BoundaryScheme : public HybridScheme {
   // defined or has no inverse before any file is touched.
   std::string Prepare(Operator& op) override;
   bool FirstStep(Operator& op) override;
-  bool Exchange(Operator& op) override;
+  Convergence Exchange(Operator& op) override;
   bool CorrectionFinite() const override;
   void Advance(Operator& op) override;
   // (d, v, a) of each of the first controlCount DOFs of the model.

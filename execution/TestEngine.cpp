@@ -403,13 +403,13 @@ std::string TestEngine::SendRefusal(const ExchangeTargets& exchange) const {
 }
 
 void TestEngine::HybridStep() {
-  const bool notConverged = scheme_.Exchange(op_);
+  const bool converged = scheme_.Exchange(op_) == HybridScheme::Convergence::Converged;
   ++stepExchanges_;
   stepCorrection_ = std::max(stepCorrection_, scheme_.State().largestCorrection);
   emit exchangeCompleted(scheme_.Step(), scheme_.CorrectionCount());
   // A correction that is not finite never ends the step, the last one neither.
   const bool last = scheme_.CorrectionFinite() && scheme_.Step() >= model_.steps;
-  if (!notConverged || last) PublishStep();
+  if (converged || last) PublishStep();
   if (last) {
     ResetSubstructures();
     run_.HybridFinished();
@@ -417,7 +417,7 @@ void TestEngine::HybridStep() {
     emit controlsChanged();
     return;
   }
-  if (!notConverged) scheme_.Advance(op_);
+  if (converged) scheme_.Advance(op_);
   SendHybridTargets();
 }
 

@@ -48,13 +48,13 @@ bool DynamicScheme::FirstStep(Operator& op) {
   return true;
 }
 
-bool DynamicScheme::Exchange(Operator& op) {
+HybridScheme::Convergence DynamicScheme::Exchange(Operator& op) {
   const int notConverged = CorrectAcceleration(state_, op);
   correctionFinite_ = notConverged != kCorrectionNotFinite;
-  if (!correctionFinite_) return true;
+  if (!correctionFinite_) return Convergence::NotConverged;
   integrators_.current->Correct();
   ResultFiles::WriteResultRows(state_, op);
-  return notConverged != 0;
+  return notConverged != 0 ? Convergence::NotConverged : Convergence::Converged;
 }
 
 void DynamicScheme::Advance(Operator& op) {

@@ -18,7 +18,7 @@ class DynamicScheme : public HybridScheme {
   // singular effective matrix before any file is touched.
   std::string Prepare(Operator& op) override;
   bool FirstStep(Operator& op) override;
-  bool Exchange(Operator& op) override;
+  Convergence Exchange(Operator& op) override;
   bool CorrectionFinite() const override { return correctionFinite_; }
   void Advance(Operator& op) override;
   Vector Targets(int sub) const override;

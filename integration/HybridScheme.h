@@ -21,9 +21,11 @@ class HybridScheme {
   // Step 1 up to its first targets. False when the start had to be abandoned (the reason has
   // been reported to `op`): no targets may be sent then.
   virtual bool FirstStep(Operator& op) = 0;
-  // One completed exchange: correction, re-derivation, result rows. True while the step has not
-  // converged.
-  virtual bool Exchange(Operator& op) = 0;
+  // Whether the step has converged with the last exchange, or needs another.
+  enum class Convergence { Converged, NotConverged };
+
+  // One completed exchange: correction, re-derivation, result rows.
+  virtual Convergence Exchange(Operator& op) = 0;
   // False once an exchange's correction was not a finite number: the state is then left as it
   // was before that exchange, and the step can never converge.
   virtual bool CorrectionFinite() const = 0;

@@ -84,7 +84,7 @@ TEST_P(BoundaryCorrectionTest, CorrectsTheAccelerationThroughTheInverseOfKeq) {
   ASSERT_TRUE(scheme.FirstStep(op));
   Answer(1, {c.force});
 
-  EXPECT_EQ(scheme.Exchange(op), c.repeats);
+  EXPECT_EQ(scheme.Exchange(op) == HybridScheme::Convergence::NotConverged, c.repeats);
   ASSERT_EQ(scheme.LastCorrection().Size(), 1);
   EXPECT_NEAR(scheme.LastCorrection()[0], c.correction, 1e-15);
   const AnalysisState& state = scheme.State();
@@ -128,14 +128,15 @@ TEST_F(BoundarySchemeTest, CoupledKeqCorrectsEveryDof) {
   ASSERT_EQ(scheme.Prepare(op), "");
   scheme.FirstStep(op);
   Answer(1, {10.0, 10.0});
-  EXPECT_FALSE(scheme.Exchange(op));  // balanced: nothing to correct
+  // Balanced: nothing to correct.
+  EXPECT_EQ(scheme.Exchange(op), HybridScheme::Convergence::Converged);
   Answer(1, {0.0, 0.0});
-  EXPECT_TRUE(scheme.Exchange(op));
+  EXPECT_EQ(scheme.Exchange(op), HybridScheme::Convergence::NotConverged);
   EXPECT_NEAR(scheme.LastCorrection()[0], 0.06, 1e-15);
   EXPECT_NEAR(scheme.LastCorrection()[1], 0.08, 1e-15);
   // Both corrections negative and above the threshold in magnitude.
   Answer(1, {10.5, 10.0});
-  EXPECT_TRUE(scheme.Exchange(op));
+  EXPECT_EQ(scheme.Exchange(op), HybridScheme::Convergence::NotConverged);
   EXPECT_NEAR(scheme.LastCorrection()[0], -0.002, 1e-15);
   EXPECT_NEAR(scheme.LastCorrection()[1], -0.001, 1e-15);
   EXPECT_EQ(scheme.CorrectionCount(), 4);

@@ -36,11 +36,11 @@ struct Oscillator {
     int exchanges = 0;
     for (;;) {
       model.StoreForces(1, 1, k * scheme.Targets(1));
-      const bool notConverged = scheme.Exchange(op);
+      const bool stepConverged = scheme.Exchange(op) == HybridScheme::Convergence::Converged;
       ++exchanges;
-      if (!notConverged) converged(scheme.State());
+      if (stepConverged) converged(scheme.State());
       if (scheme.Step() >= model.steps) return exchanges;
-      if (!notConverged) scheme.Advance(op);
+      if (stepConverged) scheme.Advance(op);
     }
   }
 

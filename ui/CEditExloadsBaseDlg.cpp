@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "Wrong.h"
 #include "numerics/FatalError.h"
 #include "project/ProjectModel.h"
 
@@ -21,13 +20,9 @@ CEditExloadsBaseDlg::CEditExloadsBaseDlg(ProjectModel& project, Operator& op, in
       type_(type),
       index_(index) {
   if (isNew_ == 0) {
-    try {
-      if (index_ < 0 || index_ >= project_.exloadsTypeCount ||
-          project_.exloadsTypes[static_cast<size_t>(index_)].name != name_)
-        throw Wrong();
-    } catch (const Wrong&) {
+    if (index_ < 0 || index_ >= project_.exloadsTypeCount ||
+        project_.exloadsTypes[static_cast<size_t>(index_)].name != name_)
       throw FatalError("Error: editexloads, OnInitDialog, check your codes");
-    }
     stored_ = project_.exloadsTypes[static_cast<size_t>(index_)].values;
   }
 
@@ -66,15 +61,11 @@ void CEditExloadsBaseDlg::OnBnClickedButtoneditexloadssave() {
   const std::optional<Vector> values = ReadValues();
   if (!values) return;
   const ExternalLoad load{name_, type_, *values};
-  try {
-    if (isNew_ == 1)
-      project_.AddExloadsType(load);
-    else if (isNew_ == 0)
-      project_.ReplaceExloadsType(load, index_ + 1);
-    else
-      throw Wrong();
-  } catch (const Wrong&) {
+  if (isNew_ == 1)
+    project_.AddExloadsType(load);
+  else if (isNew_ == 0)
+    project_.ReplaceExloadsType(load, index_ + 1);
+  else
     throw FatalError("Error: editexloads,OnBnClickedButtoneditexloadssave, check your codes");
-  }
   accept();
 }

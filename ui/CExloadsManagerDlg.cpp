@@ -10,8 +10,6 @@
 #include "CCreateExloadsDlg.h"
 #include "DialogButtons.h"
 #include "RunEditExloadsDlg.h"
-#include "Wrong.h"
-#include "numerics/FatalError.h"
 #include "project/ProjectModel.h"
 
 CExloadsManagerDlg::CExloadsManagerDlg(ProjectModel& project, Operator& op, QWidget* parent)
@@ -66,11 +64,7 @@ void CExloadsManagerDlg::OnBnClickedButtoneditexloads() {
   const int i = SelectedRow();
   if (i < 0 || i >= project_.exloadsTypeCount) return;
   const ExternalLoad load = project_.exloadsTypes[static_cast<size_t>(i)];
-  try {
-    RunEditExloadsDlg(project_, op_, 0, load.name, load.type, i, this);
-  } catch (const Wrong&) {
-    throw FatalError("Error: exloadsmanager, OnBnClickedButtoneditexloads, check your codes");
-  }
+  RunEditExloadsDlg(project_, op_, 0, load.name, load.type, i, this);
 }
 
 void CExloadsManagerDlg::OnBnClickedButtondeleteexloads() {

@@ -39,7 +39,13 @@ std::string BoundaryScheme::Prepare(Operator& op) {
   return {};
 }
 
-bool BoundaryScheme::FirstStep(Operator&) {
+bool BoundaryScheme::FirstStep(Operator& op) {
+  for (int k = 1; k <= model_.subCount; ++k) {
+    std::string dofs;
+    for (int j = 0; const int dof = model_.ControlledDof(k, j); ++j)
+      dofs += (j == 0 ? " " : ",") + std::to_string(dof);
+    op.AppendStatus("Sub-" + std::to_string(k) + " controls DOFs" + (dofs.empty() ? " none" : dofs));
+  }
   integrators_.current->Predict();
   return true;
 }
@@ -67,9 +73,9 @@ void BoundaryScheme::Advance(Operator&) { integrators_.current->Predict(); }
 
 Vector BoundaryScheme::Targets(int sub) const { return Triples(state_.d, state_.v, state_.a, sub); }
 
-TargetMeaning BoundaryScheme::MeaningOf(int, int index) const {
-  // Triples (d, v, a) of the model's first DOFs, as Triples sends them.
-  return {index / 3 + 1, static_cast<TargetMeaning::Quantity>(index % 3)};
+TargetMeaning BoundaryScheme::MeaningOf(int sub, int index) const {
+  // Triples (d, v, a) of the controlled DOFs, as Triples sends them.
+  return {model_.ControlledDof(sub, index / 3), static_cast<TargetMeaning::Quantity>(index % 3)};
 }
 
 Vector BoundaryScheme::EvaluationTargets(const Vector& e, int sub) const {
@@ -85,14 +91,14 @@ Vector BoundaryScheme::EvaluationTargets(const Vector& e, int sub) const {
 void BoundaryScheme::CompleteEvaluation(Operator&) { EquivalentStiffness::FromEvaluation(model_); }
 
 Vector BoundaryScheme::Triples(const Vector& d, const Vector& v, const Vector& a, int sub) const {
-  const bool known = sub >= 1 && sub <= model_.controlCount.Size();
-  const int selected = known ? model_.controlCount[sub - 1] : 0;
-  // The first DOFs of the model go out, whichever DOFs the mask selects; a count beyond the
-  // model's vectors is cut to them.
-  const int count = std::max(0, std::min({selected, d.Size(), v.Size(), a.Size()}));
+  if (sub < 1 || sub > static_cast<int>(model_.controlMask.size())) return Vector();
+  const IndexVector& column = model_.controlMask[static_cast<size_t>(sub - 1)];
+  const int n = std::min({column.Size(), d.Size(), v.Size(), a.Size()});
+  // The motion of the DOFs it controls, in ascending order, as its forces are read back; the
+  // model's first DOFs would drive a controller of DOF 2 alone with DOF 1's motion.
   std::vector<double> targets;
-  targets.reserve(static_cast<size_t>(count) * 3);
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < n; ++i) {
+    if (column[i] != 1) continue;
     targets.push_back(d[i]);
     targets.push_back(v[i]);
     targets.push_back(a[i]);

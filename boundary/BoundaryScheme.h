@@ -19,18 +19,19 @@ class BoundaryScheme : public HybridScheme {
   // Throws a silent FatalError for an unknown algorithm name. Refuses a Keq that was never
   // defined or has no inverse before any file is touched.
   std::string Prepare(Operator& op) override;
+  // Names the DOFs each substructure controls on the status box, then predicts step 1.
   bool FirstStep(Operator& op) override;
   Convergence Exchange(Operator& op) override;
   bool CorrectionFinite() const override;
   void Advance(Operator& op) override;
-  // (d, v, a) of each of the first controlCount DOFs of the model.
+  // (d, v, a) of each DOF the substructure controls, in ascending order.
   Vector Targets(int sub) const override;
   TargetMeaning MeaningOf(int sub, int index) const override;
   int Step() const override { return state_.step; }
   int CorrectionCount() const override { return state_.correctionCount; }
 
   // The pattern value `e` applied as an acceleration, with the displacement and velocity the
-  // project's integrator gives for it from rest: (d, v, e) of each of the first controlCount DOFs.
+  // project's integrator gives for it from rest: (d, v, e) of each DOF the substructure controls.
   Vector EvaluationTargets(const Vector& e, int sub) const override;
   // Keq = the mean of the evaluated pattern stiffnesses.
   void CompleteEvaluation(Operator& op) override;
@@ -40,7 +41,7 @@ class BoundaryScheme : public HybridScheme {
   const Vector& LastCorrection() const { return correction_; }
 
  private:
-  // Three values per DOF for the first DOFs of the model that substructure `sub` controls.
+  // Three values per DOF for the DOFs substructure `sub` controls.
   Vector Triples(const Vector& d, const Vector& v, const Vector& a, int sub) const;
 
   ProjectModel& model_;

@@ -19,8 +19,15 @@ void UseFolder(ProjectModel& model, const std::string& name, const fs::path& fol
 
 }  // namespace
 
+bool IsProjectName(const std::string& name) {
+  // One folder name: nothing that escapes the chosen location, and a file name that is more
+  // than its extension.
+  return !name.empty() && name != "." && name != ".." && name != ".crd" &&
+         name.find('/') == std::string::npos;
+}
+
 bool CreateProject(ProjectModel& model, const std::string& name, const std::string& location) {
-  if (name.empty() || location.empty()) return false;
+  if (!IsProjectName(name) || location.empty()) return false;
   const fs::path folder = fs::path(location) / name;
   std::error_code error;
   if (!fs::create_directory(folder, error)) return false;
@@ -41,6 +48,29 @@ void SelectProjectFile(ProjectModel& model, const std::string& chosenPath) {
   const fs::path chosen(chosenPath);
   UseFolder(model, chosen.stem().string(), chosen.parent_path());
   model.fromFile = 1;
+}
+
+bool OpenProject(ProjectModel& model, const std::string& chosenPath, const Variant& variant,
+                 Operator& op) {
+  if (!IsProjectName(fs::path(chosenPath).filename().string()) ||
+      !IsProjectName(fs::path(chosenPath).stem().string())) {
+    op.ShowMessage("Invalid project name or file ");
+    return false;
+  }
+  std::error_code ignored;
+  const fs::path previousDirectory = fs::current_path(ignored);
+  // Nothing of the previous project survives in a field the file does not mention.
+  ProjectModel opened;
+  SelectProjectFile(opened, chosenPath);
+  if (!ReadProjectFile(opened, variant, op)) {
+    // Abandoned: the previous project stays whole, so a later Save cannot write a half-read
+    // model over this file.
+    fs::current_path(previousDirectory, ignored);
+    return false;
+  }
+  opened.forcesStored = std::move(model.forcesStored);
+  model = std::move(opened);
+  return true;
 }
 
 void AskSave(const ProjectModel& model, const Variant& variant, Operator& op) {

@@ -285,13 +285,16 @@ void CPelvaroDlg::RefreshPages() {
 
 void CPelvaroDlg::StartSession() {
   Guarded([this] {
+    std::error_code error;
+    const std::string startDirectory = std::filesystem::current_path(error).string();
     CStartSessionDlg session(model_, variant_, chooser_, op_, this);
-    if (session.exec() == QDialog::Accepted) {
-      if (model_.fromFile == 1 && ReadProjectFile(model_, variant_, op_)) RefreshPages();
-    } else {
-      std::error_code error;
-      SetUpDefaultProject(model_, std::filesystem::current_path(error).string());
-    }
+    const bool accepted = session.exec() == QDialog::Accepted;
+    const std::optional<std::string>& chosen = session.ChosenProject();
+    const bool opened = accepted && chosen && OpenProject(model_, *chosen, variant_, op_);
+    if (opened) RefreshPages();
+    // Closed, or the chosen project could not be opened: the default project, which has no
+    // file a Save could damage.
+    if (!accepted || (chosen && !opened)) SetUpDefaultProject(model_, startDirectory);
     ResetMainWindow();
   });
 }
@@ -315,9 +318,9 @@ void CPelvaroDlg::OnFileOpen() {
   Guarded([this] {
     AskSave(model_, variant_, op_);
     const std::optional<std::string> path = ChooseProjectFile(chooser_);
-    if (!path) return;
-    SelectProjectFile(model_, *path);
-    if (ReadProjectFile(model_, variant_, op_)) RefreshPages();
+    // An abandoned open leaves the project, its pages and the title as they were.
+    if (!path || !OpenProject(model_, *path, variant_, op_)) return;
+    RefreshPages();
     ResetMainWindow();
   });
 }

@@ -51,6 +51,6 @@ void CStartSessionDlg::OnBnClickedCreateProject() {
 void CStartSessionDlg::OnBnClickedOpenProject() {
   const std::optional<std::string> path = ChooseProjectFile(chooser_);
   if (!path) return;
-  SelectProjectFile(model_, *path);
+  chosenProject_ = *path;
   accept();
 }

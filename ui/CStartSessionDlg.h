@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
+#include <string>
 
 #include "project/Variant.h"
 
@@ -9,7 +11,7 @@ class Operator;
 class ProjectModel;
 
 // "Start Session": create a project or choose one to open. Accepted once a project was created
-// (fromFile 0, status flags cleared) or a file chosen (fromFile 1, to be read by the caller);
+// (fromFile 0, status flags cleared) or a file chosen (ChosenProject, opened by the caller);
 // closed any other way, the caller sets up the default project.
 class CStartSessionDlg : public QDialog {
  public:
@@ -18,9 +20,11 @@ class CStartSessionDlg : public QDialog {
 
   void OnBnClickedCreateProject();
   void OnBnClickedOpenProject();
+  const std::optional<std::string>& ChosenProject() const { return chosenProject_; }
 
  private:
   ProjectModel& model_;
   FileChooser& chooser_;
   Operator& op_;
+  std::optional<std::string> chosenProject_;
 };

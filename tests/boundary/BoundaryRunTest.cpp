@@ -167,6 +167,41 @@ TEST(BoundaryRun, EquivalentStiffnessThenHybridTestAgainstTwoSprings) {
   EXPECT_EQ(parameters.substr(parameters.size() - std::string(block).size()), block);
 }
 
+// A spring on DOFs 1-2 and one on DOF 2 alone: each is moved by its own DOFs, so the evaluated
+// Keq is the assembled tangent, symmetric like the springs.
+TEST(BoundaryRun, AControllerOfFewerDofsIsMovedByItsOwnDofs) {
+  EngineRig rig(Variant::Zivudideduz());
+  DefineBoundarySprings(rig);
+  rig.model.SetDofCount(2);
+  rig.model.SetExloadsTypes({{"ET-1", "Constants", Vector(1, kLoad)}});
+  rig.model.SetExloadsAssignment({"", "ET-1"});
+  rig.engine->SetSubstructureCount(2);
+  rig.model.SetControlDofs(1, IndexVector(2, 1));
+  rig.model.SetControlDofs(2, IndexVector(std::vector<int32_t>{0, 1}));
+  PatternTable::StorePatterns(rig.model, PatternTable::PatternsFromValues({40.0, 80.0}, 2), rig.op);
+  rig.Launch({"--boundary", "--keep", "--k", "100,-50;-50,50", "--m", "1"});
+  rig.Launch({"--boundary", "--keep", "--k", "200", "--m", "0.5"});
+  ASSERT_TRUE(rig.RunEvaluation());
+
+  const double h = kDt * kDt / 4.0;
+  const double expected[2][2] = {{100.0 * h + 1.0, -50.0 * h}, {-50.0 * h, 250.0 * h + 1.5}};
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j)
+      EXPECT_NEAR(rig.model.equivalentStiffness[i][j], expected[i][j], 1e-9) << i << "," << j;
+  // Pattern 1 on DOF 1 leaves Sub-2 at rest; on DOF 2 it moves it.
+  const std::vector<std::string> sent = StatusFrom(rig, "Zivudideduz: Start Stiffness Evaluation", "Send to Sub-2, Stiffness");
+  ASSERT_GE(sent.size(), 3u);
+  EXPECT_EQ(sent[1], "Send to Sub-2, Stiffness Evaluation, num: 3, data: 0.000000,0.000000,0.000000,");
+  EXPECT_EQ(sent[2], "Send to Sub-2, Stiffness Evaluation, num: 3, data: " +
+                         ValueString({40.0 * h, 40.0 * kDt / 2.0, 40.0}));
+
+  rig.engine->SelectHybridTest();
+  ASSERT_TRUE(rig.StartUntil(&TestEngine::hybridTestFinished));
+  EXPECT_EQ(rig.StatusIndex("Sub-1 controls DOFs 1,2"), rig.StatusIndex("Zivudideduz: Start") + 1);
+  EXPECT_EQ(rig.StatusIndex("Sub-2 controls DOFs 2"), rig.StatusIndex("Zivudideduz: Start") + 2);
+  EXPECT_TRUE(rig.op.messages.empty()) << rig.op.messages[0].text;
+}
+
 TEST(BoundaryRun, TestWithoutEquivalentStiffnessIsRefusedAndNothingIsSent) {
   EngineRig rig(Variant::Zivudideduz());
   DefineBoundarySprings(rig);

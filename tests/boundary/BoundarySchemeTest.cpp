@@ -5,6 +5,7 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "boundary/BoundaryScheme.h"
@@ -286,7 +287,9 @@ INSTANTIATE_TEST_SUITE_P(
                     EvaluationCase{"Other", {}, {0, 0, 0, 0, 0, 200}}),
     [](const testing::TestParamInfo<EvaluationCase>& info) { return info.param.algorithm; });
 
-TEST_F(BoundarySchemeTest, TargetsAreTheFirstDofsOfTheModelWhateverTheMask) {
+// A controller receives the motion of the DOFs it controls, in ascending order, as its forces
+// are read back: the model's first DOFs would drive a controller of DOF 3 with DOF 1's motion.
+TEST_F(BoundarySchemeTest, TargetsAreTheMotionOfTheControlledDofs) {
   SetUpModel(3, Rows({{100.0, 0.0, 0.0}, {0.0, 200.0, 0.0}, {0.0, 0.0, 400.0}}),
              {"ET-1", "Constants", Values({10.0})});
   model.InitSubRecords(3);
@@ -295,22 +298,35 @@ TEST_F(BoundarySchemeTest, TargetsAreTheFirstDofsOfTheModelWhateverTheMask) {
   model.SetControlDofs(3, IndexVector(std::vector<int32_t>{0, 1, 1}));
   ASSERT_EQ(scheme.Prepare(op), "");
   scheme.FirstStep(op);
+  EXPECT_EQ(op.statusLines, (std::vector<std::string>{"Sub-1 controls DOFs 1,2,3",
+                                                      "Sub-2 controls DOFs 3",
+                                                      "Sub-3 controls DOFs 2,3"}));
   Answer(1, {0.0, 0.0, 0.0});
   Answer(2, {0.0});
   Answer(3, {0.0, 0.0});
   scheme.Exchange(op);
   const AnalysisState& s = scheme.State();
-  ASSERT_NE(s.d[0], s.d[1]);
+  ASSERT_NE(s.d[0], s.d[2]);
 
-  const Vector all = scheme.Targets(1);
-  EXPECT_EQ(all, Values({s.d[0], s.v[0], s.a[0], s.d[1], s.v[1], s.a[1], s.d[2], s.v[2], s.a[2]}));
-  EXPECT_EQ(scheme.Targets(2), Values({s.d[0], s.v[0], s.a[0]}));
-  EXPECT_EQ(scheme.Targets(3), Values({s.d[0], s.v[0], s.a[0], s.d[1], s.v[1], s.a[1]}));
-  EXPECT_EQ(scheme.EvaluationTargets(Values({0.0, 0.0, 300.0}), 2), Values({0.0, 0.0, 0.0}));
-
-  // A count beyond the model never reads past its vectors; an unknown substructure gets nothing.
-  model.controlCount[0] = 5;
-  EXPECT_EQ(scheme.Targets(1), all);
+  EXPECT_EQ(scheme.Targets(1),
+            Values({s.d[0], s.v[0], s.a[0], s.d[1], s.v[1], s.a[1], s.d[2], s.v[2], s.a[2]}));
+  EXPECT_EQ(scheme.Targets(2), Values({s.d[2], s.v[2], s.a[2]}));
+  EXPECT_EQ(scheme.Targets(3), Values({s.d[1], s.v[1], s.a[1], s.d[2], s.v[2], s.a[2]}));
+  // Pattern 300 on DOF 3 as an acceleration, with Newmark-beta's motion from rest at dt 0.1.
+  const Vector moved = scheme.EvaluationTargets(Values({0.0, 0.0, 300.0}), 2);
+  ASSERT_EQ(moved.Size(), 3);
+  EXPECT_DOUBLE_EQ(moved[0], 0.75);
+  EXPECT_DOUBLE_EQ(moved[1], 15.0);
+  EXPECT_EQ(moved[2], 300.0);
+  EXPECT_EQ(scheme.EvaluationTargets(Values({300.0, 0.0, 0.0}), 2), Values({0.0, 0.0, 0.0}));
+  for (const auto& [sub, index, dof, quantity] :
+       {std::tuple{2, 0, 3, TargetMeaning::Quantity::Displacement},
+        std::tuple{3, 4, 3, TargetMeaning::Quantity::Velocity},
+        std::tuple{3, 2, 2, TargetMeaning::Quantity::Acceleration}}) {
+    EXPECT_EQ(scheme.MeaningOf(sub, index).dof, dof) << sub << " " << index;
+    EXPECT_EQ(scheme.MeaningOf(sub, index).quantity, quantity) << sub << " " << index;
+  }
+  // An unknown substructure gets nothing.
   EXPECT_EQ(scheme.Targets(4).Size(), 0);
   EXPECT_EQ(scheme.Targets(0).Size(), 0);
 }

@@ -126,9 +126,21 @@ TEST(NewProjectDialog, RefusesAnExistingFolderAndIgnoresAnEmptyName) {
   EXPECT_TRUE(fs::is_empty(location.Path() / "Taken"));
   EXPECT_NE(dialog.result(), QDialog::Accepted);
 
+  // A name is one folder in Location, never a path out of it.
+  for (const std::string& name : {(location.Path() / "elsewhere").string(), std::string("a/b")}) {
+    op.messages.clear();
+    SetText(dialog, "nameField", QString::fromStdString(name));
+    dialog.OnBnClickedOk();
+    ASSERT_EQ(op.messages.size(), 1u) << name;
+    EXPECT_EQ(op.messages[0].text, "Invalid project name or file ");
+  }
+  EXPECT_FALSE(fs::exists(location.Path() / "elsewhere"));
+  EXPECT_FALSE(fs::exists(location.Path() / "a"));
+
+  op.messages.clear();
   SetText(dialog, "nameField", "");
   dialog.OnBnClickedOk();
-  EXPECT_EQ(op.messages.size(), 1u);
+  EXPECT_EQ(op.messages.size(), 0u);
   EXPECT_NE(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(model.projectName, "");
 
@@ -177,6 +189,28 @@ TEST(OpenProject, AFileChosenUnderAllFilesReadsTheProjectFileOfTheSameName) {
   // Cancelling the chooser changes nothing.
   rig.window->OnFileOpen();
   EXPECT_EQ(rig.model.projectName, "Crane");
+}
+
+// An open abandoned for a missing record leaves the window on the previous project: a Save
+// then cannot write a half-read model into the file that failed.
+TEST(OpenProject, AnAbandonedOpenLeavesTheProjectItsPagesAndTheTitle) {
+  WindowRig rig;
+  const std::string crane = SaveProject("Crane", rig.start.Path(), Variant::Pelvaro());
+  const std::string broken = SaveProject("Broken", rig.start.Path(), Variant::Pelvaro());
+  std::string text = ReadBytes(broken);
+  text.replace(text.find("**Intergration"), 0, "*GroundMotionFile\r\nmissing.txt\r\n");
+  WriteBytes(broken, text);
+  rig.chooser.answers = {crane, broken};
+  rig.window->OnFileOpen();
+  rig.window->AppendStatus("kept");
+
+  rig.window->OnFileOpen();
+  EXPECT_EQ(Title(rig), "Crane:Quelvra-Pelvaro");
+  EXPECT_EQ(rig.model.projectName, "Crane");
+  EXPECT_EQ(fs::current_path(), rig.start.Path() / "Crane");
+  EXPECT_EQ(Child<QPlainTextEdit>(*rig.window, "statusBox")->toPlainText(), "kept");
+  rig.window->OnFileSave();
+  EXPECT_EQ(ReadBytes(broken), text);
 }
 
 TEST(OpenProjectDeathTest, APelvaroFileOpenedInZivudideduzEndsTheProgram) {

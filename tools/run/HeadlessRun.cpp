@@ -106,9 +106,8 @@ std::optional<int> HeadlessRun::ReadProject() {
   if (!options_.report.empty())
     options_.report = fs::absolute(options_.report, error).lexically_normal().string();
 
-  SelectProjectFile(model_, file.string());
   try {
-    if (!ReadProjectFile(model_, variant_, op_)) return kRunFailed;
+    if (!OpenProject(model_, file.string(), variant_, op_)) return kRunFailed;
   } catch (const FatalError& fatal) {
     progress_.Clear();
     EndOnFatalError(fatal, op_);

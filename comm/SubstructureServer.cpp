@@ -43,7 +43,7 @@ SubstructureServer::~SubstructureServer() {
   for (QObject* child : children()) child->disconnect(this);
 }
 
-bool SubstructureServer::StartServer(int port) {
+bool SubstructureServer::StartServer(int port, bool loopbackOnly) {
   // A second start replaces the listening socket; registered substructures stay connected.
   delete listener_;
   listener_ = new QTcpServer(this);
@@ -52,7 +52,8 @@ bool SubstructureServer::StartServer(int port) {
   connect(listener_, &QTcpServer::newConnection, this, &SubstructureServer::Accept);
   const bool inRange = port >= 0 && port <= 65535;
   const bool listening =
-      inRange && listener_->listen(QHostAddress::AnyIPv4, static_cast<quint16>(port));
+      inRange && listener_->listen(loopbackOnly ? QHostAddress::LocalHost : QHostAddress::AnyIPv4,
+                                   static_cast<quint16>(port));
   if (listening) {
     op_.ShowMessage("Success: Start server");
     return true;
@@ -144,6 +145,13 @@ void SubstructureServer::Register(SubstructureConnection* connection) {
     return;
   }
   if (full) return;
+  const std::vector<std::string>& allowed = model_.allowedAddresses;
+  if (!allowed.empty() &&
+      std::find(allowed.begin(), allowed.end(), connection->PeerAddress()) == allowed.end()) {
+    // A rig's targets go only to the addresses the operator named.
+    WarnOfUnknownSubsystem(*connection);
+    return;
+  }
   registered_.push_back(connection);
   unregistered_.remove(connection);
   const int number = RegisteredCount();

@@ -29,10 +29,11 @@ class SubstructureServer : public QObject {
                      QObject* parent = nullptr);
   ~SubstructureServer() override;
 
-  // Listens on every local IPv4 address; shows "Success: Start server", or "Failed: ListenSocket"
-  // with the port and the system's reason on a second line.
-  // Port 0 picks a free port (tests). Returns whether it listens.
-  bool StartServer(int port);
+  // Listens on every local IPv4 address, or on the loopback address only; shows "Success: Start
+  // server", or "Failed: ListenSocket" with the port and the system's reason on a second line.
+  // Port 0 picks a free port (tests). Returns whether it listens. Only the model's
+  // allowedAddresses (when it names any) may register.
+  bool StartServer(int port, bool loopbackOnly = false);
   int ListeningPort() const;
 
   // Number of registered substructures (the connection list only grows).

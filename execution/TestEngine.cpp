@@ -54,7 +54,9 @@ void TestEngine::Guarded(Command&& command) {
   }
 }
 
-bool TestEngine::StartServer(int port) { return server_->StartServer(port); }
+bool TestEngine::StartServer(int port, bool loopbackOnly) {
+  return server_->StartServer(port, loopbackOnly);
+}
 
 int TestEngine::ListeningPort() const { return server_->ListeningPort(); }
 

@@ -44,7 +44,7 @@ class TestEngine : public QObject, public RunContext {
   ~TestEngine() override;
 
   // Server. Port 0 listens on a free port, ListeningPort tells which.
-  bool StartServer(int port);
+  bool StartServer(int port, bool loopbackOnly = false);
   int ListeningPort() const;
   SubstructureServer& Server() { return *server_; }
 

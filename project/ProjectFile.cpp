@@ -8,6 +8,7 @@
 #include "FieldStream.h"
 #include "IntegrationAlgorithm.h"
 #include "NumberFormat.h"
+#include "ServerSettings.h"
 #include "TextFile.h"
 #include "numerics/FatalError.h"
 
@@ -321,7 +322,11 @@ void WriteProjectFile(const ProjectModel& model, const Variant& variant, Operato
   const std::string content = ProjectContent(model, variant);
   // The project file is made by New Project; saving never creates it.
   const FileFailure failure = TextFile::Write(path, TextFile::Mode::Replace, content);
-  if (!failure) return;
+  if (!failure) {
+    if (const std::string error = ServerSettings::Write(model); !error.empty())
+      op.ShowMessage(error, Operator::Icon::Warning);
+    return;
+  }
   if (!failure.opened)
     op.ShowMessage("Failed: the crd file is deleted.  Please create a new project");
   else
@@ -332,7 +337,13 @@ bool ReadProjectFile(ProjectModel& model, const Variant& variant, Operator& op) 
   std::string text;
   // A file that cannot be read has no first line, which the signature check refuses.
   if (ReadWholeFile(ProjectFilePath(model), text) != 0) text.clear();
-  return ProjectReader(model, variant, op, std::move(text)).Read();
+  if (!ProjectReader(model, variant, op, std::move(text)).Read()) return false;
+  // An allow list that cannot be read must not let every address register.
+  if (const std::string error = ServerSettings::Read(model); !error.empty()) {
+    op.ShowMessage(error, Operator::Icon::Warning);
+    return false;
+  }
+  return true;
 }
 
 std::optional<Vector> ReadGroundMotionRecord(const std::string& path, const std::string& folder,

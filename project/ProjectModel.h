@@ -45,6 +45,8 @@ class ProjectModel {
   int steps = 0;
   int port = 1630;
   int subCount = 0;
+  // Beside the project file (NAME.server): the peer addresses that may register; none: every one.
+  std::vector<std::string> allowedAddresses;
 
   // Substructures
   int connectedCount = 0;

@@ -133,7 +133,9 @@ QWidget* CPelvaroDlg::BuildPages() {
 
   modelPage_ = new CModelDlg(model_, variant_, op_, chooser_);
   modelPage_->SetRunActive([this] { return engine_.RunActive(); });
-  serverPage_ = new CServerDlg(model_, op_, [this] { engine_.StartServer(model_.port); });
+  serverPage_ = new CServerDlg(model_, op_, [this] {
+    engine_.StartServer(model_.port, serverPage_->LoopbackOnly());
+  });
   subPage_ = new CSubDlg(model_, engine_, op_);
   pages_ = new QStackedWidget;
   pages_->setObjectName("pages");

@@ -15,6 +15,7 @@
 #include "FieldWriteGuard.h"
 #include "project/Operator.h"
 #include "project/ProjectModel.h"
+#include "project/ServerSettings.h"
 
 namespace {
 
@@ -54,6 +55,12 @@ CServerDlg::CServerDlg(ProjectModel& model, Operator& op, StartServer startServe
     if (!writing_) OnEnChangePort();
   });
   WritePort();
+  allowField_ = new QLineEdit;
+  allowField_->setObjectName("allowField");
+  allowField_->setPlaceholderText("every address");
+  allowField_->setToolTip("The addresses whose controllers may register, for example "
+                          "127.0.0.1, 10.1.2.3; empty: every address. Saved in NAME.server.");
+  connect(allowField_, &QLineEdit::editingFinished, this, [this] { CommitAllowList(); });
 
   auto* start = new QPushButton("Start Server");
   start->setObjectName("startServerButton");
@@ -73,6 +80,8 @@ CServerDlg::CServerDlg(ProjectModel& model, Operator& op, StartServer startServe
   fields->addWidget(address_, 0, 1, Qt::AlignLeft);
   fields->addWidget(new QLabel("Zivudideduz Port"), 1, 0);
   fields->addLayout(portRow, 1, 1);
+  fields->addWidget(new QLabel("Allowed addresses"), 2, 0);
+  fields->addWidget(allowField_, 2, 1);
   fields->setColumnStretch(1, 1);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(choices);
@@ -84,6 +93,25 @@ void CServerDlg::WritePort() {
   FieldWriteGuard guard(writing_);
   portField_->setText(DialogFields::Integer(port_));
 }
+
+void CServerDlg::WriteAllowList() {
+  allowField_->setText(QString::fromStdString(ServerSettings::AddressList(model_.allowedAddresses)));
+}
+
+bool CServerDlg::CommitAllowList() {
+  std::vector<std::string> addresses;
+  const std::string bad = ServerSettings::ParseAddresses(allowField_->text().toStdString(), addresses);
+  if (!bad.empty()) {
+    WriteAllowList();
+    op_.ShowMessage("\"" + bad + "\" is not an IPv4 address.", Operator::Icon::Warning);
+    return false;
+  }
+  model_.allowedAddresses = std::move(addresses);
+  WriteAllowList();
+  return true;
+}
+
+bool CServerDlg::LoopbackOnly() const { return local_->isChecked(); }
 
 void CServerDlg::Choose(bool local) {
   local_->setChecked(local);
@@ -97,12 +125,14 @@ void CServerDlg::ResetServerPage() {
   address_->clear();
   port_ = model_.port;
   WritePort();
+  WriteAllowList();
 }
 
 void CServerDlg::ShowServerDefaults() {
   address_->setText("127.0.0.1");
   port_ = model_.port;
   WritePort();
+  WriteAllowList();
   Choose(true);
 }
 
@@ -129,6 +159,7 @@ void CServerDlg::OnBnClickedStartServer() {
     op_.ShowMessage("The current port is not available!");
     return;
   }
+  if (!CommitAllowList()) return;
   model_.port = port_;
   address_->setReadOnly(true);
   portField_->setReadOnly(true);

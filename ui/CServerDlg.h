@@ -9,8 +9,8 @@ class QLineEdit;
 class QRadioButton;
 
 // The "Server" page: the address shown to the operator (the loop-back address or this
-// computer's), the port, and "Start Server". The server listens on every local address whatever
-// the page shows.
+// computer's), the port, the addresses allowed to register, and "Start Server". With "Local" the
+// server listens on the loop-back address only, otherwise on every local address.
 class CServerDlg : public QWidget {
  public:
   using StartServer = std::function<void()>;
@@ -28,6 +28,11 @@ class CServerDlg : public QWidget {
   void OnEnChangePort();
   // A port outside 1 ... 65535 is refused; a valid one is stored and the server started.
   void OnBnClickedStartServer();
+  // Stores the allowed addresses typed; a list that is not all IPv4 addresses is refused and the
+  // field shows the stored list again. Returns whether it was stored.
+  bool CommitAllowList();
+  // "Local" is chosen: the server is to listen on the loop-back address only.
+  bool LoopbackOnly() const;
 
   // The first IPv4 address of this computer that others can reach, dotted; empty if none.
   static QString NetworkAddress();
@@ -35,6 +40,7 @@ class CServerDlg : public QWidget {
  private:
   void Choose(bool local);
   void WritePort();
+  void WriteAllowList();
 
   ProjectModel& model_;
   Operator& op_;
@@ -45,4 +51,5 @@ class CServerDlg : public QWidget {
   QRadioButton* remote_;
   QLineEdit* address_;
   QLineEdit* portField_;
+  QLineEdit* allowField_;
 };

@@ -469,6 +469,42 @@ TEST_F(SubstructureServerTest, ALostSubstructureIsReportedAndKeepsItsNumber) {
   EXPECT_EQ(lost.count(), 1);
 }
 
+// A peer whose address is not on the list gets the unknown-subsystem line with its address and
+// no number; one from a listed address registers.
+TEST_F(SubstructureServerTest, OnlyAllowedAddressesRegister) {
+  Start(1, {{1}});
+  model.allowedAddresses = {"10.1.2.3", "127.0.0.2"};
+  auto rogue = Connect();
+  rogue->Send(EncodeHello());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !op.messages.empty(); }));
+  EXPECT_EQ(op.statusLines, std::vector<std::string>{std::string(kUnknownSubsystem) + ": " + Peer(*rogue)});
+  EXPECT_EQ(server->RegisteredCount(), 0);
+
+  QTcpSocket rig;
+  ASSERT_TRUE(rig.bind(QHostAddress("127.0.0.2"), 0));
+  rig.connectToHost(QHostAddress("127.0.0.2"), static_cast<quint16>(server->ListeningPort()));
+  ASSERT_TRUE(rig.waitForConnected(5000));
+  rig.write(EncodeHello());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rig.bytesAvailable() >= 5; }));
+  EXPECT_EQ(rig.readAll(), EncodeHelloReply(1));
+  EXPECT_EQ(model.lastConnectionAddress, "127.0.0.2");
+  EXPECT_TRUE(rogue->raw.isEmpty());
+}
+
+// "Local" listens on the loop-back address alone; otherwise every local address is served.
+TEST_F(SubstructureServerTest, LoopbackOnlyListensOn127001Alone) {
+  Start(1, {{1}});
+  for (const bool loopbackOnly : {true, false}) {
+    SCOPED_TRACE(loopbackOnly ? "loop-back only" : "every address");
+    ASSERT_TRUE(server->StartServer(0, loopbackOnly));
+    QTcpSocket other;
+    other.connectToHost(QHostAddress("127.0.0.2"), static_cast<quint16>(server->ListeningPort()));
+    EXPECT_EQ(other.waitForConnected(3000), !loopbackOnly);
+    LoopbackPeer local(server->ListeningPort());
+    EXPECT_TRUE(local.WaitConnected());
+  }
+}
+
 TEST_F(SubstructureServerTest, StartServerReportsAndReplacesTheListeningSocket) {
   Start(1, {{1}});
   const int first = server->ListeningPort();

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QHostAddress>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -220,6 +222,31 @@ TEST(RunnerTest, ReportsTheDemo) {
   EXPECT_GT(red, 500);
 }
 
+// A controller from an address --allow does not name never gets a number; one from a named
+// address serves the run.
+TEST(RunnerTest, OnlyAllowedAddressesRegister) {
+  TempFolder folder;
+  CopyExample(folder, "single-dof");
+  Runner runner(folder.Path(), {"single-dof.crd", "--port", "0", "--allow", "10.1.2.3",
+                                "--allow=127.0.0.1", "--evaluate", "default", "--test"});
+  const int port = runner.Port();
+  ASSERT_GT(port, 0) << runner.Out();
+  EXPECT_NE(runner.Out().find("Only 10.1.2.3, 127.0.0.1 may register"), std::string::npos);
+  QTcpSocket rogue;
+  ASSERT_TRUE(rogue.bind(QHostAddress("127.0.0.2"), 0));
+  rogue.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+  ASSERT_TRUE(rogue.waitForConnected(5000));
+  rogue.write(QByteArray(1, '\x01'));
+  ASSERT_TRUE(rogue.waitForBytesWritten(5000));
+  ASSERT_TRUE(runner.WaitForOutput("Warning: An unknow subsystem is trying to connect with you: 127.0.0.2(" +
+                                   std::to_string(rogue.localPort()) + ")"));
+  auto rig = StartSubsim(port, Arguments({"--k", "100000", "--keep"}));
+  ASSERT_EQ(runner.Finish(), 0) << runner.Out() << runner.Err();
+  EXPECT_NE(runner.Out().find("Sub-1,127.0.0.1("), std::string::npos) << runner.Out();
+  EXPECT_EQ(SubsimStatus(*rig), 0);
+  EXPECT_EQ(rogue.bytesAvailable(), 0);
+}
+
 // The boundary coordinator's example: two boundary springs on one DOF; the evaluation gives Keq,
 // the test has result files without commit counterparts.
 TEST(RunnerTest, RunsABoundaryProject) {
@@ -293,7 +320,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "beyond the model's 1 DOF"},
         UsageCase{"SubstructureWithoutDofs", {"two-storey.crd", "--test", "--sub", "1=1,2"},
                   "Substructure 2 has no control DOFs"},
-        UsageCase{"MissingProject", {"missing.crd", "--test"}, "Cannot read the project file"}),
+        UsageCase{"MissingProject", {"missing.crd", "--test"}, "Cannot read the project file"},
+        UsageCase{"AllowNotAnAddress", {"single-dof.crd", "--test", "--allow", "127.0.0.1,10.1.2"},
+                  "--allow: '10.1.2' is not an IPv4 address"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RunnerTest, GivesUpWhenTheControllersDoNotComeIn) {

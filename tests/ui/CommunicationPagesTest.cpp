@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <set>
@@ -146,6 +147,47 @@ TEST(ServerPage, StartServerListensOnThePortAndKeepsItWhenThePortIsEditedAgain) 
   EXPECT_EQ(other.op.messages[0].text, "Failed: ListenSocket\nport " +
                                            std::to_string(holder.serverPort()) +
                                            ": The bound address is already in use");
+}
+
+bool Reaches(const char* address, int port) {
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress(address), static_cast<quint16>(port));
+  return socket.waitForConnected(3000);
+}
+
+// The allowed addresses are typed as a list and stored when the field is left or the server
+// started; "Local" serves the loop-back address alone, "Remote" every address.
+TEST(ServerPage, AllowedAddressesAndLocalOrRemoteDecideWhoMayConnect) {
+  WindowRig rig;
+  const QWidget& page = rig.window->ServerPage();
+  auto* allow = Child<QLineEdit>(page, "allowField");
+  allow->setText("127.0.0.1,010.1.2.3");
+  emit allow->editingFinished();
+  EXPECT_EQ(rig.model.allowedAddresses, (std::vector<std::string>{"127.0.0.1", "10.1.2.3"}));
+  EXPECT_EQ(allow->text(), "127.0.0.1, 10.1.2.3");
+
+  allow->setText("127.0.0.1, 10.1.2");
+  Child<QRadioButton>(page, "localRadio")->click();
+  Type(page, "portField", QString::number(FreePort()));
+  Click(page, "startServerButton");
+  ASSERT_EQ(rig.op.messages.size(), 1u);
+  EXPECT_EQ(rig.op.messages[0].text, "\"10.1.2\" is not an IPv4 address.");
+  EXPECT_EQ(allow->text(), "127.0.0.1, 10.1.2.3");
+  EXPECT_EQ(rig.engine->ListeningPort(), 0);
+
+  Click(page, "startServerButton");
+  ASSERT_GT(rig.engine->ListeningPort(), 0);
+  EXPECT_TRUE(Reaches("127.0.0.1", rig.engine->ListeningPort()));
+  EXPECT_FALSE(Reaches("127.0.0.2", rig.engine->ListeningPort()));
+
+  Child<QRadioButton>(page, "remoteRadio")->click();
+  Type(page, "portField", QString::number(FreePort()));
+  Click(page, "startServerButton");
+  EXPECT_TRUE(Reaches("127.0.0.2", rig.engine->ListeningPort()));
+
+  rig.model.allowedAddresses.clear();
+  rig.window->ServerPage().ShowServerDefaults();
+  EXPECT_EQ(allow->text(), "");
 }
 
 TEST(SubPage, RowsFillInArrivalOrderAndTheirButtonsAssignControlDofs) {

@@ -15,6 +15,7 @@
 #include "project/FatalEnd.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectSession.h"
+#include "project/ServerSettings.h"
 
 namespace fs = std::filesystem;
 
@@ -68,7 +69,11 @@ std::optional<int> HeadlessRun::Begin() {
     Finish(kRunFailed);
   });
 
+  if (!options_.allow.empty()) model_.allowedAddresses = options_.allow;
   if (!engine_->StartServer(model_.port)) return kRunFailed;
+  if (!model_.allowedAddresses.empty())
+    op_.AppendStatus("Only " + ServerSettings::AddressList(model_.allowedAddresses) +
+                     " may register");
   char line[128];
   std::snprintf(line, sizeof line,
                 "Listening on port %d, waiting %g s for %d substructure controller(s)",

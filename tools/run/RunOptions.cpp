@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "project/ServerSettings.h"
+
 namespace {
 
 long ParseInteger(const std::string& text, const std::string& what) {
@@ -71,6 +73,13 @@ RunOptions ParseRunOptions(const std::vector<std::string>& arguments) {
 
     if (name == "--help" || name == "-h") {
       options.help = true;
+    } else if (name == "--allow") {
+      std::vector<std::string> addresses;
+      const std::string& list = takeValue();
+      if (const std::string bad = ServerSettings::ParseAddresses(list, addresses); !bad.empty())
+        throw UsageError("--allow: '" + bad + "' is not an IPv4 address");
+      if (addresses.empty()) throw UsageError("--allow needs an address");
+      options.allow.insert(options.allow.end(), addresses.begin(), addresses.end());
     } else if (name == "--port") {
       const long port = ParseInteger(takeValue(), "--port");
       if (port < 0 || port > 65535) throw UsageError("--port must be between 0 and 65535");
@@ -120,6 +129,9 @@ const char* const kRunHelp =
     "Options:\n"
     "  --port P          listen on port P instead of the project's port (0: any free port;\n"
     "                    the port is printed)\n"
+    "  --allow ADDR      only controllers from ADDR may register (dotted IPv4; repeat the\n"
+    "                    option or give a list, --allow 127.0.0.1,10.1.2.3); in place of the\n"
+    "                    project's NAME.server list. Others get the unknown-subsystem line\n"
     "  --wait S          seconds to wait for the project's number of substructure controllers\n"
     "                    to announce themselves (default 60)\n"
     "  --sub K=LIST      control DOFs of substructure K, for example --sub 1=1,2 --sub 2=2;\n"

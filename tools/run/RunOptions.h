@@ -9,6 +9,9 @@
 struct RunOptions {
   std::string projectFile;
   int port = -1;  // -1: the project's port; 0: any free port
+  // The addresses that may register, in place of the project's NAME.server; none: as the
+  // project says.
+  std::vector<std::string> allow;
   double waitSeconds = 60.0;
   // Control DOFs (1-based) by substructure number.
   std::map<int, std::vector<int>> controlDofs;

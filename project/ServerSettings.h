@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class ProjectModel;
+
+// The server's settings beside the project file, in NAME.server: the addresses whose controllers
+// may register, `allow = 127.0.0.1, 10.1.2.3`. Without the file every address may.
+class ServerSettings {
+ public:
+  static constexpr const char* kExtension = "server";
+
+  // Reads NAME.server of the model's project into allowedAddresses; a missing file allows every
+  // address. Returns an empty text when read, otherwise what is wrong, naming the line.
+  static std::string Read(ProjectModel& model);
+  // Writes NAME.server, or removes it when every address may register. Returns an empty text
+  // when written, otherwise the file and the system's reason.
+  static std::string Write(const ProjectModel& model);
+
+  // "127.0.0.1, 10.1.2.3" (commas or blanks between) into dotted IPv4 addresses; an empty text
+  // gives none. Returns the first item that is not an IPv4 address, empty when every one is.
+  static std::string ParseAddresses(const std::string& text, std::vector<std::string>& addresses);
+  // The addresses as the file and the Server page write them: "127.0.0.1, 10.1.2.3".
+  static std::string AddressList(const std::vector<std::string>& addresses);
+};

@@ -1,0 +1,95 @@
+#include "project/ServerSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "project/ProjectFile.h"
+#include "project/ProjectModel.h"
+#include "project/Variant.h"
+#include "tests/support/RecordingOperator.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using Addresses = std::vector<std::string>;
+
+class ServerSettingsTest : public ::testing::Test {
+ protected:
+  ServerSettingsTest() {
+    model.projectName = "frame";
+    model.projectFolder = folder.Path().string();
+  }
+  std::string SettingsPath() const { return folder / "frame.server"; }
+
+  TempFolder folder;
+  ProjectModel model;
+};
+
+TEST_F(ServerSettingsTest, TheAllowListIsReadWithErrorsThatNameTheLine) {
+  struct Case {
+    const char* text;
+    Addresses allowed;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"allow = 127.0.0.1, 10.1.2.3\n", {"127.0.0.1", "10.1.2.3"}, ""},
+      {"# lab\r\nallow = 010.001.2.3\r\nallow = 127.0.0.1 192.168.0.9\r\n",
+       {"10.1.2.3", "127.0.0.1", "192.168.0.9"}, ""},
+      {"allow =\n", {}, ""},
+      {"allow = 127.0.0.1, 10.1.2\n", {}, "frame.server line 1: \"10.1.2\" is not an IPv4 address"},
+      {"\nallow = 256.1.1.1\n", {}, "frame.server line 2: \"256.1.1.1\" is not an IPv4 address"},
+      {"allow = 1.2.3.4.5\n", {}, "frame.server line 1: \"1.2.3.4.5\" is not an IPv4 address"},
+      {"allow = host.lab\n", {}, "frame.server line 1: \"host.lab\" is not an IPv4 address"},
+      {"alow = 1.2.3.4\n", {}, "frame.server line 1: unknown setting \"alow\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    WriteBytes(SettingsPath(), c.text);
+    model.allowedAddresses = {"9.9.9.9"};
+    EXPECT_EQ(ServerSettings::Read(model), c.error);
+    if (!*c.error) {
+      EXPECT_EQ(model.allowedAddresses, c.allowed);
+    }
+  }
+  std::filesystem::remove(SettingsPath());
+  model.allowedAddresses = {"9.9.9.9"};
+  EXPECT_EQ(ServerSettings::Read(model), "");
+  EXPECT_EQ(model.allowedAddresses, Addresses{});
+}
+
+// The list lives beside the project file: saving writes it (or removes it when every address
+// may register), opening reads it, and the project file itself never holds it.
+TEST_F(ServerSettingsTest, SavingAndOpeningAProjectCarryTheListBesideItsFile) {
+  RecordingOperator op;
+  const std::string example = ReadBytes(std::string(QUELVRA_EXAMPLES) + "/single-dof/single-dof.crd");
+  WriteBytes(folder / "frame.crd", example);
+  ASSERT_TRUE(ReadProjectFile(model, Variant::Pelvaro(), op));
+  WriteProjectFile(model, Variant::Pelvaro(), op);
+  const std::string withoutList = ReadBytes(folder / "frame.crd");
+  EXPECT_FALSE(std::filesystem::exists(SettingsPath()));
+
+  model.allowedAddresses = {"127.0.0.1", "10.1.2.3"};
+  WriteProjectFile(model, Variant::Pelvaro(), op);
+  EXPECT_EQ(ReadBytes(folder / "frame.crd"), withoutList);
+  EXPECT_EQ(ReadBytes(SettingsPath()),
+            "# Server settings: the addresses whose controllers may register.\n"
+            "allow = 127.0.0.1, 10.1.2.3\n");
+
+  ProjectModel opened;
+  opened.projectName = "frame";
+  opened.projectFolder = folder.Path().string();
+  ASSERT_TRUE(ReadProjectFile(opened, Variant::Pelvaro(), op));
+  EXPECT_EQ(opened.allowedAddresses, model.allowedAddresses);
+
+  WriteBytes(SettingsPath(), "allow = 10.1.2\n");
+  EXPECT_FALSE(ReadProjectFile(opened, Variant::Pelvaro(), op));
+  ASSERT_FALSE(op.messages.empty());
+  EXPECT_EQ(op.messages.back().text, "frame.server line 1: \"10.1.2\" is not an IPv4 address");
+
+  model.allowedAddresses.clear();
+  WriteProjectFile(model, Variant::Pelvaro(), op);
+  EXPECT_FALSE(std::filesystem::exists(SettingsPath()));
+}
+
+}  // namespace

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "integration/IntegratorSet.h"
-#include "tests/integration/IntegrationFixture.h"
+#include "tests/support/IntegrationFixture.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "IntegrationFixture.h"
+#include "tests/support/IntegrationFixture.h"
 #include "integration/AccelerationSolves.h"
 #include "integration/AnalysisState.h"
 #include "integration/IntegratorSet.h"

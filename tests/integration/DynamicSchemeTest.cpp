@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "IntegrationFixture.h"
+#include "tests/support/IntegrationFixture.h"
 #include "integration/DynamicScheme.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/RecordingOperator.h"

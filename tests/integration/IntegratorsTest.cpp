@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "IntegrationFixture.h"
+#include "tests/support/IntegrationFixture.h"
 #include "boundary/BoundaryAnalysisState.h"
 #include "integration/AnalysisState.h"
 #include "integration/IntegratorSet.h"

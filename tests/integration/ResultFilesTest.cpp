@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "IntegrationFixture.h"
+#include "tests/support/IntegrationFixture.h"
 #include "integration/AnalysisState.h"
 #include "integration/ResultFiles.h"
 #include "tests/support/TempFolder.h"

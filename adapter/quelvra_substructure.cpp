@@ -1,7 +1,8 @@
 #include "quelvra_substructure.h"
 
-#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SubstructureLink.h"

@@ -15,7 +15,11 @@ namespace {
 // The module and the examples are run from the source tree, as a lab runs them from its own.
 class ExampleAdaptersTest : public ::testing::Test {
  protected:
-  void SetUp() override { qputenv("PYTHONPATH", QUELVRA_PYTHON_MODULE_DIR); }
+  void SetUp() override {
+    qputenv("PYTHONPATH", QUELVRA_PYTHON_MODULE_DIR);
+    // No byte-code caches in the source tree.
+    qputenv("PYTHONDONTWRITEBYTECODE", "1");
+  }
 };
 
 // A command line of a controller; P stands for the coordinator's port.

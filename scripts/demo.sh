@@ -36,7 +36,7 @@ echo
 echo "== pelvaro-run: stiffness evaluation (Default patterns), then the hybrid test"
 # Status lines are kept in run.log and shown; the progress bar goes to the terminal.
 "$runner" two-storey.crd --port 0 --sub 1=1,2 --sub 2=1 --evaluate default --test \
-  > >(tee run.log) &
+  --report report.html > >(tee run.log) &
 run_pid=$!
 pids+=("$run_pid")
 wait_for "^Listening on port"
@@ -79,3 +79,5 @@ awk '/^Frequency:/ { part = "f"; next } /^Period:/ { part = "p"; next } /^[A-Za-
      part == "f" { gsub(/\t/, ""); f = f " " $0 } part == "p" { gsub(/\t/, ""); p = p " " $0 }
      END { print "Evaluated natural frequencies (rad/s):" f; print "Periods (s):" p }' \
   StructualParameterss.txt
+echo
+echo "== Test report (plots, peaks, exchanges per step): $work/report.html"

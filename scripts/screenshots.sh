@@ -6,6 +6,9 @@
 #   pelvaro-assign.png                         its loads and GM boxes as stored
 #   pelvaro-setup.png                          "Initial Stiffness" after "Default"
 #   pelvaro-damping.png                        Rayleigh 0.05/0.05 and the matrix the evaluation derived
+#   monitor-histories.png, monitor-hysteresis.png, monitor-convergence.png
+#                                              the Monitor window during the demo, storey 1 elastic-plastic
+#   report.png                                 its test report in headless chromium (when installed)
 #
 #   scripts/screenshots.sh [BUILD_FOLDER]      (default: build)
 set -e

@@ -1,12 +1,16 @@
 // Saves the screenshots of the user manual: each program's main window with an example project
 // open, the Server and Sub pages with three connected subsim controllers, and the model's
 // dialogs of the two-storey example: evaluation setup, damping after the evaluation, the
-// ground-motion figure and the load assignment.
+// ground-motion figure and the load assignment; the Monitor window during the demo (one storey
+// elastic-plastic) and, where chromium is installed, its report as a browser shows it.
 //
 //   ui_screenshots OUTPUT_FOLDER      (scripts/screenshots.sh)
 
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -18,11 +22,13 @@
 #include <filesystem>
 
 #include "ModalDriver.h"
+#include "TwoStoreyDemo.h"
 #include "WindowRig.h"
 #include "ui/CAssignExloadsDlg.h"
 #include "ui/CDampingDlg.h"
 #include "ui/CFigureDlg.h"
 #include "ui/CModelDlg.h"
+#include "ui/CMonitorDlg.h"
 #include "ui/CSEvalDlg.h"
 #include "ui/CSelectCtrlDOFsDlg.h"
 #include "ui/CServerDlg.h"
@@ -129,6 +135,39 @@ void DynamicCoordinator() {
   Save(damping, "pelvaro-damping.png");
 }
 
+// The demo's test followed in the Monitor window: the histories while it runs, the yielding
+// storey's loop and the convergence at its end; then its report in a browser.
+void MonitorDuringDemo() {
+  WindowRig rig(Variant::Pelvaro());
+  const fs::path folder = two_storey::Open(rig);
+  if (!two_storey::ConnectAndEvaluate(rig, 6)) std::fprintf(stderr, "the evaluation failed\n");
+  rig.window->OnMonitor();
+  CMonitorDlg& monitor = rig.window->Monitor();
+  monitor.resize(1000, 820);
+  two_storey::StartTest(rig);
+  WindowRig::RunUntil([&] { return monitor.Shown().Count() >= 260; }, 60000);
+  monitor.Redraw();
+  Save(monitor, "monitor-histories.png");
+  monitor.Tabs().setCurrentIndex(1);
+  monitor.HysteresisList().setCurrentRow(monitor.HysteresisList().count() - 1);
+  monitor.Redraw();
+  Save(monitor, "monitor-hysteresis.png");
+  WindowRig::RunUntil([&] { return !rig.engine->RunActive(); }, 60000);
+  monitor.Tabs().setCurrentIndex(2);
+  monitor.Redraw();
+  Save(monitor, "monitor-convergence.png");
+
+  const std::string report = (folder / "report.html").string();
+  if (!monitor.WriteReport(report)) return;
+  const QString chromium = QStandardPaths::findExecutable("chromium");
+  if (chromium.isEmpty()) return;
+  const QString path = QDir(output).filePath("report.png");
+  QProcess::execute(chromium, {"--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+                               "--window-size=1000,2400", "--screenshot=" + path,
+                               "file://" + QString::fromStdString(report)});
+  std::printf("%s\n", qPrintable(path));
+}
+
 void BoundaryCoordinator() {
   WindowRig rig(Variant::Zivudideduz());
   OpenExample(rig, "boundary-springs");
@@ -144,6 +183,7 @@ int main(int argc, char** argv) {
   output = QDir(output).absolutePath();
   QDir().mkpath(output);
   DynamicCoordinator();
+  MonitorDuringDemo();
   BoundaryCoordinator();
   return 0;
 }

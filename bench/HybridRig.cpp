@@ -101,7 +101,7 @@ HybridRig::HybridRig(int substructures, int dofs, int steps) : op_(std::make_uni
   for (int k = 1; k <= substructures; ++k) model_.SetControlDofs(k, IndexVector(n, 1));
   // What an evaluation leaves behind: the trace files and the structural-parameter file that
   // every test start appends to.
-  CreateTraceFiles(model_.projectFolder, Variant::Pelvaro(), *op_);
+  CreateTraceFiles(model_.recorder, model_.projectFolder, Variant::Pelvaro());
   TextFile::Create(folder_ / "StructualParameterss.txt", "SE Steps:0\n");
   op_->messages.clear();  // "Success: Start server"
 }

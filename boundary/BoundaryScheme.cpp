@@ -30,7 +30,7 @@ std::string BoundaryScheme::Prepare(Operator& op) {
   // Keq stays as the evaluation left it for the whole test: one inverse serves every correction.
   state_.SetEffectiveMatrix(model_.equivalentStiffness);
 
-  ResultFiles::CreateResultFiles(state_, op);
+  ResultFiles::CreateResultFiles(state_);
   StructuralParameterFile parameters(model_.projectFolder);
   if (!parameters.AppendMatrix("Equivalent K:\n", state_.effectiveMatrix))
     op.ShowMessage("Failed: StructualParameterss.txt does not exit");
@@ -50,14 +50,14 @@ bool BoundaryScheme::FirstStep(Operator& op) {
   return true;
 }
 
-HybridScheme::Convergence BoundaryScheme::Exchange(Operator& op) {
+HybridScheme::Convergence BoundaryScheme::Exchange(Operator&) {
   const Vector unbalanced = state_.UnbalancedForce();
   correction_ = state_.effectiveInverse * unbalanced;
   // NaN > 1e-6 is false: a non-finite correction would pass for converged.
   if (!CorrectionFinite()) return Convergence::NotConverged;
   state_.a = state_.a + correction_;
   integrators_.current->Correct();
-  ResultFiles::WriteResultRows(state_, op);
+  ResultFiles::WriteResultRows(state_);
   state_.largestCorrection = LargestMagnitude(correction_);
   return state_.largestCorrection > kConvergence ? Convergence::NotConverged
                                                  : Convergence::Converged;

@@ -215,8 +215,7 @@ void SubstructureServer::ReceiveForces(const SubstructureConnection& connection,
   model_.StoreForces(number, count, Vector(message.values));
   const int step = run_.EvaluationRunning() ? 0 : run_.CurrentStep();
   const std::string values = ValueString(message.values);
-  if (!AppendTraceLine(model_.projectFolder, kReceiveForceFile, number, step, values))
-    op_.ShowMessage("Failed: ReceiveForce.txt does not exit", Operator::Icon::Warning);
+  AppendTraceLine(model_.recorder, model_.projectFolder, kReceiveForceFile, number, step, values);
   if (variant_.boundary) AppendExchangeLine("Rec from", number, step, message.values.size(), values);
   const int controlled =
       number <= model_.controlCount.Size() ? model_.controlCount[number - 1] : 0;
@@ -261,8 +260,7 @@ void SubstructureServer::SendTargets(int step, const Vector& values, int subNumb
     AppendExchangeLine("Send to", subNumber, step, values.Values().size(), text);
     return;
   }
-  if (!AppendTraceLine(model_.projectFolder, kSendDataFile, subNumber, step, text))
-    op_.ShowMessage("Failed: SendData.txt does not exit", Operator::Icon::Warning);
+  AppendTraceLine(model_.recorder, model_.projectFolder, kSendDataFile, subNumber, step, text);
 }
 
 void SubstructureServer::AppendExchangeLine(const char* direction, int number, int step,

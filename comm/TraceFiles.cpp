@@ -1,32 +1,47 @@
 #include "TraceFiles.h"
 
 #include <filesystem>
+#include <system_error>
 
 #include "project/NumberFormat.h"
-#include "project/Operator.h"
-#include "project/TextFile.h"
+#include "project/RunRecorder.h"
 
 namespace {
 
-std::string PathOf(const std::string& folder, const char* fileName) {
-  return (std::filesystem::path(folder) / fileName).string();
+struct TraceFile {
+  const char* name;
+  const char* header;
+};
+
+constexpr TraceFile kReceiveForce{kReceiveForceFile, "Sub\tStep\tReceivedata\n"};
+constexpr TraceFile kSendData{kSendDataFile, "Sub\tStep\tSenddata\n"};
+
+std::filesystem::path PathOf(const std::string& folder, const char* fileName) {
+  return std::filesystem::path(folder) / fileName;
 }
 
-bool CreateWithHeader(const std::string& path, const std::string& header, Operator& op) {
-  if (const FileFailure failure = TextFile::Create(path, header)) {
-    ReportFileError(op, failure);
-    return false;
-  }
-  return true;
+template <typename Create>
+void ForEachTraceFile(const Variant& variant, Create&& create) {
+  create(kReceiveForce);
+  if (!variant.boundary) create(kSendData);
 }
 
 }  // namespace
 
-bool CreateTraceFiles(const std::string& folder, const Variant& variant, Operator& op) {
-  if (!CreateWithHeader(PathOf(folder, kReceiveForceFile), "Sub\tStep\tReceivedata\n", op))
-    return false;
-  if (variant.boundary) return true;
-  return CreateWithHeader(PathOf(folder, kSendDataFile), "Sub\tStep\tSenddata\n", op);
+bool CreateTraceFiles(RunRecorder& recorder, const std::string& folder, const Variant& variant) {
+  ForEachTraceFile(variant, [&](const TraceFile& file) {
+    recorder.Create(PathOf(folder, file.name), file.header);
+  });
+  return !recorder.Pending();
+}
+
+void CreateMissingTraceFiles(RunRecorder& recorder, const std::string& folder,
+                             const Variant& variant) {
+  ForEachTraceFile(variant, [&](const TraceFile& file) {
+    std::error_code error;
+    const std::filesystem::path path = PathOf(folder, file.name);
+    if (!std::filesystem::exists(path, error)) recorder.Create(path, file.header);
+  });
 }
 
 std::string ValueString(std::span<const double> values) {
@@ -38,8 +53,8 @@ std::string ValueString(std::span<const double> values) {
   return text;
 }
 
-bool AppendTraceLine(const std::string& folder, const char* fileName, int sub, int step,
-                     const std::string& values) {
+void AppendTraceLine(RunRecorder& recorder, const std::string& folder, const char* fileName,
+                     int sub, int step, const std::string& values) {
   std::string line;
   NumberFormat::AppendInteger(line, sub);
   line += '\t';
@@ -47,5 +62,5 @@ bool AppendTraceLine(const std::string& folder, const char* fileName, int sub, i
   line += '\t';
   line += values;
   line += '\n';
-  return !TextFile::Append(PathOf(folder, fileName), line);
+  recorder.Append(PathOf(folder, fileName), std::move(line));
 }

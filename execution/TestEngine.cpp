@@ -19,6 +19,7 @@
 #include "project/Operator.h"
 #include "project/ProjectModel.h"
 #include "project/StartChecks.h"
+#include "project/RunRecorder.h"
 #include "project/StructuralParameterFile.h"
 
 TestEngine::TestEngine(ProjectModel& model, Variant variant, Operator& op, HybridScheme& scheme,
@@ -32,6 +33,12 @@ TestEngine::TestEngine(ProjectModel& model, Variant variant, Operator& op, Hybri
       gate_(model),
       fatal_([this](const FatalError& error) { EndOnFatalError(error, op_); }) {
   model_.forcesStored = [this] { gate_.NotifyAnswer(); };
+  model_.recorder.SetFailureHandler([this](const FileFailure& failure, int failures) {
+    // Once per file and run; later failures of it are counted in the hold's line.
+    if (failures > 1) return;
+    op_.AppendStatus("Not recorded: " + failure.path + ": " + failure.Reason());
+    emit recordingFailed();
+  });
   connect(server_.get(), &SubstructureServer::connectionLost, this, &TestEngine::OnConnectionLost);
   connect(server_.get(), &SubstructureServer::forcesRefused, this, &TestEngine::OnForcesRefused);
 }
@@ -41,6 +48,7 @@ TestEngine::~TestEngine() {
   // Closing the connections reports them lost while the rest of the engine still exists.
   server_.reset();
   model_.forcesStored = nullptr;
+  model_.recorder.SetFailureHandler(nullptr);
 }
 
 template <typename Command>
@@ -114,6 +122,12 @@ void TestEngine::Continue() {
   op_.AppendStatus("Zivudideduz: Continue");
   run_.Continued();
   emit controlsChanged();
+  // Rows a failed write kept go first; while they still fail, the run is held again.
+  model_.recorder.Retry();
+  if (heldEnd_) {
+    Guarded(std::exchange(heldEnd_, nullptr));
+    return;
+  }
   if (!heldExchange_) return;
   ExchangeTargets exchange = std::move(*heldExchange_);
   heldExchange_.reset();
@@ -127,7 +141,10 @@ void TestEngine::HoldRun(const std::string& reason) {
 
 void TestEngine::Stop() {
   heldExchange_.reset();
+  heldEnd_ = nullptr;
   StopSubstructures();
+  if (model_.recorder.Pending() && !model_.recorder.Retry())
+    op_.AppendStatus("Not recorded at Stop: " + RecordingShortfall());
   run_.Stopped();
   emit controlsChanged();
   emit runStopped();
@@ -139,6 +156,7 @@ void TestEngine::ResetMainWindow() {
   // With the run buttons disabled nothing could end the run any more.
   gate_.Close();
   heldExchange_.reset();
+  heldEnd_ = nullptr;
   run_.NoMode();
   currentPattern_ = 1;
   emit controlsChanged();
@@ -191,6 +209,7 @@ int TestEngine::CorrectionCount() const { return scheme_.CorrectionCount(); }
 
 void TestEngine::StartWorkers() {
   heldExchange_.reset();
+  heldEnd_ = nullptr;
   const uint64_t run = ++runNumber_;
   // The boundary program numbers its reference exchange 0.
   gate_.Open(variant_.boundary ? -1 : 0, [this, run] {
@@ -226,7 +245,8 @@ void TestEngine::OnStepMessage(uint64_t run) {
 
 void TestEngine::StartEvaluation() {
   op_.AppendStatus("Zivudideduz: Start Stiffness Evaluation");
-  CreateTraceFiles(model_.projectFolder, variant_, op_);
+  model_.recorder.Clear();
+  CreateTraceFiles(model_.recorder, model_.projectFolder, variant_);
   const int n = model_.dofCount;
   currentPattern_ = 1;
   model_.stiffnessSum.Resize(n, n);
@@ -249,6 +269,7 @@ double TestEngine::PatternValue(int pattern, int dof) const {
 
 void TestEngine::SendPatternStep(int pattern, int dof) {
   if (pattern > model_.patternCount) {
+    if (HeldForRecording([this, pattern, dof] { SendPatternStep(pattern, dof); })) return;
     gate_.Close();
     CompleteEvaluation();
     return;
@@ -319,6 +340,7 @@ void TestEngine::StartHybridTest() {
     }
   }
   run_.SetMode(RunMode::HybridTest);
+  model_.recorder.Clear();
   std::string refusal = StartChecks::HybridTestRefusal(model_, variant_.boundary);
   if (!refusal.empty()) refusal += " The test was not started.";
   if (refusal.empty()) refusal = scheme_.Prepare(op_);
@@ -330,6 +352,8 @@ void TestEngine::StartHybridTest() {
   if (!variant_.boundary && model_.groundMotionLoaded != 1)
     op_.AppendStatus("Start Without GroundMotion");
   op_.AppendStatus("Zivudideduz: Start");
+  // A test in a folder without an evaluation's trace files starts them.
+  CreateMissingTraceFiles(model_.recorder, model_.projectFolder, variant_);
   model_.ClearAnswered();
   StartWorkers();
   if (!scheme_.FirstStep(op_)) {
@@ -388,6 +412,7 @@ std::string TestEngine::SendRefusal(const ExchangeTargets& exchange) const {
                   scheme_.Step());
     return line;
   }
+  if (model_.recorder.Pending()) return "Held: " + RecordingShortfall();
   for (int k = 1; k <= static_cast<int>(exchange.targets.size()); ++k) {
     const Vector& targets = exchange.targets[static_cast<size_t>(k - 1)];
     for (int i = 0; i < targets.Size(); ++i) {
@@ -413,14 +438,37 @@ void TestEngine::HybridStep() {
   const bool last = scheme_.CorrectionFinite() && scheme_.Step() >= model_.steps;
   if (converged || last) PublishStep();
   if (last) {
-    ResetSubstructures();
-    run_.HybridFinished();
-    emit hybridTestFinished();
-    emit controlsChanged();
+    FinishHybridTest();
     return;
   }
   if (converged) scheme_.Advance(op_);
   SendHybridTargets();
+}
+
+void TestEngine::FinishHybridTest() {
+  if (HeldForRecording([this] { FinishHybridTest(); })) return;
+  ResetSubstructures();
+  run_.HybridFinished();
+  emit hybridTestFinished();
+  emit controlsChanged();
+}
+
+// Rows not recorded
+
+bool TestEngine::HeldForRecording(std::function<void()> end) {
+  if (!model_.recorder.Pending()) return false;
+  heldEnd_ = std::move(end);
+  HoldRun("Held: " + RecordingShortfall());
+  return true;
+}
+
+std::string TestEngine::RecordingShortfall() const {
+  const RunRecorder& recorder = model_.recorder;
+  const FileFailure& failure = recorder.FirstFailure();
+  return std::to_string(recorder.KeptRows()) + " row(s) not recorded, the first in " +
+         failure.path + ": " + failure.Reason() + " (" +
+         std::to_string(recorder.FailuresOf(failure.path)) +
+         " failed write(s)); Continue writes them first";
 }
 
 void TestEngine::PublishTestStart() {

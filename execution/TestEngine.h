@@ -96,6 +96,9 @@ class TestEngine : public QObject, public RunContext {
   void hybridTestFinished();
   // The run was stopped by the operator or by a substructure.
   void runStopped();
+  // A result or trace file of the run failed to take a row (once per file and run); the run
+  // holds before its next targets.
+  void recordingFailed();
   // One exchange of a hybrid test was handled.
   void exchangeCompleted(int step, int correctionCount);
   // Timing marks of an exchange: its targets went out; its step message is being handled.
@@ -129,6 +132,11 @@ class TestEngine : public QObject, public RunContext {
   // reason; then the run is held with them kept for Continue.
   void SendExchange(ExchangeTargets exchange);
   std::string SendRefusal(const ExchangeTargets& exchange) const;
+  void FinishHybridTest();
+  // The end of a run with rows not yet recorded: held, and `end` runs again on Continue.
+  bool HeldForRecording(std::function<void()> end);
+  // How many rows are kept, where the first failed and why.
+  std::string RecordingShortfall() const;
   void PublishTestStart();
   void PublishStep();
   void ResetSubstructures();
@@ -153,6 +161,8 @@ class TestEngine : public QObject, public RunContext {
   // Answers to the current exchange refused, by substructure (position k - 1).
   static constexpr int kRefusedAnswersBeforeHold = 3;
   std::vector<int> refusedAnswers_;
+  // The end of a run that a recording failure held.
+  std::function<void()> heldEnd_;
   // Numbers the runs, so a step message queued before a Stop is not handled by a later run.
   uint64_t runNumber_ = 0;
   // A step handler is on the stack, and the step messages that arrived meanwhile.

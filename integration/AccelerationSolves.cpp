@@ -45,7 +45,7 @@ bool InitialAcceleration(AnalysisState& state, Operator& op) {
   return true;
 }
 
-int CorrectAcceleration(AnalysisState& state, Operator& op) {
+int CorrectAcceleration(AnalysisState& state) {
   const Vector ma = state.MassTimesAcceleration();
   const Vector u = state.UnbalancedForce();
   const Vector delta = state.effectiveInverse * u;
@@ -57,8 +57,7 @@ int CorrectAcceleration(AnalysisState& state, Operator& op) {
   for (int i = 0; i < state.n; ++i)
     AddLine(text, {state.externalForce[i], state.groundForce[i], u[i], ma[i],
                    state.restoringForce[i]});
-  if (TextFile::Append(TracePath(state), text))
-    op.ShowMessage("Failed: Can not create IntermediateForce.txt ");
+  state.project->recorder.Append(TracePath(state), std::move(text));
 
   state.a = state.a + delta;
 

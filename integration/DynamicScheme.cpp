@@ -24,8 +24,8 @@ std::string DynamicScheme::Prepare(Operator& op) {
     return "The effective matrix is not finite: check mass, damping and stiffness. The test "
            "was not started.";
 
-  ResultFiles::CreateResultFiles(state_, op);
-  ResultFiles::CreateCommitFiles(state_, op);
+  ResultFiles::CreateResultFiles(state_);
+  ResultFiles::CreateCommitFiles(state_);
 
   StructuralParameterFile parameters(model_.projectFolder);
   const bool appended = parameters.Append(
@@ -43,22 +43,22 @@ bool DynamicScheme::FirstStep(Operator& op) {
   integrator.Predict();
   if (!InitialAcceleration(state_, op)) return false;
   integrator.Correct();
-  ResultFiles::WriteResultRows(state_, op);
-  ResultFiles::WriteCommitRows(state_, op);
+  ResultFiles::WriteResultRows(state_);
+  ResultFiles::WriteCommitRows(state_);
   return true;
 }
 
-HybridScheme::Convergence DynamicScheme::Exchange(Operator& op) {
-  const int notConverged = CorrectAcceleration(state_, op);
+HybridScheme::Convergence DynamicScheme::Exchange(Operator&) {
+  const int notConverged = CorrectAcceleration(state_);
   correctionFinite_ = notConverged != kCorrectionNotFinite;
   if (!correctionFinite_) return Convergence::NotConverged;
   integrators_.current->Correct();
-  ResultFiles::WriteResultRows(state_, op);
+  ResultFiles::WriteResultRows(state_);
   return notConverged != 0 ? Convergence::NotConverged : Convergence::Converged;
 }
 
-void DynamicScheme::Advance(Operator& op) {
-  ResultFiles::WriteCommitRows(state_, op);
+void DynamicScheme::Advance(Operator&) {
+  ResultFiles::WriteCommitRows(state_);
   integrators_.current->Predict();
 }
 

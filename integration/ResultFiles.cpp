@@ -5,9 +5,8 @@
 
 #include "AnalysisState.h"
 #include "project/NumberFormat.h"
-#include "project/Operator.h"
 #include "project/ProjectModel.h"
-#include "project/TextFile.h"
+#include "project/RunRecorder.h"
 
 namespace {
 enum class Quantity { Displacement, Velocity, Acceleration, RestoringForce };
@@ -92,37 +91,33 @@ std::string Row(const AnalysisState& state, const ResultFile& file) {
   return line;
 }
 
-void Report(Operator& op, const FileFailure& failure) {
-  if (failure) ReportFileError(op, failure);
+RunRecorder& RecorderOf(const AnalysisState& state) { return state.project->recorder; }
+
+template <size_t N>
+void CreateFiles(const AnalysisState& state, const ResultFile (&files)[N]) {
+  for (const ResultFile& file : files)
+    RecorderOf(state).Create(PathOf(state, file), Header(state, file));
 }
 
 template <size_t N>
-void CreateFiles(const AnalysisState& state, const ResultFile (&files)[N], Operator& op) {
-  for (const ResultFile& file : files) {
-    Report(op, TextFile::Create(PathOf(state, file), Header(state, file)));
-  }
-}
-
-template <size_t N>
-void AppendRows(const AnalysisState& state, const ResultFile (&files)[N], Operator& op) {
-  for (const ResultFile& file : files) {
-    Report(op, TextFile::Append(PathOf(state, file), Row(state, file)));
-  }
+void AppendRows(const AnalysisState& state, const ResultFile (&files)[N]) {
+  for (const ResultFile& file : files)
+    RecorderOf(state).Append(PathOf(state, file), Row(state, file));
 }
 }  // namespace
 
-void ResultFiles::CreateResultFiles(const AnalysisState& state, Operator& op) {
-  CreateFiles(state, kResultFiles, op);
+void ResultFiles::CreateResultFiles(const AnalysisState& state) {
+  CreateFiles(state, kResultFiles);
 }
 
-void ResultFiles::CreateCommitFiles(const AnalysisState& state, Operator& op) {
-  CreateFiles(state, kCommitFiles, op);
+void ResultFiles::CreateCommitFiles(const AnalysisState& state) {
+  CreateFiles(state, kCommitFiles);
 }
 
-void ResultFiles::WriteResultRows(const AnalysisState& state, Operator& op) {
-  AppendRows(state, kResultFiles, op);
+void ResultFiles::WriteResultRows(const AnalysisState& state) {
+  AppendRows(state, kResultFiles);
 }
 
-void ResultFiles::WriteCommitRows(const AnalysisState& state, Operator& op) {
-  AppendRows(state, kCommitFiles, op);
+void ResultFiles::WriteCommitRows(const AnalysisState& state) {
+  AppendRows(state, kCommitFiles);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "IntegrationSetting.h"
+#include "RunRecorder.h"
 #include "SubRecord.h"
 #include "numerics/ExternalLoad.h"
 #include "numerics/IndexVector.h"
@@ -93,6 +94,9 @@ class ProjectModel {
   int groundMotionLoaded = 0;
   int groundMotionAssigned = 0;
   int intergrationDefined = 0;
+
+  // The result and trace rows of the current run.
+  RunRecorder recorder;
 
   // Called on the window thread after StoreForces has set a record's answered mark: the last
   // answer of an exchange completes it at once.

@@ -176,7 +176,7 @@ TEST_F(SubstructureServerTest, AMessageCutShortNeverTakesTheNextOnesBytes) {
        "", "Warning: Sub-1 sent a Forces cut short (17 of 25 bytes); it is not used"},
   };
   Start(2, {{1, 1}});
-  ASSERT_TRUE(CreateTraceFiles(model.projectFolder, Variant::Pelvaro(), op));
+  ASSERT_TRUE(CreateTraceFiles(model.recorder, model.projectFolder, Variant::Pelvaro()));
   auto a = Register(1);
   const std::vector<double> answer{-3.0, 4.25};
   for (const Case& c : cases) {
@@ -204,7 +204,7 @@ TEST_F(SubstructureServerTest, AMessageCutShortNeverTakesTheNextOnesBytes) {
 
 TEST_F(SubstructureServerTest, ForcesAndStopCountOnlyFromTheirOwnRegisteredConnection) {
   Start(2, {{1, 1}, {0, 1}});
-  ASSERT_TRUE(CreateTraceFiles(model.projectFolder, Variant::Pelvaro(), op));
+  ASSERT_TRUE(CreateTraceFiles(model.recorder, model.projectFolder, Variant::Pelvaro()));
   auto a = Register(1);
   auto b = Register(2);
   auto stranger = Connect();
@@ -306,7 +306,7 @@ TEST_F(SubstructureServerTest, AFloodOfTextsIsEchoedAndPrintedAtALimitedRate) {
 
 TEST_F(SubstructureServerTest, ForcesOf200ValuesInTwoSegmentsAreStoredOnceComplete) {
   Start(200, {std::vector<int32_t>(200, 1)});
-  ASSERT_TRUE(CreateTraceFiles(model.projectFolder, Variant::Pelvaro(), op));
+  ASSERT_TRUE(CreateTraceFiles(model.recorder, model.projectFolder, Variant::Pelvaro()));
   auto a = Register(1);
   std::vector<double> forces;
   for (int i = 0; i < 200; ++i) forces.push_back(i - 100.5);
@@ -324,7 +324,7 @@ TEST_F(SubstructureServerTest, ForcesOf200ValuesInTwoSegmentsAreStoredOnceComple
 
 TEST_F(SubstructureServerTest, FewerForcesThanControlledCountAsZeroAndAreReported) {
   Start(3, {{1, 0, 1}, {0, 1, 1}});
-  ASSERT_TRUE(CreateTraceFiles(model.projectFolder, Variant::Pelvaro(), op));
+  ASSERT_TRUE(CreateTraceFiles(model.recorder, model.projectFolder, Variant::Pelvaro()));
   auto a = Register(1);
   auto b = Register(2);
   a->Send(EncodeForces(1, std::vector<double>{3.0}));
@@ -342,7 +342,7 @@ TEST_F(SubstructureServerTest, FewerForcesThanControlledCountAsZeroAndAreReporte
 
 TEST_F(SubstructureServerTest, TargetsGoToTheirSubstructureWithATraceLine) {
   Start(3, {{1, 0, 0}, {1, 0, 1}});
-  ASSERT_TRUE(CreateTraceFiles(model.projectFolder, Variant::Pelvaro(), op));
+  ASSERT_TRUE(CreateTraceFiles(model.recorder, model.projectFolder, Variant::Pelvaro()));
   auto a = Register(1);
   auto b = Register(2);
   const Vector d(std::vector<double>{0.5, -9.0, 1.25});
@@ -367,7 +367,7 @@ TEST_F(SubstructureServerTest, TargetsGoToTheirSubstructureWithATraceLine) {
 // 1100 characters (4401 bytes) arrive whole.
 TEST_F(SubstructureServerTest, LargeTargetsAndTextsAreSentWhole) {
   Start(600, {std::vector<int32_t>(600, 1)});
-  ASSERT_TRUE(CreateTraceFiles(model.projectFolder, Variant::Pelvaro(), op));
+  ASSERT_TRUE(CreateTraceFiles(model.recorder, model.projectFolder, Variant::Pelvaro()));
   auto a = Register(1);
   std::vector<double> targets;
   for (int i = 0; i < 600; ++i) targets.push_back(0.5 * i);
@@ -381,7 +381,7 @@ TEST_F(SubstructureServerTest, LargeTargetsAndTextsAreSentWhole) {
   EXPECT_EQ(Trace(kSendDataFile), "Sub\tStep\tSenddata\n1\t9\t" + ValueString(targets) + "\n");
 }
 
-TEST_F(SubstructureServerTest, MissingTraceFilesAreReportedAndTheMessageStillGoes) {
+TEST_F(SubstructureServerTest, MissingTraceFilesKeepTheirLinesAndTheMessageStillGoes) {
   Start(1, {{1}});
   auto a = Register(1);
   server->SendTargets(2, Vector(std::vector<double>{0.25}), 1);
@@ -389,9 +389,9 @@ TEST_F(SubstructureServerTest, MissingTraceFilesAreReportedAndTheMessageStillGoe
   EXPECT_EQ(a->received[1], (ProtocolMessage{MessageType::Targets, 2, {0.25}, {}}));
   a->Send(EncodeForces(1, std::vector<double>{-1.0}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return model.subRecords[0].answered == 1; }));
-  ASSERT_EQ(op.messages.size(), 2u);
-  EXPECT_EQ(op.messages[0].text, "Failed: SendData.txt does not exit");
-  EXPECT_EQ(op.messages[1].text, "Failed: ReceiveForce.txt does not exit");
+  EXPECT_TRUE(op.messages.empty());
+  ASSERT_EQ(model.recorder.KeptRows(), 2);
+  EXPECT_EQ(model.recorder.FirstFailure().path, folder / kSendDataFile);
   // Appending never creates a trace file.
   EXPECT_FALSE(std::filesystem::exists(folder / kSendDataFile));
 }
@@ -426,7 +426,7 @@ TEST_F(SubstructureServerTest, TextIsEchoedToEveryoneAsDataAndControlGoesToAll) 
 
 TEST_F(SubstructureServerTest, BoundaryCoordinatorLogsEveryExchangeInsteadOfSendData) {
   Start(1, {{1}}, Variant::Zivudideduz());
-  ASSERT_TRUE(CreateTraceFiles(model.projectFolder, Variant::Zivudideduz(), op));
+  ASSERT_TRUE(CreateTraceFiles(model.recorder, model.projectFolder, Variant::Zivudideduz()));
   EXPECT_FALSE(std::filesystem::exists(folder / kSendDataFile));
   auto a = Register(1);
   run.step = 3;

@@ -33,7 +33,7 @@ void DefineEvaluatedFrame(EngineRig& rig, int steps) {
   rig.model.damping[0][0] = 1.0;
   rig.model.damping[1][1] = 0.5;
   rig.model.dampingDefined = 1;
-  CreateTraceFiles(rig.model.projectFolder, Variant::Pelvaro(), rig.op);
+  CreateTraceFiles(rig.model.recorder, rig.model.projectFolder, Variant::Pelvaro());
   StructuralParameterFile(rig.model.projectFolder).Create(0);
 }
 

@@ -75,7 +75,7 @@ void FaultFrame::Define(EngineRig& rig) const {
     for (int dof : springs[k].dofs) mask(dof) = 1;
     model.SetControlDofs(static_cast<int>(k) + 1, mask);
   }
-  CreateTraceFiles(model.projectFolder, Variant::Pelvaro(), rig.op);
+  CreateTraceFiles(model.recorder, model.projectFolder, Variant::Pelvaro());
   StructuralParameterFile(model.projectFolder).Create(0);
 }
 

@@ -53,7 +53,7 @@ TEST_F(TwoDofStart, TracesTheStartAndEveryCorrection) {
   integrator->Correct();
   model.StoreForces(1, 2, Vector(std::vector<double>{0.25, 1.0}));
   // U = ((F + G) - M a) - C v - R = -R, Ma = (0.5, -4)
-  EXPECT_EQ(CorrectAcceleration(state, op), 1);
+  EXPECT_EQ(CorrectAcceleration(state), 1);
   const std::string firstCorrection =
       "1.500000\t-1.000000\t-0.250000\t0.500000\t0.250000\n"
       "-2.000000\t-2.000000\t-1.000000\t-4.000000\t1.000000\n";
@@ -71,14 +71,16 @@ TEST_F(TwoDofStart, AFolderWithoutTheTraceAbandonsTheStart) {
   EXPECT_EQ(state.a, Vector(2, 0.0));
 }
 
-TEST_F(TwoDofStart, ACorrectionWithoutTheTraceIsReportedAndStillApplied) {
+TEST_F(TwoDofStart, ACorrectionWithoutTheTraceIsKeptForLaterAndStillApplied) {
   ASSERT_TRUE(InitialAcceleration(state, op));
   integrator->Correct();
   std::filesystem::remove(folder / "IntermediateForce.txt");
   model.StoreForces(1, 2, Vector(std::vector<double>{0.25, 1.0}));
-  EXPECT_EQ(CorrectAcceleration(state, op), 1);
-  ASSERT_EQ(op.messages.size(), 1u);
-  EXPECT_EQ(op.messages[0].text, "Failed: Can not create IntermediateForce.txt ");
+  EXPECT_EQ(CorrectAcceleration(state), 1);
+  EXPECT_TRUE(op.messages.empty());
+  ASSERT_EQ(model.recorder.KeptRows(), 1);
+  EXPECT_EQ(model.recorder.FirstFailure().path, folder / "IntermediateForce.txt");
+  EXPECT_EQ(model.recorder.FirstFailure().error, ENOENT);
   EXPECT_FALSE(std::filesystem::exists(folder / "IntermediateForce.txt"));
   EXPECT_EQ(Fixed(state.a[0]), "0.125000");
 }
@@ -109,7 +111,7 @@ TEST(CorrectAcceleration, ConvergesOnceTheLargestCorrectionIsAtMostOneMillionth)
     ASSERT_TRUE(InitialAcceleration(state, op));
     integrator.Correct();
     model.StoreForces(1, 2, Vector(std::vector<double>{c.r1, c.r2}));
-    EXPECT_EQ(CorrectAcceleration(state, op), c.notConverged);
+    EXPECT_EQ(CorrectAcceleration(state), c.notConverged);
     EXPECT_EQ(state.a[0], -c.r1);
     EXPECT_EQ(state.a[1], -c.r2);
   }
@@ -133,7 +135,7 @@ TEST(CorrectAcceleration, AnUncontrolledDofStillFeelsItsInertiaAndDamping) {
   state.a = Vector(std::vector<double>{0.0, 1.0});
   integrator.Correct();  // v = (0, 0.05)
   model.StoreForces(1, 1, Vector(1, 7.0));
-  CorrectAcceleration(state, op);
+  CorrectAcceleration(state);
   EXPECT_EQ(state.restoringForce, Vector(std::vector<double>{7.0, 0.0}));
   // U2 = -M a - C v = -2 - 0.2
   EXPECT_EQ(Fixed(state.unbalancedForce[1]), "-2.200000");

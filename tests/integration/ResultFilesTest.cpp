@@ -46,8 +46,8 @@ class ResultFilesTest : public testing::Test {
 
 TEST_F(ResultFilesTest, HeadersNameEveryDofAndEverySubstructure) {
   Prepare();
-  ResultFiles::CreateResultFiles(state, op);
-  ResultFiles::CreateCommitFiles(state, op);
+  ResultFiles::CreateResultFiles(state);
+  ResultFiles::CreateCommitFiles(state);
   EXPECT_EQ(File("Displacemnet.txt"), "Step\tTotalStep\tTime\tDisplacemnet-1\tDisplacemnet-2\t\n");
   EXPECT_EQ(File("CommitVelocity.txt"),
             "Step\tTotalStep\tTime\tCommitVelocity-1\tCommitVelocity-2\t\n");
@@ -64,11 +64,11 @@ TEST_F(ResultFilesTest, HeadersNameEveryDofAndEverySubstructure) {
 
 TEST_F(ResultFilesTest, RowsCarryStepCorrectionsTimeAndValues) {
   Prepare();
-  ResultFiles::CreateResultFiles(state, op);
-  ResultFiles::CreateCommitFiles(state, op);
-  ResultFiles::WriteResultRows(state, op);
-  ResultFiles::WriteResultRows(state, op);
-  ResultFiles::WriteCommitRows(state, op);
+  ResultFiles::CreateResultFiles(state);
+  ResultFiles::CreateCommitFiles(state);
+  ResultFiles::WriteResultRows(state);
+  ResultFiles::WriteResultRows(state);
+  ResultFiles::WriteCommitRows(state);
   const std::string prefix = "3\t5\t0.030000\t";
   const std::string displacement = prefix + "0.500000\t-1.250000\t\n";
   const std::string velocity = prefix + "2.000000\t3.000000\t\n";
@@ -90,31 +90,50 @@ TEST_F(ResultFilesTest, RowsCarryStepCorrectionsTimeAndValues) {
 // The boundary coordinator keeps no commit files: they are created on their own.
 TEST_F(ResultFilesTest, TheCommitFilesAreCreatedApart) {
   Prepare();
-  ResultFiles::CreateResultFiles(state, op);
+  ResultFiles::CreateResultFiles(state);
   for (const std::string& name : kResultNames) EXPECT_TRUE(std::filesystem::exists(folder / name));
   for (const std::string& name : kCommitNames) EXPECT_FALSE(std::filesystem::exists(folder / name));
-  ResultFiles::CreateCommitFiles(state, op);
+  ResultFiles::CreateCommitFiles(state);
   for (const std::string& name : kCommitNames) EXPECT_TRUE(std::filesystem::exists(folder / name));
 }
 
-TEST_F(ResultFilesTest, EveryFileThatCannotBeWrittenIsReportedByName) {
+// A folder that is gone takes no file; what could not be written is kept in order and goes in
+// once the folder is back, header first.
+TEST_F(ResultFilesTest, FilesThatCannotBeWrittenKeepTheirRowsInOrderUntilTheyCan) {
   Prepare();
-  model.projectFolder = (folder.Path() / "missing").string();
-  ResultFiles::CreateResultFiles(state, op);
-  ResultFiles::CreateCommitFiles(state, op);
-  ASSERT_EQ(op.messages.size(), 8u);
+  const std::filesystem::path missing = folder.Path() / "missing";
+  model.projectFolder = missing.string();
+  std::vector<std::string> failed;
+  model.recorder.SetFailureHandler([&](const FileFailure& failure, int failures) {
+    failed.push_back(std::filesystem::path(failure.path).filename().string() + " " +
+                     std::to_string(failures));
+  });
+  ResultFiles::CreateResultFiles(state);
+  ResultFiles::CreateCommitFiles(state);
+  ResultFiles::WriteResultRows(state);
+  state.step = 2;
+  ResultFiles::WriteResultRows(state);
+  ASSERT_EQ(failed.size(), 8u);
   for (size_t i = 0; i < 4; ++i) {
-    EXPECT_NE(op.messages[i].text.find(kResultNames[i]), std::string::npos);
-    EXPECT_NE(op.messages[4 + i].text.find(kCommitNames[i]), std::string::npos);
+    EXPECT_EQ(failed[i], kResultNames[i] + " 1");
+    EXPECT_EQ(failed[4 + i], kCommitNames[i] + " 1");
   }
+  EXPECT_EQ(model.recorder.KeptRows(), 16);
+  EXPECT_EQ(model.recorder.FirstFailure().error, ENOENT);
+  EXPECT_TRUE(op.messages.empty());
 
-  // Rows are only appended to files that were created.
-  model.projectFolder = folder.Path().string();
-  op.messages.clear();
-  ResultFiles::WriteResultRows(state, op);
-  ASSERT_EQ(op.messages.size(), 4u);
-  EXPECT_NE(op.messages[3].text.find("RestoreForce.txt"), std::string::npos);
-  for (const std::string& name : kResultNames) EXPECT_FALSE(std::filesystem::exists(folder / name));
+  EXPECT_FALSE(model.recorder.Retry());
+  EXPECT_EQ(failed.size(), 16u);
+  EXPECT_EQ(failed.back(), "CommitRestoreForce.txt 2");
+
+  std::filesystem::create_directory(missing);
+  EXPECT_TRUE(model.recorder.Retry());
+  EXPECT_EQ(File("missing/Displacemnet.txt"),
+            "Step\tTotalStep\tTime\tDisplacemnet-1\tDisplacemnet-2\t\n"
+            "3\t5\t0.030000\t0.500000\t-1.250000\t\n"
+            "2\t5\t0.020000\t0.500000\t-1.250000\t\n");
+  EXPECT_EQ(File("missing/CommitVelocity.txt"),
+            "Step\tTotalStep\tTime\tCommitVelocity-1\tCommitVelocity-2\t\n");
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ bool HasStatus(const WindowRig& rig, const std::string& line) {
 void DefineOneDof(WindowRig& rig, const char* algorithm, int steps) {
   SetUpDefaultProject(rig.model, rig.start.Path().string());
   rig.window->ResetMainWindow();
-  ASSERT_TRUE(CreateTraceFiles(rig.model.projectFolder, rig.variant, rig.op));
+  ASSERT_TRUE(CreateTraceFiles(rig.model.recorder, rig.model.projectFolder, rig.variant));
   WriteBytes(rig.model.projectFolder + "/StructualParameterss.txt", "SE Steps:0\n");
   rig.model.SetDofCount(1);
   rig.model.mass = Vector(1, 1.0);

@@ -524,17 +524,17 @@ class BoxAnswerer {
   QTimer timer_;
 };
 
-// A test started in a folder where no evaluation has run finds no trace files, and every
-// exchange reports it in a box. Each box runs the event loop while an answer arrives; the test
-// still goes on once the operator has answered the boxes.
-TEST(WholeTestMessageBoxes, AHybridTestGoesOnWhileTheOperatorAnswersItsBoxes) {
+// No box opens inside a running exchange. A test started in a folder where no evaluation has
+// run makes its trace files; a result file removed during the run is named once in the status
+// box and holds the run; Hold and Stop can be reached at every exchange.
+TEST(WholeTestMessageBoxes, FileFailuresDuringATestGoToTheStatusBoxAndHoldTheRun) {
   TempFolder folder;
   std::filesystem::current_path(folder.Path());
   WriteBytes(folder / "Spring.crd",
              Crlf("*Pelvaro\n**Model\n*ControlDOFs\n1\n*Mass\n1;1000.000000\n"
                   "*ExternalloadsType\n1\nPush,Constants,1000.000000\n*Externalloads\n1;Push\n"
                   "**Intergration\n*IntergrationAlgorithm\nExplicit,CentralDifference,\n"
-                  "*Interval\n0.010000\n*Steps\n3\n**Server\n*Port\n1630\n**Sub\n"
+                  "*Interval\n0.010000\n*Steps\n100000\n**Server\n*Port\n1630\n**Sub\n"
                   "*SubNum\n1\n"));
   ProjectModel model;
   DesktopOperator op;
@@ -573,17 +573,56 @@ TEST(WholeTestMessageBoxes, AHybridTestGoesOnWhileTheOperatorAnswersItsBoxes) {
   });
   Click(window.SubPage(), "controlDof1");
 
+  // At every exchange: no box open, Hold and Stop enabled.
+  int exchanges = 0;
+  std::vector<std::string> unreachable;
+  QObject context;
+  QObject::connect(&engine, &TestEngine::exchangeCompleted, &context, [&] {
+    ++exchanges;
+    if (QApplication::activeModalWidget() != nullptr ||
+        !Child<QPushButton>(window, "holdButton")->isEnabled() ||
+        !Child<QPushButton>(window, "stopButton")->isEnabled())
+      unreachable.push_back("exchange " + std::to_string(exchanges));
+    if (exchanges == 40) std::filesystem::remove(folder / "Velocity.txt");
+  });
   Child<QRadioButton>(window, "hybridRadio")->click();
+  boxes.texts.clear();
   Click(window, "startButton");
-  EXPECT_TRUE(WindowRig::RunUntil([&] {
-    return std::find(status.begin(), status.end(), "Zivudideduz: Reset") != status.end();
-  })) << "the test stalled at step "
-      << coordinator.scheme->Step();
-  EXPECT_NE(std::find(boxes.texts.begin(), boxes.texts.end(), "Failed: SendData.txt does not exit"),
-            boxes.texts.end());
-  const std::string rows = Lines(folder / "Displacemnet.txt");
-  EXPECT_NE(rows.find("\n3\t"), std::string::npos) << rows;
-  controller.waitForFinished(3000);
+  const auto held = [&] {
+    return std::count_if(status.begin(), status.end(),
+                         [](const std::string& line) { return line.rfind("Held: ", 0) == 0; });
+  };
+  ASSERT_TRUE(WindowRig::RunUntil([&] { return held() == 1; }));
+  EXPECT_TRUE(Child<QPushButton>(window, "continueButton")->isEnabled());
+  EXPECT_TRUE(Child<QPushButton>(window, "stopButton")->isEnabled());
+
+  // Continue tries the row again; the file is still gone, so the run holds again, and the file
+  // is not named a second time: the hold's line counts the failures.
+  Click(window, "continueButton");
+  ASSERT_TRUE(WindowRig::RunUntil([&] { return held() == 2; }));
+  const std::string velocity = folder / "Velocity.txt";
+  EXPECT_EQ(std::count(status.begin(), status.end(),
+                       "Not recorded: " + velocity + ": No such file or directory"),
+            1);
+  const auto lastHold = std::find_if(status.rbegin(), status.rend(), [](const std::string& line) {
+    return line.rfind("Held: ", 0) == 0;
+  });
+  EXPECT_NE(lastHold->find("(2 failed write(s))"), std::string::npos) << *lastHold;
+  Click(window, "stopButton");
+  EXPECT_TRUE(controller.waitForFinished(5000));
+  EXPECT_NE(std::find(status.begin(), status.end(), "Zivudideduz: Stop"), status.end());
+
+  // The one box is Start's, before the first targets: the folder has no structural-parameter
+  // file for the effective matrix.
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{"Failed: StructualParameterss.txt does not exit"});
+  EXPECT_EQ(unreachable, std::vector<std::string>{});
+  EXPECT_GE(exchanges, 40);
+  // The trace files were made at the test's start and hold every message.
+  const std::string sent = Lines(folder / "SendData.txt");
+  EXPECT_EQ(sent.rfind("Sub\tStep\tSenddata\n", 0), 0u) << sent;
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), '\n'), exchanges + 1);
+  const std::string received = Lines(folder / "ReceiveForce.txt");
+  EXPECT_EQ(std::count(received.begin(), received.end(), '\n'), exchanges + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, WholeTest, ::testing::ValuesIn(kPrograms),

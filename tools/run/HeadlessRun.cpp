@@ -64,6 +64,15 @@ std::optional<int> HeadlessRun::Begin() {
   connect(engine_.get(), &TestEngine::exchangeCompleted, this,
           [this](int step, int) { OnExchange(step); });
   connect(engine_.get(), &TestEngine::hybridTestFinished, this, &HeadlessRun::OnTestFinished);
+  // Results that cannot be recorded end the run: Stop to every substructure, failure status.
+  connect(
+      engine_.get(), &TestEngine::recordingFailed, this,
+      [this] {
+        if (finishing_ || !engine_->RunActive()) return;
+        op_.ShowMessage("The results of the run cannot be recorded; it is stopped.");
+        engine_->Stop();
+      },
+      Qt::QueuedConnection);
   connect(engine_.get(), &TestEngine::runStopped, this, [this] {
     op_.ShowMessage("The run was stopped before its end.");
     Finish(kRunFailed);

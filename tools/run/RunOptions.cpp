@@ -154,7 +154,11 @@ const char* const kRunHelp =
     "Status lines go to standard output, message texts to standard error, and a progress bar\n"
     "to standard error when it is a terminal.\n"
     "\n"
+    "A result or trace file that cannot take a row (disk full, folder read-only or gone) stops\n"
+    "the run: Stop to every substructure, \"Not recorded: FILE: REASON\" on standard output.\n"
+    "\n"
     "Exit status: 0 done; 1 the run could not be started or did not finish (refused, stopped\n"
-    "by a substructure, a connection lost, the port not available); 2 bad options or project\n"
-    "settings, or the controllers did not announce themselves in time; 255 a fatal model\n"
+    "by a substructure, a connection lost, results that cannot be recorded, the port not\n"
+    "available); 2 bad options or project settings, or the controllers did not announce\n"
+    "themselves in time; 255 a fatal model\n"
     "error (the desktop program's warning and end).\n";

@@ -1,0 +1,66 @@
+#include "RunRecorder.h"
+
+#include <algorithm>
+
+void RunRecorder::Append(const std::filesystem::path& path, std::string row) {
+  Write(path, TextFile::Mode::Append, std::move(row));
+}
+
+void RunRecorder::Create(const std::filesystem::path& path, std::string header) {
+  Write(path, TextFile::Mode::Create, std::move(header));
+}
+
+void RunRecorder::Write(const std::filesystem::path& path, TextFile::Mode mode, std::string text) {
+  const std::string name = path.string();
+  // Behind a kept row of its file: written after it, never before.
+  if (Holds(name)) {
+    kept_.push_back({mode, std::move(text), FileFailure{name}});
+    return;
+  }
+  FileFailure failure = TextFile::Write(path, mode, text);
+  if (!failure) return;
+  Failed(failure);
+  kept_.push_back({mode, std::move(text), std::move(failure)});
+}
+
+bool RunRecorder::Retry() {
+  std::vector<Kept> still;
+  std::vector<std::string> blocked;
+  for (Kept& kept : kept_) {
+    const std::string& name = kept.failure.path;
+    if (std::find(blocked.begin(), blocked.end(), name) == blocked.end()) {
+      FileFailure failure = TextFile::Write(name, kept.mode, kept.text);
+      if (!failure) continue;
+      Failed(failure);
+      kept.failure = std::move(failure);
+      blocked.push_back(name);
+    }
+    still.push_back(std::move(kept));
+  }
+  kept_ = std::move(still);
+  return kept_.empty();
+}
+
+void RunRecorder::Clear() {
+  kept_.clear();
+  failures_.clear();
+}
+
+int RunRecorder::FailuresOf(const std::string& path) const {
+  for (const auto& [name, failures] : failures_)
+    if (name == path) return failures;
+  return 0;
+}
+
+bool RunRecorder::Holds(const std::string& path) const {
+  return std::any_of(kept_.begin(), kept_.end(),
+                     [&](const Kept& kept) { return kept.failure.path == path; });
+}
+
+void RunRecorder::Failed(const FileFailure& failure) {
+  auto counted = std::find_if(failures_.begin(), failures_.end(),
+                              [&](const auto& entry) { return entry.first == failure.path; });
+  if (counted == failures_.end()) counted = failures_.insert(failures_.end(), {failure.path, 0});
+  ++counted->second;
+  if (failed_) failed_(failure, counted->second);
+}

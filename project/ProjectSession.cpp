@@ -69,6 +69,7 @@ bool OpenProject(ProjectModel& model, const std::string& chosenPath, const Varia
     return false;
   }
   opened.forcesStored = std::move(model.forcesStored);
+  opened.recorder = std::move(model.recorder);
   model = std::move(opened);
   return true;
 }

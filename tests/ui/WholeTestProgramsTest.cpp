@@ -603,7 +603,8 @@ TEST(WholeTestMessageBoxes, FileFailuresDuringATestGoToTheStatusBoxAndHoldTheRun
   const std::string velocity = folder / "Velocity.txt";
   EXPECT_EQ(std::count(status.begin(), status.end(),
                        "Not recorded: " + velocity + ": No such file or directory"),
-            1);
+            1)
+      << ::testing::PrintToString(status);
   const auto lastHold = std::find_if(status.rbegin(), status.rend(), [](const std::string& line) {
     return line.rfind("Held: ", 0) == 0;
   });

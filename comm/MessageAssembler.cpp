@@ -3,7 +3,6 @@
 namespace {
 
 constexpr std::int64_t kHeaderBytes = 9;
-constexpr std::int64_t kMaxMessageBytes = kHeaderBytes + 8 * kMaxValueCount;
 
 constexpr std::int64_t kWaitForMore = 0;
 constexpr std::int64_t kGarbage = -1;
@@ -28,7 +27,7 @@ std::int64_t TextLength(QByteArrayView bytes) {
   return end < 0 ? bytes.size() : end + 2;
 }
 
-std::int64_t ValuesLength(QByteArrayView bytes, std::int64_t maxBytes = kMaxMessageBytes) {
+std::int64_t ValuesLength(QByteArrayView bytes, std::int64_t maxBytes = kMaxValuesMessageBytes) {
   if (bytes.size() < kHeaderBytes) return kWaitForMore;
   const std::int64_t count = ReadInt32(bytes.data() + 5);
   if (count < 0 || count > kMaxValueCount || kHeaderBytes + 8 * count > maxBytes) return kGarbage;

@@ -59,7 +59,7 @@ class MessageAssembler {
 
   Sender sender_;
   std::int32_t number_ = 0;
-  std::int64_t maxMessageBytes_ = 9 + 8 * kMaxValueCount;
+  std::int64_t maxMessageBytes_ = kMaxValuesMessageBytes;
   QByteArray buffer_;
   std::int64_t heldSinceMs_ = 0;
   std::optional<CutShort> dropped_;

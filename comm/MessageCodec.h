@@ -28,6 +28,8 @@ struct ProtocolMessage {
 
 // No sane exchange carries more values; a larger count is treated as garbage, never allocated.
 constexpr std::int64_t kMaxValueCount = std::int64_t{1} << 20;
+// The longest Forces or Targets: the header and kMaxValueCount values.
+constexpr std::int64_t kMaxValuesMessageBytes = 9 + 8 * kMaxValueCount;
 
 QByteArray EncodeHello();
 QByteArray EncodeHelloReply(std::int32_t number);

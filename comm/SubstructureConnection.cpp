@@ -29,7 +29,7 @@ void SubstructureConnection::SetNumber(int number) {
   number_ = number;
   assembler_.SetNumber(number);
   socket_->setReadBufferSize(0);
-  assembler_.SetMaxMessageBytes(9 + 8 * kMaxValueCount);
+  assembler_.SetMaxMessageBytes(kMaxValuesMessageBytes);
   announced_ = true;
 }
 

@@ -86,7 +86,8 @@ void SubstructureServer::Accept() {
             &SubstructureServer::ReportCutShort);
     unregistered_.push_back(connection);
     QTimer::singleShot(kHelloTimeoutMs, connection, [this, connection] {
-      if (!connection->Announced()) Drop(connection, "it sent no Hello within 3 s");
+      if (!connection->Announced())
+        Drop(connection, "it sent no Hello within " + std::to_string(kHelloTimeoutMs / 1000) + " s");
     });
     if (unregistered_.size() > kMaxUnregistered)
       Drop(unregistered_.front(), "too many connections without a number, the oldest goes first");

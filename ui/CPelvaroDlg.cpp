@@ -352,7 +352,16 @@ void CPelvaroDlg::OnFileSaveAs() {
 void CPelvaroDlg::OnFileExit() { close(); }
 
 void CPelvaroDlg::closeEvent(QCloseEvent* event) {
-  // The answer cannot keep the window open.
+  // A running test is not left to run on behind the prompts: the rigs are told to stop before
+  // the program ends, or the window stays.
+  if (engine_.RunActive()) {
+    if (!op_.Ask("A test is running. Stop it and exit?")) {
+      event->ignore();
+      return;
+    }
+    engine_.Stop();
+  }
+  // The save prompt's answer cannot keep the window open.
   Guarded([this] { AskSave(model_, variant_, op_); });
   event->accept();
 }

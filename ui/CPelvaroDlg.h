@@ -54,7 +54,8 @@ class CPelvaroDlg : public QMainWindow {
   void OnFileOpen();
   void OnFileSave();
   void OnFileSaveAs();
-  // The save prompt, then the window closes and the program ends.
+  // During a run, whether to stop it first (no: nothing happens); then the save prompt, and the
+  // window closes and the program ends.
   void OnFileExit();
   // Help menu.
   // Monitor menu and the "Monitor" button: the window follows the current test.

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -199,6 +200,47 @@ TEST(MainWindow, CommandsMoveTheControlsAndLampsThroughAHybridTest) {
                            "Zivudideduz: Stop"})
     EXPECT_TRUE(HasStatus(rig, line)) << line;
   EXPECT_TRUE(rig.op.messages.empty()) << rig.op.messages[0].text;
+}
+
+// Closing during a run asks first. "NO": the window stays and the test goes on. "Yes": the run
+// is stopped with Stop to every rig, then the save prompt, then the window closes; the rig has
+// the Stop before the program ends.
+TEST(MainWindow, ClosingDuringARunAsksToStopItFirst) {
+  for (bool answer : {false, true}) {
+    SCOPED_TRACE(answer ? "Yes" : "NO");
+    WindowRig rig;
+    DefineOneDof(rig, "CentralDifference", 1000000);
+    const QString output = QString::fromStdString((rig.start.Path() / "rig.txt").string());
+    ASSERT_TRUE(rig.Launch({"--k", "100", "--verbose"}, output));
+    rig.model.SetControlDofs(1, IndexVector(1, 1));
+    rig.window->show();
+    Child<QRadioButton>(*rig.window, "hybridRadio")->click();
+    Click(*rig.window, "startButton");
+    ASSERT_TRUE(WindowRig::RunUntil([&] { return rig.scheme->Step() >= 3; }));
+    rig.op.answer = answer;
+
+    rig.window->OnFileExit();
+    if (!answer) {
+      EXPECT_EQ(rig.op.questions, std::vector<std::string>{"A test is running. Stop it and exit?"});
+      EXPECT_TRUE(rig.window->isVisible());
+      const int step = rig.scheme->Step();
+      EXPECT_TRUE(WindowRig::RunUntil([&] { return rig.scheme->Step() > step + 2; }));
+      continue;
+    }
+    EXPECT_EQ(rig.op.questions, (std::vector<std::string>{"A test is running. Stop it and exit?",
+                                                          "Save current project ?"}));
+    EXPECT_FALSE(rig.window->isVisible());
+    EXPECT_FALSE(rig.engine->RunActive());
+    EXPECT_TRUE(HasStatus(rig, "Zivudideduz: Stop"));
+    // The program ends right after the window.
+    rig.window.reset();
+    rig.engine.reset();
+    ASSERT_TRUE(rig.controllers[0]->waitForFinished(5000));
+    QFile log(output);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray lines = log.readAll();
+    EXPECT_TRUE(lines.endsWith("stop\n")) << lines.right(200).toStdString();
+  }
 }
 
 TEST(MainWindow, ACompletedEvaluationLeavesItReadyForAHybridTestOnTheModelPage) {

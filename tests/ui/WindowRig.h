@@ -65,12 +65,13 @@ class WindowRig {
     return RunEventsUntil(done, limitMs);
   }
 
-  // Starts a subsim controller against the engine's port and waits until it has registered.
-  bool Launch(const QStringList& options = {}) {
+  // Starts a subsim controller against the engine's port and waits until it has registered; its
+  // standard output goes to `output` when given.
+  bool Launch(const QStringList& options = {}, const QString& output = {}) {
     const int registered = engine->Server().RegisteredCount();
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(output.isEmpty() ? QProcess::nullDevice() : output);
     QStringList arguments{"--port", QString::number(engine->ListeningPort()), "--retry", "10"};
     process->start(QStringLiteral(SUBSIM_PATH), arguments << options);
     controllers.push_back(std::move(process));

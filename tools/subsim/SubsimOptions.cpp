@@ -38,7 +38,8 @@ Model:
 Run:
   --keep            stay connected after Reset (an evaluation followed by a test); without it
                     Reset or Stop ends subsim with status 0, as does the coordinator closing
-  --verbose         one line per exchange on standard output
+  --verbose         one line per exchange on standard output, and "stop" or
+                    "connection closed" when the coordinator ends the link
 
 Faults for tests:
   --delay-ms MS     wait MS milliseconds before each answer

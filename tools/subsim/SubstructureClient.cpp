@@ -58,7 +58,10 @@ std::optional<int> SubstructureClient::Handle(const CoordinatorMessage& message)
       if (options_.verbose) std::printf("reset\n");
       break;
     case CoordinatorMessageType::Stop:
+      if (options_.verbose) std::printf("stop\n");
+      return 0;
     case CoordinatorMessageType::Closed:
+      if (options_.verbose) std::printf("connection closed\n");
       return 0;
   }
   return std::nullopt;

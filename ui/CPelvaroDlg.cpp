@@ -29,6 +29,7 @@
 #include "CSubDlg.h"
 #include "ChooseProjectFile.h"
 #include "CommandLamp.h"
+#include "StatusBox.h"
 #include "UserManual.h"
 #include "comm/SubstructureServer.h"
 #include "execution/TestEngine.h"
@@ -159,9 +160,8 @@ QWidget* CPelvaroDlg::BuildStatusArea() {
   auto* caption = new QLabel("System status & Message:");
   caption->setObjectName("statusCaption");
   caption->setTextFormat(Qt::PlainText);
-  statusBox_ = new QPlainTextEdit;
+  statusBox_ = new StatusBox;
   statusBox_->setObjectName("statusBox");
-  statusBox_->setReadOnly(true);
   commandLine_ = new QLineEdit;
   commandLine_->setObjectName("commandLine");
   auto* send = new QPushButton("Send");
@@ -266,15 +266,13 @@ void CPelvaroDlg::OnEvaluationCompleted() {
   ShowPage(0);
 }
 
-void CPelvaroDlg::AppendStatus(const std::string& line) {
-  statusBox_->appendPlainText(QString::fromStdString(line));
-  statusBox_->verticalScrollBar()->setValue(statusBox_->verticalScrollBar()->maximum());
-}
+void CPelvaroDlg::AppendStatus(const std::string& line) { statusBox_->Append(line); }
 
 void CPelvaroDlg::ResetMainWindow() {
   setWindowTitle(QString::fromStdString(model_.projectName + variant_.titleSuffix));
   engine_.ResetMainWindow();
-  statusBox_->clear();
+  statusBox_->Clear();
+  statusBox_->SetLogFolder(model_.projectFolder);
   commandLine_->clear();
   ShowControls();
 }

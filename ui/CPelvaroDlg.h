@@ -18,11 +18,11 @@ class Operator;
 class ProjectModel;
 class QAction;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 class QTabBar;
+class StatusBox;
 class RunSeries;
 class TestEngine;
 
@@ -44,7 +44,8 @@ class CPelvaroDlg : public QMainWindow {
 
   // Title, status and command lines emptied, no run mode.
   void ResetMainWindow();
-  // One line at the end of the status box, scrolled into view.
+  // One line at the end of the status box, scrolled into view (a burst at the next repaint), and
+  // in the project's status log.
   void AppendStatus(const std::string& line);
   // 0 Model, 1 Server, 2 Sub; any other index changes nothing.
   void ShowPage(int index);
@@ -116,7 +117,7 @@ class CPelvaroDlg : public QMainWindow {
   CModelDlg* modelPage_;
   CServerDlg* serverPage_;
   CSubDlg* subPage_;
-  QPlainTextEdit* statusBox_;
+  StatusBox* statusBox_;
   QLineEdit* commandLine_;
   QRadioButton* evaluationRadio_;
   QRadioButton* hybridRadio_;

@@ -12,6 +12,8 @@
 #include <QTabBar>
 #include <QTest>
 #include <algorithm>
+#include <sstream>
+#include <fstream>
 
 #include "ModalDriver.h"
 #include "WindowRig.h"
@@ -142,7 +144,9 @@ TEST(MainWindow, TabsShowOnePageEachAndTheStatusBoxKeepsItsLastLineInView) {
   for (int k = 0; k < 200; ++k) rig.window->AppendStatus("Sub-1: Connect");
   rig.window->AppendStatus("Zivudideduz: Stop");
   auto* box = Child<QPlainTextEdit>(*rig.window, "statusBox");
-  EXPECT_TRUE(box->toPlainText().endsWith("Sub-1: Connect\nZivudideduz: Stop"));
+  // A burst is shown with the next repaint.
+  ASSERT_TRUE(WindowRig::RunUntil(
+      [&] { return box->toPlainText().endsWith("Sub-1: Connect\nZivudideduz: Stop"); }, 2000));
   EXPECT_EQ(box->verticalScrollBar()->value(), box->verticalScrollBar()->maximum());
   EXPECT_GT(box->verticalScrollBar()->maximum(), 0);
 }
@@ -154,6 +158,7 @@ TEST(MainWindow, CommandsMoveTheControlsAndLampsThroughAHybridTest) {
   rig.model.SetControlDofs(1, IndexVector(1, 1));
   rig.window->show();
   CPelvaroDlg& window = *rig.window;
+  rig.op.statusSink = [&window](const std::string& line) { window.AppendStatus(line); };
 
   struct Step {
     const char* command;
@@ -195,10 +200,16 @@ TEST(MainWindow, CommandsMoveTheControlsAndLampsThroughAHybridTest) {
     window.repaint();
     EXPECT_EQ(Observe(window).lamps, step.shown.lamps) << step.command << " after a repaint";
   }
+  // The status lines of the project, in its folder's log (the last step's reset emptied the box).
+  std::ifstream logFile(std::filesystem::path(rig.model.projectFolder) / "StatusLog.txt");
+  std::stringstream log;
+  log << logFile.rdbuf();
   for (const char* line : {"Start Without GroundMotion", "Zivudideduz: Start", "Zivudideduz: Hold",
                            "Zivudideduz: Continue", "Zivudideduz: check the actuator",
-                           "Zivudideduz: Stop"})
+                           "Zivudideduz: Stop"}) {
     EXPECT_TRUE(HasStatus(rig, line)) << line;
+    EXPECT_NE(log.str().find(std::string("\t") + line + "\n"), std::string::npos) << line;
+  }
   EXPECT_TRUE(rig.op.messages.empty()) << rig.op.messages[0].text;
 }
 

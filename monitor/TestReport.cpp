@@ -1,10 +1,8 @@
 #include "TestReport.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -12,7 +10,9 @@
 #include "RunSeries.h"
 #include "SeriesFigures.h"
 #include "SvgPlot.h"
+#include "project/NumberFormat.h"
 #include "project/ProjectModel.h"
+#include "project/TextFile.h"
 
 namespace fs = std::filesystem;
 
@@ -35,12 +35,8 @@ std::string Escaped(const std::string& text) {
   return out;
 }
 
-// "%f", as the result files print a value.
-std::string Fixed(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%f", value);
-  return text;
-}
+// As the result files print a value.
+std::string Fixed(double value) { return NumberFormat::Fixed(value); }
 
 std::string General(double value) {
   char text[64];
@@ -267,11 +263,7 @@ std::string TestReport::Html(const RunSeries& series, const ReportSources& sourc
 
 std::string TestReport::Write(const std::string& path, const RunSeries& series,
                               const ReportSources& sources) {
-  const std::string html = Html(series, sources);
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return path + ": " + std::strerror(errno);
-  const bool written = std::fwrite(html.data(), 1, html.size(), out) == html.size();
-  const bool closed = std::fclose(out) == 0;
-  if (!written || !closed) return path + ": " + std::strerror(errno);
+  if (const FileFailure failure = TextFile::Create(path, Html(series, sources)))
+    return path + ": " + failure.Reason();
   return {};
 }

@@ -1,7 +1,6 @@
 #include "PlotView.h"
 
 #include <QContextMenuEvent>
-#include <QFile>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,6 +11,7 @@
 #include "FileChooser.h"
 #include "monitor/SvgPlot.h"
 #include "project/Operator.h"
+#include "project/TextFile.h"
 
 namespace {
 QColor Colour(uint32_t rgb) { return QColor((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff); }
@@ -72,11 +72,7 @@ void PlotView::SaveAs(const std::string& path) {
     // The figure again at the widget's size, as it is shown.
     const std::string svg =
         SvgPlot(builder_ ? builder_(ViewForSize(width(), height())) : figure_, width(), height());
-    QFile out(file);
-    saved = out.open(QIODevice::WriteOnly) &&
-            out.write(svg.data(), static_cast<qint64>(svg.size())) ==
-                static_cast<qint64>(svg.size());
-    if (saved) saved = out.flush();
+    saved = !TextFile::Create(path, svg);
   } else {
     saved = grab().save(file, "PNG");
   }

@@ -1,5 +1,7 @@
 #include "ProjectFile.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -124,13 +126,24 @@ std::string ProjectContent(const ProjectModel& model, const Variant& variant) {
 }
 
 // 0 on success, else the errno of the failed open or read.
+// Project files and ground-motion records are read whole; a larger one is refused (EFBIG), so
+// a mistaken file cannot take the machine's memory.
+constexpr size_t kMaxFileBytes = size_t{256} << 20;
+
 int ReadWholeFile(const std::string& path, std::string& text) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return errno;
   char buffer[65536];
   size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-  const int error = std::ferror(file) ? EIO : 0;
+  int error = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    if (text.size() + got > kMaxFileBytes) {
+      error = EFBIG;
+      break;
+    }
+    text.append(buffer, got);
+  }
+  if (error == 0 && std::ferror(file)) error = EIO;
   std::fclose(file);
   return error;
 }
@@ -205,7 +218,15 @@ class ProjectReader {
       if (in_.Line() != "*Damping") throw FatalError();
       Matrix damping(n_, n_, 0.0);
       for (int i = 0; i < n_; ++i) {
-        for (int j = 0; j < n_; ++j) damping[i][j] = LeadingReal(in_.Until(','));
+        for (int j = 0; j < n_; ++j) {
+          // A row cut short would take the next lines, keywords and all, as its values.
+          const bool ended = in_.AtEnd();
+          const std::string field = ended ? std::string() : in_.Until(',');
+          if (ended || field.find('\n') != std::string::npos)
+            throw FatalError("Error: Damping, row " + Int(i + 1) + " holds fewer than " + Int(n_) +
+                             " values");
+          damping[i][j] = LeadingReal(field);
+        }
         in_.Line();
       }
       model_.dampingType = 1;
@@ -348,6 +369,13 @@ bool ReadProjectFile(ProjectModel& model, const Variant& variant, Operator& op) 
 
 std::optional<Vector> ReadGroundMotionRecord(const std::string& path, const std::string& folder,
                                              Operator& op) {
+  // A device or a pipe (/dev/zero) never ends: a record is a file.
+  struct stat kind {};
+  if (::stat(path.c_str(), &kind) == 0 && !S_ISREG(kind.st_mode)) {
+    op.ShowMessage(path + "\nNot a regular file: a ground-motion record is read from a file",
+                   Operator::Icon::Warning);
+    return std::nullopt;
+  }
   std::string text;
   if (const int error = ReadWholeFile(path, text); error != 0) {
     ReportFileError(op, path, error);

@@ -297,6 +297,12 @@ TEST_F(ProjectFileTest, BadFilesEndWithTheirMessage) {
       {good.substr(0, good.find("**Sub")), Variant::Pelvaro(), "Error: Cannot find *SubNum"},
       {"*Pelvaro\r\n*ControlDOFs\r\n1\r\n*Mass\r\n", Variant::Pelvaro(),
        "Error: Cannot find *SubNum"},
+      // A damping row cut short would take the keywords after it as its values.
+      {Replaced(good, "Rayleigh\r\n0.050000,0.050000",
+                "Constants\r\n*Damping\r\n500.000000,\r\n0.000000,500.000000,"),
+       Variant::Pelvaro(), "Error: Damping, row 1 holds fewer than 2 values"},
+      {"*Pelvaro\r\n*ControlDOFs\r\n2\r\n*DampingType\r\nConstants\r\n*Damping\r\n1,2,\r\n",
+       Variant::Pelvaro(), "Error: Damping, row 2 holds fewer than 2 values"},
       // A huge count at the end of the file ends at once instead of looping.
       {"*Pelvaro\r\n*ExternalloadsType\r\n2000000000\r\n", Variant::Pelvaro(),
        "Error: External load force, the input type does not exist"},
@@ -410,6 +416,19 @@ TEST_F(ProjectFileTest, MissingRecordIsReportedAndGivesNothing) {
   ASSERT_EQ(op.messages.size(), 1u);
   EXPECT_NE(op.messages[0].text.find(missing), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(folder / "GroundMotion.txt"));
+}
+
+// A device or a folder never ends as a record does: refused before it is read.
+TEST_F(ProjectFileTest, ARecordThatIsNoRegularFileIsRefused) {
+  for (const std::string& path : {std::string("/dev/zero"), folder.Path().string()}) {
+    SCOPED_TRACE(path);
+    op.messages.clear();
+    EXPECT_FALSE(ReadGroundMotionRecord(path, folder.Path().string(), op).has_value());
+    ASSERT_EQ(op.messages.size(), 1u);
+    EXPECT_EQ(op.messages[0].text,
+              path + "\nNot a regular file: a ground-motion record is read from a file");
+    EXPECT_FALSE(std::filesystem::exists(folder / "GroundMotion.txt"));
+  }
 }
 
 }  // namespace

@@ -14,7 +14,12 @@
 #include <sstream>
 #include <string>
 
+#include <csignal>
+#include <sys/types.h>
+
+#include "comm/MessageCodec.h"
 #include "tests/support/ExampleRuns.h"
+#include "tests/support/LoopbackPeer.h"
 
 namespace fs = std::filesystem;
 
@@ -60,6 +65,8 @@ class Runner {
     err_ = process_.readAllStandardError().toStdString();
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
   }
+
+  void Signal(int number) { ::kill(static_cast<pid_t>(process_.processId()), number); }
 
   const std::string& Out() const { return out_; }
   const std::string& Err() const { return err_; }
@@ -334,6 +341,21 @@ TEST(RunnerTest, GivesUpWhenTheControllersDoNotComeIn) {
       << runner.Err();
 }
 
+// A wait longer than a timer holds (about 24 days) is served in parts: the run goes on as with
+// any other wait, and no timer is refused.
+TEST(RunnerTest, AVeryLongWaitIsAWaitLikeAnyOther) {
+  TempFolder folder;
+  CopyExample(folder, "single-dof");
+  Runner runner(folder.Path(),
+                {"single-dof.crd", "--port", "0", "--wait", "2147484", "--evaluate", "default"});
+  const int port = runner.Port();
+  ASSERT_GT(port, 0) << runner.Out();
+  auto subsim = StartSubsim(port, {"--k", "100000"});
+  EXPECT_EQ(runner.Finish(), 0) << runner.Out() << runner.Err();
+  EXPECT_EQ(runner.Err().find("Timers cannot"), std::string::npos) << runner.Err();
+  EXPECT_NE(runner.Out().find("waiting 2.14748e+06 s"), std::string::npos) << runner.Out();
+}
+
 // A pattern file that measures nothing is refused before any controller is waited for.
 TEST(RunnerTest, RefusesAPatternFileThatMeasuresNothingBeforeListening) {
   TempFolder folder;
@@ -374,6 +396,83 @@ TEST(RunnerTest, RefusesATestWhoseRayleighDampingCouldNotBeDerived) {
   // The evaluation's twelve sub-steps only.
   EXPECT_EQ(LineCount(folder / "SendData.txt"), 1 + 12);
   EXPECT_FALSE(fs::exists(folder / "Displacemnet.txt"));
+}
+
+// A rig that registers and never answers: it sees what the runner sends when it ends.
+bool Registers(LoopbackPeer& rig) {
+  if (!rig.WaitConnected()) return false;
+  rig.Send(EncodeHello());
+  return rig.WaitForMessages(1) && rig.received[0].type == MessageType::Hello;
+}
+
+bool Received(const LoopbackPeer& rig, MessageType type) {
+  for (const ProtocolMessage& message : rig.received)
+    if (message.type == type) return true;
+  return false;
+}
+
+// Ended by a signal, or by a wait that ran out, the runner first sends Stop to every registered
+// rig: none is left waiting for targets that never come.
+TEST(RunnerTest, EveryEndThatIsNotTheRunsOwnSendsStop) {
+  struct Case {
+    const char* name;
+    int signal;  // 0: no signal, the wait for the second controller runs out
+    int status;
+  };
+  const Case cases[] = {{"SIGTERM", SIGTERM, 128 + SIGTERM},
+                        {"SIGINT", SIGINT, 128 + SIGINT},
+                        {"SIGHUP", SIGHUP, 128 + SIGHUP},
+                        {"time-out", 0, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    CopyExample(folder, "single-dof");
+    CopyExample(folder, "two-storey");
+    Runner runner(folder.Path(),
+                  c.signal ? Arguments({"single-dof.crd", "--port", "0", "--evaluate", "default"})
+                           : Arguments({"two-storey.crd", "--port", "0", "--wait", "1", "--sub",
+                                        "1=1,2", "--sub", "2=1", "--test"}));
+    const int port = runner.Port();
+    ASSERT_GT(port, 0) << runner.Out();
+    LoopbackPeer rig(port);
+    ASSERT_TRUE(Registers(rig));
+    if (c.signal) {
+      // The evaluation's first targets wait for an answer.
+      ASSERT_TRUE(QTest::qWaitFor([&] { return Received(rig, MessageType::Targets); }, 20000));
+      runner.Signal(c.signal);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Received(rig, MessageType::Stop); }, 20000));
+    EXPECT_EQ(runner.Finish(), c.status) << runner.Out() << runner.Err();
+    EXPECT_NE(runner.Out().find("Stop sent to every substructure"), std::string::npos)
+        << runner.Out();
+    if (c.signal) {
+      EXPECT_NE(runner.Err().find(std::string("Ended by ") + c.name + "."), std::string::npos)
+          << runner.Err();
+    }
+  }
+}
+
+// A controller lost during the test is no reason to name --keep when it had it: it answered the
+// test's targets, so it stayed through the evaluation's Reset. The other rig is sent Stop.
+TEST(RunnerTest, AControllerLostDuringTheTestStopsTheOtherWithoutTheKeepHint) {
+  TempFolder folder;
+  CopyExample(folder, "two-storey");
+  Runner runner(folder.Path(), {"two-storey.crd", "--port", "0", "--sub", "1=1,2", "--sub",
+                                "2=1", "--evaluate", "default", "--test"});
+  const int port = runner.Port();
+  ASSERT_GT(port, 0) << runner.Out();
+  auto first = StartSubsim(port, {"--k", "150000,-150000;-150000,150000", "--keep"});
+  ASSERT_TRUE(runner.WaitForOutput("Sub-1,"));
+  // Twelve evaluation answers, then eight of the test's before it closes at the 21st targets.
+  auto second = StartSubsim(port, {"--k", "200000", "--keep", "--close-after", "21"});
+  EXPECT_EQ(runner.Finish(), 1) << runner.Out() << runner.Err();
+  EXPECT_NE(runner.Err().find("Sub-2 closed its connection during the run."), std::string::npos)
+      << runner.Err();
+  EXPECT_EQ(runner.Err().find("--keep"), std::string::npos) << runner.Err();
+  EXPECT_NE(runner.Out().find("Zivudideduz: Stop\nStop sent to every substructure"),
+            std::string::npos)
+      << runner.Out();
+  EXPECT_EQ(SubsimStatus(*first), 0);
 }
 
 struct BadProjectCase {

@@ -1,6 +1,8 @@
 #include "HeadlessRun.h"
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +25,9 @@ namespace {
 
 // The last Reset or Stop is written by the event loop; give it a turn before the sockets close.
 constexpr int kDrainMilliseconds = 50;
+// Longer waits than about 30 years are waits for ever; a timer is armed for a day at most.
+constexpr double kLongestWait = 1e9;
+constexpr std::chrono::milliseconds kWaitPart = std::chrono::hours(24);
 
 std::string DofList(const std::vector<int>& dofs) {
   std::string text;
@@ -35,6 +40,7 @@ std::string DofList(const std::vector<int>& dofs) {
 HeadlessRun::HeadlessRun(RunOptions options) : options_(std::move(options)) {
   waitTimer_.setSingleShot(true);
   connect(&waitTimer_, &QTimer::timeout, this, &HeadlessRun::OnWaitTimeout);
+  connect(&signals_, &SignalWatch::received, this, &HeadlessRun::OnSignal);
 }
 
 HeadlessRun::~HeadlessRun() = default;
@@ -74,8 +80,16 @@ std::optional<int> HeadlessRun::Begin() {
       },
       Qt::QueuedConnection);
   connect(engine_.get(), &TestEngine::runStopped, this, [this] {
+    stopSent_ = true;
+    if (finishing_) return;
     op_.ShowMessage("The run was stopped before its end.");
     Finish(kRunFailed);
+  });
+  engine_->SetFatalHandler([this](const FatalError& error) {
+    // The rigs are told before the program ends with the model error.
+    engine_->Server().SendStopToAll();
+    progress_.Clear();
+    EndOnFatalError(error, op_);
   });
 
   if (!options_.allow.empty()) model_.allowedAddresses = options_.allow;
@@ -88,7 +102,11 @@ std::optional<int> HeadlessRun::Begin() {
                 "Listening on port %d, waiting %g s for %d substructure controller(s)",
                 engine_->ListeningPort(), options_.waitSeconds, model_.subCount);
   op_.AppendStatus(line);
-  waitTimer_.start(std::chrono::milliseconds(static_cast<long long>(options_.waitSeconds * 1000)));
+  // A timer holds at most about 24 days: long waits are served in parts up to the deadline.
+  waitDeadline_ = std::chrono::steady_clock::now() +
+                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                      std::chrono::duration<double>(std::min(options_.waitSeconds, kLongestWait)));
+  ArmWaitTimer();
   return std::nullopt;
 }
 
@@ -172,7 +190,14 @@ void HeadlessRun::OnRegistered(int number) {
   });
 }
 
+void HeadlessRun::ArmWaitTimer() {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      waitDeadline_ - std::chrono::steady_clock::now());
+  waitTimer_.start(std::clamp(left, std::chrono::milliseconds(0), kWaitPart));
+}
+
 void HeadlessRun::OnWaitTimeout() {
+  if (std::chrono::steady_clock::now() < waitDeadline_) return ArmWaitTimer();
   char text[160];
   std::snprintf(text, sizeof text,
                 "Time-out: %d of %d substructure controller(s) announced themselves within %g s.",
@@ -269,7 +294,8 @@ void HeadlessRun::OnTestFinished() {
 void HeadlessRun::OnConnectionLost(int number) {
   if (finishing_ || !engine_->RunActive()) return;
   std::string text = "Sub-" + std::to_string(number) + " closed its connection during the run.";
-  if (evaluated_ && testing_)
+  // One that answered the test's targets stayed through the Reset: it had --keep.
+  if (evaluated_ && testing_ && exchanges_ == 0)
     text += " A controller must stay connected after the evaluation's Reset (subsim --keep).";
   op_.ShowMessage(text);
   Finish(kRunFailed);
@@ -291,11 +317,23 @@ bool HeadlessRun::WriteReport() {
   return true;
 }
 
+void HeadlessRun::OnSignal(int number) {
+  const char* name = number == SIGINT ? "SIGINT" : number == SIGTERM ? "SIGTERM" : "SIGHUP";
+  op_.ShowMessage(std::string("Ended by ") + name + ".");
+  Finish(kSignalled + number);
+}
+
 void HeadlessRun::Finish(int status) {
   if (finishing_) return;
   finishing_ = true;
   waitTimer_.stop();
   progress_.Clear();
+  // Every end that is not the run's own tells the rigs, so none waits for targets that never
+  // come: Stop to every registered substructure.
+  if (status != kRunDone && engine_ && !stopSent_) {
+    engine_->Stop();
+    op_.AppendStatus("Stop sent to every substructure");
+  }
   // A test that ended early is reported too: what it ran is what the engineer must judge.
   if (testing_ && !options_.report.empty() && !WriteReport() && status == kRunDone)
     status = kRunFailed;

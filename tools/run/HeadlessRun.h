@@ -9,6 +9,7 @@
 #include "ConsoleOperator.h"
 #include "ProgressBar.h"
 #include "RunOptions.h"
+#include "SignalWatch.h"
 #include "monitor/RunSeries.h"
 #include "project/ProjectModel.h"
 #include "project/Variant.h"
@@ -17,7 +18,8 @@ class HybridScheme;
 class TestEngine;
 
 // Exit statuses of the runner besides the fatal model error's 255.
-enum RunStatus { kRunDone = 0, kRunFailed = 1, kRunUsage = 2 };
+// Ended by a signal: 128 + its number, as a shell reports it.
+enum RunStatus { kRunDone = 0, kRunFailed = 1, kRunUsage = 2, kSignalled = 128 };
 
 // One headless run of a project: read it, listen, wait for the substructure controllers, give
 // them their control DOFs, then the evaluation and/or the hybrid test with the desktop
@@ -39,7 +41,9 @@ class HeadlessRun : public QObject {
   // The values of an --evaluate file, read and checked.
   std::optional<int> ReadPatterns();
   void OnRegistered(int number);
+  void ArmWaitTimer();
   void OnWaitTimeout();
+  void OnSignal(int number);
   void AssignControlDofs();
   void StartEvaluation();
   void OnEvaluationCompleted();
@@ -60,6 +64,10 @@ class HeadlessRun : public QObject {
   std::unique_ptr<TestEngine> engine_;
   RunSeries series_;
   QTimer waitTimer_;
+  std::chrono::steady_clock::time_point waitDeadline_;
+  SignalWatch signals_;
+  // Stop went to every substructure (the engine's Stop or the runner's end).
+  bool stopSent_ = false;
   std::vector<double> patternValues_;
   bool evaluated_ = false;
   bool testing_ = false;

@@ -160,5 +160,6 @@ const char* const kRunHelp =
     "Exit status: 0 done; 1 the run could not be started or did not finish (refused, stopped\n"
     "by a substructure, a connection lost, results that cannot be recorded, the port not\n"
     "available); 2 bad options or project settings, or the controllers did not announce\n"
-    "themselves in time; 255 a fatal model\n"
-    "error (the desktop program's warning and end).\n";
+    "themselves in time; 255 a fatal model error (the desktop program's warning and end);\n"
+    "128 + N ended by signal N (SIGINT, SIGTERM, SIGHUP). Every end but a completed run\n"
+    "sends Stop to every registered substructure first.\n";

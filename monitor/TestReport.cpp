@@ -190,7 +190,7 @@ std::string Exchanges(const RunSeries& series) {
   std::string html = "<h2>Exchanges per step</h2>\n<table>\n";
   html += Row({"Steps", std::to_string(series.Count()) + " of " +
                             std::to_string(series.Outline().steps)});
-  html += Row({"Exchanges", General(total)});
+  html += Row({"Exchanges", std::to_string(static_cast<long>(total))});
   if (series.Count() > 0) {
     html += Row({"Mean per step", General(total / static_cast<double>(series.Count()))});
     html += Row({"Most in one step",

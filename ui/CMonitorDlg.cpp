@@ -7,10 +7,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
-#include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 

@@ -77,7 +77,11 @@ CPelvaroDlg::CPelvaroDlg(ProjectModel& model, const Variant& variant, Operator& 
   ShowControls();
 }
 
-CPelvaroDlg::~CPelvaroDlg() { engine_.SetSnapshotSink(nullptr); }
+CPelvaroDlg::~CPelvaroDlg() {
+  engine_.SetSnapshotSink(nullptr);
+  // Before the series it reads goes.
+  delete monitor_;
+}
 
 template <typename Command>
 void CPelvaroDlg::Guarded(Command&& command) {

@@ -254,23 +254,51 @@ TEST(RunnerTest, OnlyAllowedAddressesRegister) {
   EXPECT_EQ(rogue.bytesAvailable(), 0);
 }
 
+// The boundary-springs example through the runner, evaluation and test, against two identical
+// springs; the runner's exit status.
+int RunBoundarySprings(const TempFolder& folder, const QStringList& more = {}) {
+  Runner runner(folder.Path(), Arguments({"boundary-springs.crd", "--port", "0", "--sub", "1=1",
+                                          "--sub", "2=1", "--evaluate", "default", "--test"})
+                                   << more);
+  const int port = runner.Port();
+  if (port <= 0) {
+    ADD_FAILURE() << runner.Out();
+    return -1;
+  }
+  // Both substructures are the same spring, so the order they come in does not matter.
+  const QStringList spring = Arguments({"--boundary", "--k", "100", "--keep"});
+  auto first = StartSubsim(port, spring);
+  auto second = StartSubsim(port, spring);
+  const int status = runner.Finish();
+  EXPECT_EQ(status, 0) << runner.Out() << runner.Err();
+  EXPECT_EQ(SubsimStatus(*first), 0);
+  EXPECT_EQ(SubsimStatus(*second), 0);
+  return status;
+}
+
+// The boundary coordinator's report counts every exchange once and plots each spring's loop.
+TEST(RunnerTest, ReportsABoundaryTest) {
+  TempFolder folder;
+  CopyExample(folder, "boundary-springs");
+  ASSERT_EQ(RunBoundarySprings(folder, Arguments({"--report", "r.html"})), 0);
+
+  const std::string page = ReadBytes((folder.Path() / "r.html").string());
+  EXPECT_NE(page.find("<h1>Zivudideduz test report: boundary-springs</h1>"), std::string::npos);
+  // One result row per exchange in this program.
+  const int exchanges = LineCount(folder.Path() / "Displacemnet.txt") - 1;
+  EXPECT_NE(page.find("<tr><td>Exchanges</td><td>" + std::to_string(exchanges) + "</td></tr>"),
+            std::string::npos);
+  EXPECT_NE(page.find("Sub-1 at DOF 1: restoring force against displacement"), std::string::npos);
+  EXPECT_NE(page.find("Sub-2 at DOF 1: restoring force against displacement"), std::string::npos);
+  EXPECT_NE(page.find("Equivalent stiffness Keq"), std::string::npos);
+}
+
 // The boundary coordinator's example: two boundary springs on one DOF; the evaluation gives Keq,
 // the test has result files without commit counterparts.
 TEST(RunnerTest, RunsABoundaryProject) {
   TempFolder folder;
   const fs::path project = CopyExample(folder, "boundary-springs");
-  Runner runner(folder.Path(), {"boundary-springs.crd", "--port", "0", "--sub", "1=1", "--sub",
-                                "2=1", "--evaluate", "default", "--test"});
-  const int port = runner.Port();
-  ASSERT_GT(port, 0) << runner.Out();
-  // Both substructures are the same spring, so the order they come in does not matter.
-  const QStringList spring = Arguments({"--boundary", "--k", "100", "--keep"});
-  auto first = StartSubsim(port, spring);
-  auto second = StartSubsim(port, spring);
-
-  ASSERT_EQ(runner.Finish(), 0) << runner.Out() << runner.Err();
-  EXPECT_EQ(SubsimStatus(*first), 0);
-  EXPECT_EQ(SubsimStatus(*second), 0);
+  ASSERT_EQ(RunBoundarySprings(folder), 0);
 
   const fs::path dir = folder.Path();
   // A reference exchange and six patterns, each answered by both substructures.

@@ -315,8 +315,9 @@ void TestEngine::AppendPatternStiffness() {
   std::string title = "InitK Step-";
   NumberFormat::AppendInteger(title, currentPattern_);
   title += ":\n";
-  if (!StructuralParameterFile(model_.projectFolder).AppendMatrix(title, stiffness))
-    op_.ShowMessage("Failed: StructualParameterss.txt does not exit");
+  // Kept and held for like a result row, not a box in the middle of the evaluation.
+  model_.recorder.Append(StructuralParameterFile(model_.projectFolder).Path(),
+                         StructuralParameterFile::FormatMatrix(title, stiffness));
 }
 
 void TestEngine::CompleteEvaluation() {

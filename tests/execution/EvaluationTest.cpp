@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,40 @@ TEST(StiffnessEvaluation, MovesOneDofOfOnePatternAtATime) {
   ASSERT_TRUE(rig.RunEvaluation());
   EXPECT_EQ(rig.Table("SendData.txt"), expected);
   EXPECT_NEAR(rig.model.initialStiffness[1][1], 150.0, 1e-9);
+}
+
+// A pattern block that cannot be written holds the evaluation before the next pattern; once the
+// file is back, Continue writes the block and the evaluation completes with nothing missing.
+TEST(StiffnessEvaluation, APatternBlockThatCannotBeWrittenHoldsTheEvaluation) {
+  EngineRig rig;
+  DefineTwoDofFrame(rig);
+  PatternTable::StorePatterns(rig.model, PatternTable::PatternsFromValues({1.0, 2.0}, 2), rig.op);
+  const std::string parameters = (rig.folder / "StructualParameterss.txt").string();
+  const std::string header = rig.Text("StructualParameterss.txt");
+  std::filesystem::remove(parameters);
+  rig.Launch({"--k", "300,-100;-100,100", "--keep"});
+  rig.Launch({"--k", "50", "--keep"});
+  bool completed = false;
+  QObject context;
+  QObject::connect(rig.engine.get(), &TestEngine::evaluationCompleted, &context,
+                   [&] { completed = true; });
+  rig.engine->SelectStiffnessEvaluation();
+  rig.engine->SetupClosed();
+  rig.engine->Start();
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine->Control().Controls().resume; }));
+  EXPECT_TRUE(rig.HasStatus("Not recorded: " + parameters + ": No such file or directory"));
+  EXPECT_TRUE(rig.op.messages.empty());
+  // Held after pattern 1's two exchanges: pattern 2's targets have not gone out.
+  EXPECT_EQ(rig.Table("SendData.txt").size(), 1u + 2 * 2);
+
+  std::ofstream(parameters) << header;
+  rig.engine->Continue();
+  ASSERT_TRUE(rig.RunUntil([&] { return completed; }));
+  const std::string block = "300.000000\t-100.000000\t\n-100.000000\t150.000000\t\n";
+  EXPECT_EQ(rig.Text("StructualParameterss.txt")
+                .rfind("SE Steps:2\nInitK Step-1:\n" + block + "InitK Step-2:\n" + block, 0),
+            0u);
+  EXPECT_TRUE(rig.op.messages.empty());
 }
 
 TEST(StiffnessEvaluation, ThreeAnswersInAnyOrderCompleteOneExchange) {

@@ -33,10 +33,13 @@ int DefinitionOf(const ProjectModel& model, const std::string& name) {
 }  // namespace
 
 std::string HybridTestRefusal(const ProjectModel& model, bool boundary) {
-  for (const std::string& refusal :
-       {StepsAndInterval(model), Loads(model, boundary),
-        boundary ? std::string() : GroundMotion(model),
-        boundary ? std::string() : Matrices(model)})
+  if (std::string refusal = ProjectRefusal(model, boundary); !refusal.empty()) return refusal;
+  return boundary ? std::string() : Matrices(model);
+}
+
+std::string ProjectRefusal(const ProjectModel& model, bool boundary) {
+  for (const std::string& refusal : {StepsAndInterval(model), Loads(model, boundary),
+                                     boundary ? std::string() : GroundMotion(model)})
     if (!refusal.empty()) return refusal;
   return {};
 }

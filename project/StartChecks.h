@@ -12,6 +12,9 @@ namespace StartChecks {
 // Steps, interval, load definitions and (the dynamic coordinator) ground motion, masses,
 // damping and stiffness, in that order.
 std::string HybridTestRefusal(const ProjectModel& model, bool boundary);
+// What the project file alone decides, before any evaluation: steps, interval, load
+// definitions and ground motion.
+std::string ProjectRefusal(const ProjectModel& model, bool boundary);
 
 std::string StepsAndInterval(const ProjectModel& model);
 // The assigned load definitions at every time of the test.

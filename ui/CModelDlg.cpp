@@ -249,8 +249,10 @@ void CModelDlg::RefreshModelPage() {
 }
 
 void CModelDlg::EvaluationCompleted() {
-  for (QLineEdit* state : {dampingState_, stiffnessState_, frequencyState_, equKState_})
-    Show(state, kAvailable);
+  for (QLineEdit* state : {stiffnessState_, frequencyState_, equKState_}) Show(state, kAvailable);
+  // Rayleigh damping the evaluation could not derive is still only defined: the status box has
+  // said why, and a test is refused until it is derived.
+  Show(dampingState_, model_.rayleighFailure.empty() ? kAvailable : kDefined);
   for (QPushButton* button : {stiffness_, frequency_, equK_}) Enable(button, true);
 }
 

@@ -384,6 +384,41 @@ TEST(RunnerTest, AVeryLongWaitIsAWaitLikeAnyOther) {
   EXPECT_NE(runner.Out().find("waiting 2.14748e+06 s"), std::string::npos) << runner.Out();
 }
 
+// What the project file alone rules out is refused before any controller is waited for, so no
+// rig moves through an evaluation for a test that cannot run.
+TEST(RunnerTest, RefusesWhatTheProjectRulesOutBeforeListening) {
+  struct Case {
+    const char* name;
+    const char* from;
+    const char* to;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"steps", "*Steps\r\n300", "*Steps\r\n-5",
+       "The number of steps is -5: a test needs at least one step. The test was not started."},
+      {"interval", "*Interval\r\n0.010000", "*Interval\r\n0",
+       "The interval 0 cannot step a test"},
+      {"load", "Sine,FunctionSine,1000.000000", "Sine,FunctionSine,nan",
+       "Load Sine: value 1 is nan; a load definition must hold finite numbers."},
+      {"no DOFs", "*ControlDOFs\r\n1", "*ControlDOFs\r\n0",
+       "The model has no DOFs (*ControlDOFs): an evaluation has nothing to displace."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path project = CopyExample(folder, "single-dof");
+    std::string text = ReadBytes(project.string());
+    ASSERT_NE(text.find(c.from), std::string::npos);
+    text.replace(text.find(c.from), std::string(c.from).size(), c.to);
+    WriteBytes(project.string(), text);
+    Runner runner(folder.Path(),
+                  {"single-dof.crd", "--port", "0", "--evaluate", "default", "--test"});
+    EXPECT_EQ(runner.Finish(), 2) << runner.Out() << runner.Err();
+    EXPECT_NE(runner.Err().find(c.message), std::string::npos) << runner.Err();
+    EXPECT_EQ(runner.Out().find("Listening"), std::string::npos) << runner.Out();
+  }
+}
+
 // A pattern file that measures nothing is refused before any controller is waited for.
 TEST(RunnerTest, RefusesAPatternFileThatMeasuresNothingBeforeListening) {
   TempFolder folder;

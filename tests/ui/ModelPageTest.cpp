@@ -177,6 +177,10 @@ TEST(ModelPage, RefreshResetAndEvaluationCompleteFollowTheirRules) {
     rig.page.EvaluationCompleted();
     for (const char* state : {"dampingState", "stiffnessState", "frequencyState"})
       EXPECT_EQ(rig.State(state), "Available") << state;
+    rig.model.rayleighFailure = "equal natural frequencies make Rayleigh damping undefined";
+    rig.page.EvaluationCompleted();
+    EXPECT_EQ(rig.State("dampingState"), "Defined") << "damping that could not be derived";
+    rig.model.rayleighFailure.clear();
     EXPECT_EQ(rig.State("massState"), c.massState);
     EXPECT_TRUE(rig.Enabled("stiffnessButton"));
     EXPECT_TRUE(rig.Enabled("frequencyButton"));

@@ -17,6 +17,7 @@
 #include "project/FatalEnd.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectSession.h"
+#include "project/StartChecks.h"
 #include "project/ServerSettings.h"
 
 namespace fs = std::filesystem;
@@ -49,6 +50,24 @@ std::optional<int> HeadlessRun::Begin() {
   if (const std::optional<int> status = ReadProject()) return status;
   if (const std::optional<int> status = CheckControlDofs()) return status;
   if (const std::optional<int> status = ReadPatterns()) return status;
+  // A test the project itself rules out is refused before any rig moves, also through an
+  // evaluation first.
+  if (!options_.evaluate.empty() && model_.dofCount < 1) {
+    op_.ShowMessage("The model has no DOFs (*ControlDOFs): an evaluation has nothing to displace.");
+    return kRunUsage;
+  }
+  if (options_.test) {
+    std::string refusal;
+    try {
+      refusal = StartChecks::ProjectRefusal(model_, variant_.boundary);
+    } catch (const FatalError& fatal) {
+      EndOnFatalError(fatal, op_);
+    }
+    if (!refusal.empty()) {
+      op_.ShowMessage(refusal + " The test was not started.");
+      return kRunUsage;
+    }
+  }
 
   if (options_.port >= 0) {
     model_.port = options_.port;

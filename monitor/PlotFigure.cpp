@@ -1,5 +1,6 @@
 #include "PlotFigure.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -9,8 +10,8 @@ uint32_t CurveColour(int index) {
   return kColours[static_cast<unsigned>(index) % (sizeof kColours / sizeof kColours[0])];
 }
 
-std::vector<double> NiceTicks(const PlotRange& range, int count) {
-  std::vector<double> ticks;
+std::vector<AxisTick> AxisTicks(const PlotRange& range, int count, bool log) {
+  std::vector<AxisTick> ticks;
   const double span = range.Span();
   if (!(span > 0.0) || !std::isfinite(span) || count < 1) return ticks;
   const double raw = span / count;
@@ -20,23 +21,24 @@ std::vector<double> NiceTicks(const PlotRange& range, int count) {
     step = factor * magnitude;
     if (step >= raw) break;
   }
-  for (double t = std::ceil(range.min / step) * step; t <= range.max + step * 1e-9; t += step)
-    ticks.push_back(std::fabs(t) < step * 1e-9 ? 0.0 : t);
-  return ticks;
-}
-
-std::string TickLabel(double value, bool logY) {
-  char text[32];
-  if (logY) {
-    std::snprintf(text, sizeof text, "1e%g", std::round(value));
-  } else {
-    const double magnitude = std::fabs(value);
-    if (magnitude != 0.0 && (magnitude >= 1e6 || magnitude < 1e-3))
-      std::snprintf(text, sizeof text, "%.3g", value);
+  if (log) step = std::max(step, 1.0);
+  // Decimals that tell neighbouring ticks apart.
+  const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)) +
+                                      (std::fmod(step / magnitude, 1.0) != 0.0 ? 1 : 0),
+                                  0, 12);
+  for (double t = std::ceil(range.min / step) * step; t <= range.max + step * 1e-9; t += step) {
+    const double value = std::fabs(t) < step * 1e-9 ? 0.0 : t;
+    char text[48];
+    const double size = std::fabs(value);
+    if (log)
+      std::snprintf(text, sizeof text, "1e%g", std::round(value));
+    else if (size != 0.0 && (size >= 1e6 || size < 1e-3))
+      std::snprintf(text, sizeof text, "%.3e", value);
     else
-      std::snprintf(text, sizeof text, "%.6g", value);
+      std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    ticks.push_back({value, text});
   }
-  return text;
+  return ticks;
 }
 
 PlotRange PaddedRange(double low, double high) {

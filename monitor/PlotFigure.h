@@ -43,10 +43,13 @@ struct PlotFigure {
 // Curve colours by index, distinguishable on white.
 uint32_t CurveColour(int index);
 
-// Round tick values covering the range, about `count` of them.
-std::vector<double> NiceTicks(const PlotRange& range, int count);
-// A tick's label: few digits, exponent form for very large or small values; `logY` labels 10^v.
-std::string TickLabel(double value, bool logY);
+struct AxisTick {
+  double value;
+  std::string label;
+};
+// Round values covering the range, about `count` of them, labelled with the digits their spacing
+// needs (exponent form for very large or small values); `log` labels v as 10^v.
+std::vector<AxisTick> AxisTicks(const PlotRange& range, int count, bool log = false);
 
 // A range holding [low, high] with a little room; a flat or empty one gets a span of its own.
 PlotRange PaddedRange(double low, double high);

@@ -56,19 +56,19 @@ std::string SvgPlot(const PlotFigure& figure, int width, int height) {
   svg += "<text x=\"" + Number(left) + "\" y=\"17\" font-size=\"13\" font-weight=\"bold\">" +
          Escaped(figure.title) + "</text>\n";
 
-  for (double t : NiceTicks(figure.x, 8)) {
-    const std::string x = Number(px(t));
+  for (const AxisTick& tick : AxisTicks(figure.x, 8)) {
+    const std::string x = Number(px(tick.value));
     svg += "<line x1=\"" + x + "\" y1=\"" + Number(top) + "\" x2=\"" + x + "\" y2=\"" +
            Number(bottom) + "\" stroke=\"#e0e0e0\"/>\n";
     svg += "<text x=\"" + x + "\" y=\"" + Number(bottom + 14) + "\" text-anchor=\"middle\">" +
-           Escaped(TickLabel(t, false)) + "</text>\n";
+           Escaped(tick.label) + "</text>\n";
   }
-  for (double t : NiceTicks(figure.y, 6)) {
-    const std::string y = Number(py(t));
+  for (const AxisTick& tick : AxisTicks(figure.y, 6, figure.logY)) {
+    const std::string y = Number(py(tick.value));
     svg += "<line x1=\"" + Number(left) + "\" y1=\"" + y + "\" x2=\"" + Number(right) +
            "\" y2=\"" + y + "\" stroke=\"#e0e0e0\"/>\n";
-    svg += "<text x=\"" + Number(left - 4) + "\" y=\"" + Number(py(t) + 4) +
-           "\" text-anchor=\"end\">" + Escaped(TickLabel(t, figure.logY)) + "</text>\n";
+    svg += "<text x=\"" + Number(left - 4) + "\" y=\"" + Number(py(tick.value) + 4) +
+           "\" text-anchor=\"end\">" + Escaped(tick.label) + "</text>\n";
   }
   svg += "<rect x=\"" + Number(left) + "\" y=\"" + Number(top) + "\" width=\"" +
          Number(right - left) + "\" height=\"" + Number(bottom - top) +

@@ -101,19 +101,19 @@ void PlotView::paintEvent(QPaintEvent*) {
   painter.setFont(font);
   const QFontMetrics metrics(font);
   painter.setPen(QColor(0xe0, 0xe0, 0xe0));
-  for (double t : NiceTicks(f.x, 8)) {
-    const double x = toPixel({t, f.y.min}).x();
+  for (const AxisTick& tick : AxisTicks(f.x, 8)) {
+    const double x = toPixel({tick.value, f.y.min}).x();
     painter.setPen(QColor(0xe0, 0xe0, 0xe0));
     painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
-    const QString label = QString::fromStdString(TickLabel(t, false));
+    const QString label = QString::fromStdString(tick.label);
     painter.setPen(Qt::black);
     painter.drawText(QPointF(x - metrics.horizontalAdvance(label) / 2.0, area.bottom() + 14), label);
   }
-  for (double t : NiceTicks(f.y, 6)) {
-    const double y = toPixel({f.x.min, t}).y();
+  for (const AxisTick& tick : AxisTicks(f.y, 6, f.logY)) {
+    const double y = toPixel({f.x.min, tick.value}).y();
     painter.setPen(QColor(0xe0, 0xe0, 0xe0));
     painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
-    const QString label = QString::fromStdString(TickLabel(t, f.logY));
+    const QString label = QString::fromStdString(tick.label);
     painter.setPen(Qt::black);
     painter.drawText(QPointF(area.left() - 4 - metrics.horizontalAdvance(label), y + 4), label);
   }

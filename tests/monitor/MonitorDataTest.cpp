@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "monitor/Decimation.h"
+#include "monitor/PlotFigure.h"
 #include "monitor/ResultFolder.h"
 #include "monitor/RunSeries.h"
 #include "tests/support/TempFolder.h"
@@ -144,6 +145,20 @@ TEST(DecimationTest, ThinsALoopToWhatThePixelsShowAndKeepsItsEnd) {
   EXPECT_GT(points.size(), 16u * 300);
   EXPECT_EQ(points.back().x, x[100000]);
   EXPECT_EQ(points.back().y, y[100000]);
+}
+
+// Neighbouring ticks never read the same, and each label reads back as its value.
+TEST(AxisTicksTest, LabelsTellNeighbouringTicksApart) {
+  for (const PlotRange& range : {PlotRange{0.3 - 1e-8, 0.3 + 1e-8}, PlotRange{0.0, 1.0},
+                                 PlotRange{-2625.0, 2625.0}, PlotRange{1e-7, 3e-7},
+                                 PlotRange{-0.0331, 0.0294}}) {
+    const std::vector<AxisTick> ticks = AxisTicks(range, 6);
+    ASSERT_GE(ticks.size(), 3u) << range.min;
+    for (size_t i = 0; i < ticks.size(); ++i) {
+      if (i > 0) EXPECT_NE(ticks[i].label, ticks[i - 1].label) << range.min;
+      EXPECT_NEAR(std::stod(ticks[i].label), ticks[i].value, range.Span() * 1e-6) << ticks[i].label;
+    }
+  }
 }
 
 }  // namespace

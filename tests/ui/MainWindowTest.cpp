@@ -319,6 +319,30 @@ TEST(MainWindow, ACompletedEvaluationLeavesItReadyForAHybridTestOnTheModelPage) 
 
 namespace {
 
+// Start with a controller missing is refused with the reason and leaves the window as it was:
+// no lamp lit, nothing sent, and Start offered again once the controller is there.
+TEST(MainWindow, StartWithAControllerMissingIsRefused) {
+  WindowRig rig;
+  DefineOneDof(rig, "CentralDifference", 10);
+  Child<QRadioButton>(*rig.window, "hybridRadio")->click();
+  const Shown before = Observe(*rig.window);
+  Click(*rig.window, "startButton");
+  ASSERT_EQ(rig.op.messages.size(), 1u);
+  EXPECT_EQ(rig.op.messages[0].text,
+            "Sub-1 is not online: every substructure must be connected before Start. Nothing was "
+            "started.");
+  EXPECT_EQ(Observe(*rig.window), before);
+  EXPECT_FALSE(rig.engine->RunActive());
+  EXPECT_FALSE(HasStatus(rig, "Zivudideduz: Start"));
+
+  ASSERT_TRUE(rig.Launch({"--k", "100"}));
+  rig.op.messages.clear();
+  Click(*rig.window, "startButton");
+  EXPECT_TRUE(rig.op.messages.empty()) << rig.op.messages[0].text;
+  EXPECT_TRUE(HasStatus(rig, "Zivudideduz: Start"));
+  Click(*rig.window, "stopButton");
+}
+
 TEST(MainWindowDeathTest, AnUnknownAlgorithmMetAtStartEndsTheProgramSilently) {
   WindowRig rig;
   DefineOneDof(rig, "HHT", 10);

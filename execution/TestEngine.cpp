@@ -18,8 +18,8 @@
 #include "project/NumberFormat.h"
 #include "project/Operator.h"
 #include "project/ProjectModel.h"
-#include "project/StartChecks.h"
 #include "project/RunRecorder.h"
+#include "project/StartChecks.h"
 #include "project/StructuralParameterFile.h"
 
 TestEngine::TestEngine(ProjectModel& model, Variant variant, Operator& op, HybridScheme& scheme,

@@ -18,7 +18,8 @@ struct FileFailure {
 
 // Every text file the programs write goes through here. Each write opens the file, writes the
 // whole text with one write call where the system allows it (more on a short write or a signal)
-// and closes it, so no file stays open between rows. A write that fails part-way is undone:
+// and closes it, so no file stays open between rows: a result file removed or moved during a run
+// fails its next row instead of taking rows unseen. A write that fails part-way is undone:
 // the file ends where it ended before, and no half row is left to be joined to a later one.
 class TextFile {
  public:

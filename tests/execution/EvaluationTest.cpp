@@ -123,38 +123,50 @@ TEST(StiffnessEvaluation, MovesOneDofOfOnePatternAtATime) {
   EXPECT_NEAR(rig.model.initialStiffness[1][1], 150.0, 1e-9);
 }
 
-// A pattern block that cannot be written holds the evaluation before the next pattern; once the
-// file is back, Continue writes the block and the evaluation completes with nothing missing.
+// A pattern block that cannot be written holds the evaluation before the next pattern, or before
+// its completion after the last one; once the file is back, Continue writes the block and the
+// evaluation completes with nothing missing.
 TEST(StiffnessEvaluation, APatternBlockThatCannotBeWrittenHoldsTheEvaluation) {
-  EngineRig rig;
-  DefineTwoDofFrame(rig);
-  PatternTable::StorePatterns(rig.model, PatternTable::PatternsFromValues({1.0, 2.0}, 2), rig.op);
-  const std::string parameters = (rig.folder / "StructualParameterss.txt").string();
-  const std::string header = rig.Text("StructualParameterss.txt");
-  std::filesystem::remove(parameters);
-  rig.Launch({"--k", "300,-100;-100,100", "--keep"});
-  rig.Launch({"--k", "50", "--keep"});
-  bool completed = false;
-  QObject context;
-  QObject::connect(rig.engine.get(), &TestEngine::evaluationCompleted, &context,
-                   [&] { completed = true; });
-  rig.engine->SelectStiffnessEvaluation();
-  rig.engine->SetupClosed();
-  rig.engine->Start();
-  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine->Control().Controls().resume; }));
-  EXPECT_TRUE(rig.HasStatus("Not recorded: " + parameters + ": No such file or directory"));
-  EXPECT_TRUE(rig.op.messages.empty());
-  // Held after pattern 1's two exchanges: pattern 2's targets have not gone out.
-  EXPECT_EQ(rig.Table("SendData.txt").size(), 1u + 2 * 2);
-
-  std::ofstream(parameters) << header;
-  rig.engine->Continue();
-  ASSERT_TRUE(rig.RunUntil([&] { return completed; }));
   const std::string block = "300.000000\t-100.000000\t\n-100.000000\t150.000000\t\n";
-  EXPECT_EQ(rig.Text("StructualParameterss.txt")
-                .rfind("SE Steps:2\nInitK Step-1:\n" + block + "InitK Step-2:\n" + block, 0),
-            0u);
-  EXPECT_TRUE(rig.op.messages.empty());
+  struct Case {
+    std::vector<double> patterns;
+    std::string blocks;  // the file's pattern blocks at the end
+  };
+  const Case cases[] = {
+      {{1.0, 2.0}, "SE Steps:2\nInitK Step-1:\n" + block + "InitK Step-2:\n" + block},
+      {{1.0}, "SE Steps:1\nInitK Step-1:\n" + block},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.patterns.size());
+    EngineRig rig;
+    DefineTwoDofFrame(rig);
+    PatternTable::StorePatterns(rig.model, PatternTable::PatternsFromValues(c.patterns, 2),
+                                rig.op);
+    const std::string parameters = (rig.folder / "StructualParameterss.txt").string();
+    const std::string header = rig.Text("StructualParameterss.txt");
+    std::filesystem::remove(parameters);
+    rig.Launch({"--k", "300,-100;-100,100", "--keep"});
+    rig.Launch({"--k", "50", "--keep"});
+    bool completed = false;
+    QObject context;
+    QObject::connect(rig.engine.get(), &TestEngine::evaluationCompleted, &context,
+                     [&] { completed = true; });
+    rig.engine->SelectStiffnessEvaluation();
+    rig.engine->SetupClosed();
+    rig.engine->Start();
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.engine->Control().Controls().resume; }));
+    EXPECT_TRUE(rig.HasStatus("Not recorded: " + parameters + ": No such file or directory"));
+    EXPECT_TRUE(rig.op.messages.empty());
+    // Held after pattern 1's two exchanges: nothing more has gone out, nothing completed.
+    EXPECT_EQ(rig.Table("SendData.txt").size(), 1u + 2 * 2);
+    EXPECT_FALSE(completed);
+
+    std::ofstream(parameters) << header;
+    rig.engine->Continue();
+    ASSERT_TRUE(rig.RunUntil([&] { return completed; }));
+    EXPECT_EQ(rig.Text("StructualParameterss.txt").rfind(c.blocks, 0), 0u);
+    EXPECT_TRUE(rig.op.messages.empty());
+  }
 }
 
 TEST(StiffnessEvaluation, ThreeAnswersInAnyOrderCompleteOneExchange) {

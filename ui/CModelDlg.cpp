@@ -278,9 +278,12 @@ void CModelDlg::OnEnChangeControlDofs() {
     WriteFields();
     return;
   }
+  const char* cleared = variant_.boundary
+                            ? "the equivalent stiffness, the loads and their assignments"
+                            : "the masses, damping, stiffness, loads and their assignments";
   if (model_.HoldsPerDofData() &&
-      !op_.Ask("Changing the number of control DOFs clears the masses, damping, stiffness, loads "
-               "and their assignments. Change it?")) {
+      !op_.Ask(std::string("Changing the number of control DOFs clears ") + cleared +
+               ". Change it?")) {
     count_ = held;
     WriteFields();
     return;

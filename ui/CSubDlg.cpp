@@ -131,7 +131,10 @@ void CSubDlg::OnSubConnected() {
 void CSubDlg::OnConnectionLost(int number) {
   for (const Row& row : rows_) {
     if (row.sub->text() != DialogFields::Integer(number)) continue;
-    row.address->setText(row.address->text() + " (lost)");
+    // First, where a narrow column still shows it.
+    row.address->setText("(lost) " + row.address->text());
+    row.address->setCursorPosition(0);
+    row.address->setToolTip("The connection of this controller closed");
     // Grey, as a row that no longer answers.
     for (QLineEdit* edit : {row.sub, row.address, row.port}) edit->setEnabled(false);
   }

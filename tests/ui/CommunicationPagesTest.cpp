@@ -258,7 +258,7 @@ TEST(SubPage, ALostControllerIsShownLostAndNoLongerOnline) {
 
   rig.controllers[0]->kill();
   ASSERT_TRUE(WindowRig::RunUntil([&] { return Text(page, "onlineField") == "1"; }));
-  EXPECT_EQ(Text(page, "ip1"), "127.0.0.1 (lost)");
+  EXPECT_EQ(Text(page, "ip1"), "(lost) 127.0.0.1");
   EXPECT_FALSE(Child<QLineEdit>(page, "sub1")->isEnabled());
   EXPECT_EQ(Text(page, "ip2"), "127.0.0.1");
   EXPECT_TRUE(Child<QLineEdit>(page, "sub2")->isEnabled());

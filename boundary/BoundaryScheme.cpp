@@ -12,8 +12,6 @@
 #include "project/StructuralParameterFile.h"
 
 namespace {
-constexpr double kConvergence = 1e-6;
-
 double LargestMagnitude(const Vector& x) {
   double largest = x.Size() > 0 ? std::fabs(x[0]) : 0.0;
   for (int i = 1; i < x.Size(); ++i) largest = std::max(largest, std::fabs(x[i]));
@@ -59,8 +57,8 @@ HybridScheme::Convergence BoundaryScheme::Exchange(Operator&) {
   integrators_.current->Correct();
   ResultFiles::WriteResultRows(state_);
   state_.largestCorrection = LargestMagnitude(correction_);
-  return state_.largestCorrection > kConvergence ? Convergence::NotConverged
-                                                 : Convergence::Converged;
+  return state_.largestCorrection > model_.limits.Tolerance() ? Convergence::NotConverged
+                                                              : Convergence::Converged;
 }
 
 bool BoundaryScheme::CorrectionFinite() const {

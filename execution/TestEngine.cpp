@@ -96,6 +96,13 @@ void TestEngine::SetupClosed() {
 }
 
 void TestEngine::Start() {
+  // Never a run without the limits the operator believes are set.
+  if (!model_.limitsUnreadable.empty()) {
+    op_.ShowMessage(model_.limitsUnreadable + "\nMend the limits file or save the limits again. "
+                    "The run was not started.",
+                    Operator::Icon::Warning);
+    return;
+  }
   Guarded([this] {
     if (const std::string refusal = StartRefusal(); !refusal.empty()) {
       op_.ShowMessage(refusal, Operator::Icon::Warning);
@@ -128,6 +135,11 @@ void TestEngine::Continue() {
     Guarded(std::exchange(heldEnd_, nullptr));
     return;
   }
+  if (heldAnswers_) {
+    heldAnswers_ = false;
+    Guarded([this] { UseAnswers(); });
+    return;
+  }
   if (!heldExchange_) return;
   ExchangeTargets exchange = std::move(*heldExchange_);
   heldExchange_.reset();
@@ -142,6 +154,7 @@ void TestEngine::HoldRun(const std::string& reason) {
 void TestEngine::Stop() {
   heldExchange_.reset();
   heldEnd_ = nullptr;
+  heldAnswers_ = false;
   StopSubstructures();
   if (model_.recorder.Pending() && !model_.recorder.Retry())
     op_.AppendStatus("Not recorded at Stop: " + RecordingShortfall());
@@ -157,6 +170,7 @@ void TestEngine::ResetMainWindow() {
   gate_.Close();
   heldExchange_.reset();
   heldEnd_ = nullptr;
+  heldAnswers_ = false;
   run_.NoMode();
   currentPattern_ = 1;
   emit controlsChanged();
@@ -210,6 +224,9 @@ int TestEngine::CorrectionCount() const { return scheme_.CorrectionCount(); }
 void TestEngine::StartWorkers() {
   heldExchange_.reset();
   heldEnd_ = nullptr;
+  heldAnswers_ = false;
+  limitedExchanges_ = 0;
+  limitChecks_.NewRun();
   const uint64_t run = ++runNumber_;
   // The boundary program numbers its reference exchange 0.
   gate_.Open(variant_.boundary ? -1 : 0, [this, run] {
@@ -229,16 +246,24 @@ void TestEngine::OnStepMessage(uint64_t run) {
   }
   stepRunning_ = true;
   emit stepMessageArrived();
-  Guarded([this] {
-    if (run_.Mode() == RunMode::StiffnessEvaluation)
-      EvaluationStep();
-    else
-      HybridStep();
-  });
+  Guarded([this] { UseAnswers(); });
   stepRunning_ = false;
   for (const uint64_t deferred : std::exchange(deferredSteps_, {}))
     QMetaObject::invokeMethod(
         this, [this, deferred] { OnStepMessage(deferred); }, Qt::QueuedConnection);
+}
+
+void TestEngine::UseAnswers() {
+  const std::string refusal = limitChecks_.ForceRefusal(model_.limits, model_);
+  if (!refusal.empty()) {
+    heldAnswers_ = true;
+    HoldAtLimit(refusal);
+    return;
+  }
+  if (run_.Mode() == RunMode::StiffnessEvaluation)
+    EvaluationStep();
+  else
+    HybridStep();
 }
 
 // Stiffness evaluation
@@ -368,17 +393,23 @@ void TestEngine::StartHybridTest() {
   SendHybridTargets();
 }
 
-void TestEngine::SendHybridTargets() {
+TestEngine::ExchangeTargets TestEngine::HybridTargets() const {
   ExchangeTargets exchange{scheme_.Step(), {}};
   for (int k = 1; k <= model_.subCount; ++k) exchange.targets.push_back(scheme_.Targets(k));
-  SendExchange(std::move(exchange));
+  return exchange;
 }
+
+void TestEngine::SendHybridTargets() { SendExchange(HybridTargets()); }
 
 void TestEngine::SendExchange(ExchangeTargets exchange) {
   const std::string refusal = SendRefusal(exchange);
   if (!refusal.empty()) {
     heldExchange_ = std::move(exchange);
-    HoldRun(refusal);
+    // Rows not recorded hold as a recording failure; every other refusal is a safety limit.
+    if (model_.recorder.Pending())
+      HoldRun(refusal);
+    else
+      HoldAtLimit(refusal);
     return;
   }
   refusedAnswers_.assign(exchange.targets.size(), 0);
@@ -388,6 +419,7 @@ void TestEngine::SendExchange(ExchangeTargets exchange) {
     if (run != runNumber_ || !gate_.Running()) return;
     server_->SendTargets(exchange.step, exchange.targets[static_cast<size_t>(k - 1)], k);
   }
+  limitChecks_.Sent(exchange.targets);
   emit targetsSent();
 }
 
@@ -401,6 +433,11 @@ void TestEngine::OnForcesRefused(int number) {
                 "the run is held",
                 number, kRefusedAnswersBeforeHold);
   HoldRun(line);
+}
+
+void TestEngine::HoldAtLimit(const std::string& reason) {
+  HoldRun(reason);
+  emit limitHeld(QString::fromStdString(reason));
 }
 
 std::string TestEngine::SendRefusal(const ExchangeTargets& exchange) const {
@@ -427,7 +464,7 @@ std::string TestEngine::SendRefusal(const ExchangeTargets& exchange) const {
       return line;
     }
   }
-  return {};
+  return limitChecks_.TargetRefusal(model_.limits, exchange.targets, scheme_);
 }
 
 void TestEngine::HybridStep() {
@@ -442,7 +479,21 @@ void TestEngine::HybridStep() {
     FinishHybridTest();
     return;
   }
-  if (converged) scheme_.Advance(op_);
+  if (converged) {
+    scheme_.Advance(op_);
+    limitedExchanges_ = 0;
+  } else if (model_.limits.exchangesPerStep &&
+             ++limitedExchanges_ >= *model_.limits.exchangesPerStep) {
+    // Held instead of sending the next correction; Continue sends it and allows as many again.
+    limitedExchanges_ = 0;
+    char line[120];
+    std::snprintf(line, sizeof line,
+                  "Limit: step %d did not converge in %d exchanges; the run is held",
+                  scheme_.Step(), *model_.limits.exchangesPerStep);
+    heldExchange_ = HybridTargets();
+    HoldAtLimit(line);
+    return;
+  }
   SendHybridTargets();
 }
 

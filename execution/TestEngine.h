@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ExchangeGate.h"
+#include "LimitChecks.h"
 #include "RunControl.h"
 #include "comm/RunContext.h"
 #include "numerics/Vector.h"
@@ -104,6 +105,9 @@ class TestEngine : public QObject, public RunContext {
   // Timing marks of an exchange: its targets went out; its step message is being handled.
   void targetsSent();
   void stepMessageArrived();
+  // The run was held at a safety limit (or for a target that is not a number); `reason` is the
+  // status line that says which.
+  void limitHeld(const QString& reason);
 
  private:
   template <typename Command>
@@ -117,6 +121,9 @@ class TestEngine : public QObject, public RunContext {
   void StartHybridTest();
   void StartWorkers();
   void OnStepMessage(uint64_t run);
+  // The answers of a completed exchange, checked against the force limits before the step of
+  // the run mode uses them.
+  void UseAnswers();
   void EvaluationStep();
   void HybridStep();
   void SendPatternStep(int pattern, int dof);
@@ -128,6 +135,7 @@ class TestEngine : public QObject, public RunContext {
     int step = 0;
     std::vector<Vector> targets;
   };
+  ExchangeTargets HybridTargets() const;
   // Every exchange's targets go out here: all of them, or none while SendRefusal gives a
   // reason; then the run is held with them kept for Continue.
   void SendExchange(ExchangeTargets exchange);
@@ -139,6 +147,7 @@ class TestEngine : public QObject, public RunContext {
   std::string RecordingShortfall() const;
   void PublishTestStart();
   void PublishStep();
+  void HoldAtLimit(const std::string& reason);
   void ResetSubstructures();
   void StopSubstructures();
   void OnConnectionLost(int number);
@@ -163,6 +172,12 @@ class TestEngine : public QObject, public RunContext {
   std::vector<int> refusedAnswers_;
   // The end of a run that a recording failure held.
   std::function<void()> heldEnd_;
+  LimitChecks limitChecks_;
+  // Answers a force limit held back from their step; Continue checks them again.
+  bool heldAnswers_ = false;
+  // Exchanges of the current step counted against the exchanges allowed: since the step began
+  // or since the operator let it go on.
+  int limitedExchanges_ = 0;
   // Numbers the runs, so a step message queued before a Stop is not handled by a later run.
   uint64_t runNumber_ = 0;
   // A step handler is on the stack, and the step messages that arrived meanwhile.

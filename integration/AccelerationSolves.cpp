@@ -12,7 +12,6 @@
 #include "project/TextFile.h"
 
 namespace {
-constexpr double kConvergenceLimit = 1e-6;
 constexpr const char* kTraceName = "IntermediateForce.txt";
 
 // One "%f" per value, tabs between them, a line break after the last.
@@ -67,5 +66,5 @@ int CorrectAcceleration(AnalysisState& state) {
   for (int i = 1; i < state.n; ++i)
     if (std::fabs(delta[i]) > largest) largest = std::fabs(delta[i]);
   state.largestCorrection = largest;
-  return largest > kConvergenceLimit ? 1 : 0;
+  return largest > state.project->limits.Tolerance() ? 1 : 0;
 }

@@ -14,7 +14,8 @@ bool InitialAcceleration(AnalysisState& state, Operator& op);
 
 // After every completed exchange: a += Meff^-1 U, with five-column trace lines appended to the
 // existing trace file through the project's run recorder. Returns 1 while the largest
-// |correction| exceeds 1e-6, else 0; a correction that is not finite changes nothing, writes no
-// trace line and returns kCorrectionNotFinite.
+// |correction| exceeds the convergence tolerance (1e-6 unless the project's limits set
+// another), else 0; a correction that is not finite changes nothing, writes no trace line and
+// returns kCorrectionNotFinite.
 inline constexpr int kCorrectionNotFinite = -1;
 int CorrectAcceleration(AnalysisState& state);

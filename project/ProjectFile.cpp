@@ -346,6 +346,7 @@ void WriteProjectFile(const ProjectModel& model, const Variant& variant, Operato
   if (!failure) {
     if (const std::string error = ServerSettings::Write(model); !error.empty())
       op.ShowMessage(error, Operator::Icon::Warning);
+    SafetyLimits::Save(model, op);
     return;
   }
   if (!failure.opened)
@@ -364,6 +365,8 @@ bool ReadProjectFile(ProjectModel& model, const Variant& variant, Operator& op) 
     op.ShowMessage(error, Operator::Icon::Warning);
     return false;
   }
+  // After the DOF count was set, which clears per-DOF data.
+  SafetyLimits::Load(model, variant, op);
   return true;
 }
 

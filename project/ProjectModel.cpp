@@ -24,6 +24,8 @@ void ProjectModel::SetDofCount(int n) {
   exloadsTypeCount = 0;
   exloadsAssignment.assign(static_cast<size_t>(size), std::string());
   externalLoadVector.Resize(size);
+  // Per-DOF limits belong to the DOFs they were set for.
+  limits.ClearDofLimits();
 }
 
 void ProjectModel::InitSubRecords(int s) {
@@ -212,7 +214,7 @@ Vector ProjectModel::GroundMotionForce(int k) {
 bool ProjectModel::HoldsPerDofData() const {
   return massDefined == 1 || dampingDefined == 1 || stiffnessAvailable == 1 ||
          exloadsTypesDefined == 1 || exloadsAssigned == 1 || groundMotionAssigned == 1 ||
-         equivalentStiffnessDefined == 1;
+         equivalentStiffnessDefined == 1 || limits.HasDofLimits();
 }
 
 void ProjectModel::ChangeDofCount(int n) {
@@ -231,4 +233,6 @@ void ProjectModel::ClearStatusFlags() {
   exloadsTypesDefined = exloadsAssigned = groundMotionLoaded = groundMotionAssigned = 0;
   intergrationDefined = 0;
   equivalentStiffnessDefined = 0;
+  limits = SafetyLimits();
+  limitsUnreadable.clear();
 }

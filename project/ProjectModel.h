@@ -8,6 +8,7 @@
 
 #include "IntegrationSetting.h"
 #include "RunRecorder.h"
+#include "SafetyLimits.h"
 #include "SubRecord.h"
 #include "numerics/ExternalLoad.h"
 #include "numerics/IndexVector.h"
@@ -73,6 +74,11 @@ class ProjectModel {
   Matrix sePatterns;
   int patternCount = 0;
   Matrix seForces;
+
+  // Safety limits (NAME.limits beside the project file). limitsUnreadable holds why that file
+  // could not be read: Start is refused while it is not empty.
+  SafetyLimits limits;
+  std::string limitsUnreadable;
 
   // Boundary coordinator: equivalent stiffness Keq
   Matrix equivalentStiffness;
@@ -156,7 +162,7 @@ class ProjectModel {
   // -M r a_g for record index k (also left in groundMotionForce).
   Vector GroundMotionForce(int k);
 
-  // A new project: fromFile and every status flag 0.
+  // A new project: fromFile and every status flag 0, no limits.
   void ClearStatusFlags();
 
   // Whether the flags say any per-DOF data is defined: mass, a damping matrix, derived stiffness,

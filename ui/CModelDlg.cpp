@@ -16,6 +16,7 @@
 #include "CFreqDlg.h"
 #include "CInitialKDlg.h"
 #include "CIntergrationDlg.h"
+#include "CLimitsDlg.h"
 #include "CMassDlg.h"
 #include "CStiffnessDlg.h"
 #include "DialogFields.h"
@@ -160,6 +161,8 @@ QFrame* CModelDlg::IntegrationFrame(const char* note) {
   QFrame* frame = Frame(grid);
   AddButton(grid, 0, 0, "Intergration", "integrationButton", &CModelDlg::OnBnClickedIntergration);
   integrationState_ = AddState(grid, 1, 0, "integrationState");
+  AddButton(grid, 0, 1, "Limits", "limitsButton", &CModelDlg::OnBnClickedLimits);
+  limitsState_ = AddState(grid, 1, 1, "limitsState");
   if (note) grid->addWidget(Note(note), 2, 0, 1, kFullWidth);
   return Finish(frame, grid);
 }
@@ -222,6 +225,14 @@ void CModelDlg::ShowIntegrationState() {
   Show(integrationState_, ByFlag(model_.intergrationDefined));
 }
 
+void CModelDlg::ShowLimitsState() {
+  // Limits in a file that could not be read are not in use.
+  Show(limitsState_, !model_.limitsUnreadable.empty() ? kUnavailable
+                     : model_.limits.Active()         ? kDefined
+                                                      : kUndefined);
+  if (limitsChanged_) limitsChanged_();
+}
+
 void CModelDlg::ResetModelPage() {
   count_ = 0;
   groundMotionFile_.clear();
@@ -230,6 +241,7 @@ void CModelDlg::ResetModelPage() {
   for (QLineEdit* state : {stiffnessState_, frequencyState_, equKState_}) Show(state, kUnavailable);
   for (QPushButton* button : {stiffness_, frequency_, equK_}) Enable(button, false);
   SetLoadPlot(false, false);
+  ShowLimitsState();
   WriteFields();
 }
 
@@ -245,6 +257,7 @@ void CModelDlg::RefreshModelPage() {
        model_.exloadsTypesDefined == 1 && model_.exloadsAssigned == 1 ? kDefined : kUndefined);
   for (QPushButton* button : {stiffness_, frequency_, equK_}) Enable(button, false);
   SetLoadPlot(false, true);
+  ShowLimitsState();
   WriteFields();
 }
 
@@ -279,11 +292,11 @@ void CModelDlg::OnEnChangeControlDofs() {
     return;
   }
   const char* cleared = variant_.boundary
-                            ? "the equivalent stiffness, the loads and their assignments"
-                            : "the masses, damping, stiffness, loads and their assignments";
+                            ? "the equivalent stiffness, the loads, their assignments"
+                            : "the masses, damping, stiffness, loads, their assignments";
   if (model_.HoldsPerDofData() &&
       !op_.Ask(std::string("Changing the number of control DOFs clears ") + cleared +
-               ". Change it?")) {
+               " and the limits of each DOF. Change it?")) {
     count_ = held;
     WriteFields();
     return;
@@ -299,6 +312,7 @@ void CModelDlg::ShowStatesLeft() {
   for (QPushButton* button : {stiffness_, frequency_, equK_}) Enable(button, false);
   ShowIntegrationState();
   ShowAssignState();
+  ShowLimitsState();
 }
 
 void CModelDlg::OnBnClickedMass() {
@@ -320,6 +334,11 @@ void CModelDlg::OnBnClickedEquK() { CInitialKDlg(model_, op_, this).exec(); }
 void CModelDlg::OnBnClickedIntergration() {
   CIntergrationDlg(model_, op_, this).exec();
   ShowIntegrationState();
+}
+
+void CModelDlg::OnBnClickedLimits() {
+  CLimitsDlg(model_, variant_, op_, this).exec();
+  ShowLimitsState();
 }
 
 void CModelDlg::OnBnClickedExforce() { CExloadsManagerDlg(model_, op_, this).exec(); }

@@ -34,6 +34,8 @@ class CModelDlg : public QWidget {
   void SetRunActive(std::function<bool()> runActive) { runActive_ = std::move(runActive); }
   // The ControlDOFs field, which should not keep the keyboard focus when a run moves it there.
   QLineEdit* DofField() const { return dofField_; }
+  // Called after the limits may have changed (the Limits dialog closed, the DOF count changed).
+  void SetLimitsChanged(std::function<void()> changed) { limitsChanged_ = std::move(changed); }
 
   void OnEnChangeControlDofs();
   void OnBnClickedMass();
@@ -42,6 +44,7 @@ class CModelDlg : public QWidget {
   void OnBnClickedFrequency();
   void OnBnClickedEquK();
   void OnBnClickedIntergration();
+  void OnBnClickedLimits();
   void OnBnClickedExforce();
   void OnBnClickedAssign();
   void OnEnChangeGmFile();
@@ -64,6 +67,7 @@ class CModelDlg : public QWidget {
   void ShowAssignState();
   // State fields and buttons after the count changed: what the cleared model still holds.
   void ShowStatesLeft();
+  void ShowLimitsState();
   void ReadFields();
   void WriteFields();
   void SetLoadPlot(bool load, bool plot);
@@ -73,6 +77,7 @@ class CModelDlg : public QWidget {
   Operator& op_;
   FileChooser& chooser_;
   std::function<bool()> runActive_;
+  std::function<void()> limitsChanged_;
   bool writing_ = false;
   int count_ = 0;
   std::string groundMotionFile_;
@@ -95,5 +100,6 @@ class CModelDlg : public QWidget {
   QLineEdit* equKState_ = nullptr;
   // Both.
   QLineEdit* integrationState_ = nullptr;
+  QLineEdit* limitsState_ = nullptr;
   QLineEdit* assignState_ = nullptr;
 };

@@ -136,6 +136,7 @@ QWidget* CPelvaroDlg::BuildPages() {
 
   modelPage_ = new CModelDlg(model_, variant_, op_, chooser_);
   modelPage_->SetRunActive([this] { return engine_.RunActive(); });
+  modelPage_->SetLimitsChanged([this] { ShowLimitsSign(); });
   serverPage_ = new CServerDlg(model_, op_, [this] {
     engine_.StartServer(model_.port, serverPage_->LoopbackOnly());
   });
@@ -233,8 +234,32 @@ QWidget* CPelvaroDlg::BuildCommandGroup() {
   }
   layout->setRowMinimumHeight(row++, 6);
   layout->addWidget(monitor, row++, 1);
+  limitsSign_ = new QLabel;
+  limitsSign_->setObjectName("limitsSign");
+  limitsSign_->setAlignment(Qt::AlignCenter);
+  limitsSign_->setMargin(3);
+  layout->setRowMinimumHeight(row++, 6);
+  layout->addWidget(limitsSign_, row++, 0, 1, 2);
   layout->setRowStretch(row, 1);
+  ShowLimitsSign();
   return group;
+}
+
+void CPelvaroDlg::ShowLimitsSign() {
+  if (!model_.limitsUnreadable.empty()) {
+    limitsSign_->setText("Limits unreadable");
+    limitsSign_->setToolTip(QString::fromStdString(model_.limitsUnreadable) +
+                            "\nStart is refused until the file is mended or the limits are saved "
+                            "again.");
+    limitsSign_->setStyleSheet("background: #d01010; color: white; font-weight: bold;");
+  } else {
+    limitsSign_->setText("Limits active");
+    limitsSign_->setToolTip(
+        "Every target is checked against the limits before it is sent, every force before it "
+        "is used; a value beyond its limit holds the run.");
+    limitsSign_->setStyleSheet("background: #ffb000; color: black; font-weight: bold;");
+  }
+  limitsSign_->setVisible(!model_.limitsUnreadable.empty() || model_.limits.Active());
 }
 
 void CPelvaroDlg::ShowControls() {

@@ -17,6 +17,7 @@ class FileChooser;
 class Operator;
 class ProjectModel;
 class QAction;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -99,6 +100,8 @@ class CPelvaroDlg : public QMainWindow {
   QWidget* BuildCommandGroup();
   QPushButton* CommandButton(const char* text, const char* name, void (CPelvaroDlg::*handler)());
   void ShowControls();
+  // The sign beside the commands that limits are in use (or could not be read).
+  void ShowLimitsSign();
   void RefreshPages();
   void OnEvaluationCompleted();
 
@@ -130,4 +133,5 @@ class CPelvaroDlg : public QMainWindow {
   CommandLamp* holdLamp_;
   CommandLamp* continueLamp_;
   CommandLamp* stopLamp_;
+  QLabel* limitsSign_;
 };

@@ -191,7 +191,8 @@ TEST(RunCommands, LostControllerHoldsTheRun) {
 
 // Forces that are finite alone but overflow when assembled make the correction, and with it the
 // next targets, infinite or NaN: the step never passes for converged, the run is held before
-// any target goes out, and holds again on Continue.
+// any target goes out, and holds again on Continue. Force limits above the answers let them past the bound no load
+// cell reaches.
 TEST(RunCommands, TargetsThatAreNotFiniteHoldTheRunBeforeAnyIsSent) {
   EngineRig rig;
   DefineEvaluatedFrame(rig, 10);
@@ -199,6 +200,8 @@ TEST(RunCommands, TargetsThatAreNotFiniteHoldTheRunBeforeAnyIsSent) {
   // DOF 2's first target is 0.25 dt^2 a0 = 1.2, so each controller answers 1.2e308.
   rig.model.SetExloadsTypes({{"dead", "Constants", Vector(std::vector<double>{48000.0})}});
   rig.model.SetExloadsAssignment({"", "dead"});
+  rig.model.limits.SetForce(1, 2, 1.7e308);
+  rig.model.limits.SetForce(2, 2, 1.7e308);
   rig.Launch({"--k", "0,0;0,1e308"});
   rig.Launch({"--k", "1e308"});
   rig.engine->SelectHybridTest();

@@ -57,11 +57,11 @@ bool EngineRig::RunEvaluation() {
   return StartUntil(&TestEngine::evaluationCompleted);
 }
 
-void EngineRig::Launch(const QStringList& options) {
+void EngineRig::Launch(const QStringList& options, const QString& outputFile) {
   const int registered = engine->Server().RegisteredCount();
   auto process = std::make_unique<QProcess>();
   process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  process->setStandardOutputFile(QProcess::nullDevice());
+  process->setStandardOutputFile(outputFile.isEmpty() ? QProcess::nullDevice() : outputFile);
   QStringList arguments{"--port", QString::number(engine->ListeningPort()), "--retry", "10"};
   arguments << options;
   process->start(QStringLiteral(SUBSIM_PATH), arguments);

@@ -20,8 +20,9 @@ class EngineRig {
   explicit EngineRig(Variant variant = Variant::Pelvaro());
   ~EngineRig();
 
-  // Starts a subsim with these options and waits until it has registered as the next number.
-  void Launch(const QStringList& options);
+  // Starts a subsim with these options and waits until it has registered as the next number. Its
+  // standard output goes to `outputFile` when one is named (with --verbose: what it received).
+  void Launch(const QStringList& options, const QString& outputFile = {});
   // Runs the event loop until `done` holds; false when the time limit ran out first.
   bool RunUntil(const std::function<bool()>& done, int limitMs = 30000);
   // Starts a run in the chosen mode and runs the event loop until the engine emits `signal`.

@@ -603,3 +603,50 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// The project's NAME.limits is used; a limit ends the run with Stop to every substructure, the
+// limit's message and status 3; --limits FILE replaces the project's limits, and a limits file
+// that cannot be read refuses the run before it listens.
+TEST(RunnerTest, SafetyLimitsHoldEndTheRun) {
+  TempFolder folder;
+  const fs::path project = CopyExample(folder, "single-dof");
+  // The "Default" patterns move DOF 1 by 100, 200, ... 600.
+  WriteBytes((folder.Path() / "single-dof.limits").string(), "dof1.displacement = 350\n");
+  {
+    Runner runner(folder.Path(), {"single-dof.crd", "--port", "0", "--evaluate", "default"});
+    const int port = runner.Port();
+    ASSERT_GT(port, 0) << runner.Out() << runner.Err();
+    auto subsim = StartSubsim(port, Arguments({"--k", "100000"}));
+    ASSERT_EQ(runner.Finish(), 3) << runner.Out() << runner.Err();
+    EXPECT_EQ(SubsimStatus(*subsim), 0);
+    EXPECT_NE(runner.Out().find("Safety limits from "), std::string::npos) << runner.Out();
+    EXPECT_NE(runner.Err().find("Limit: Sub-1 DOF 1 target displacement 400 exceeds 350; the run "
+                                "is held"),
+              std::string::npos)
+        << runner.Err();
+    EXPECT_NE(runner.Out().find("Zivudideduz: Stop"), std::string::npos) << runner.Out();
+    EXPECT_EQ(runner.Err().find("stopped before its end"), std::string::npos) << runner.Err();
+    // Patterns 100, 200 and 300 went out, 400 did not.
+    EXPECT_EQ(LineCount(folder.Path() / "SendData.txt"), 1 + 3);
+  }
+  WriteBytes((folder.Path() / "wide.limits").string(), "dof1.displacement = 1000\n");
+  {
+    Runner runner(folder.Path(),
+                  {"single-dof.crd", "--port", "0", "--evaluate", "default", "--limits",
+                   "wide.limits"});
+    const int port = runner.Port();
+    ASSERT_GT(port, 0) << runner.Out() << runner.Err();
+    auto subsim = StartSubsim(port, Arguments({"--k", "100000"}));
+    EXPECT_EQ(runner.Finish(), 0) << runner.Out() << runner.Err();
+    EXPECT_EQ(SubsimStatus(*subsim), 0);
+  }
+  WriteBytes((folder.Path() / "bad.limits").string(), "dof1.displacement = 1000\ndof1 = 5\n");
+  {
+    Runner runner(folder.Path(), {"single-dof.crd", "--port", "0", "--evaluate", "default",
+                                  "--limits", "bad.limits"});
+    EXPECT_EQ(runner.Finish(), 2);
+    EXPECT_NE(runner.Err().find("bad.limits line 2: unknown setting \"dof1\""), std::string::npos)
+        << runner.Err();
+    EXPECT_EQ(runner.Out().find("Listening"), std::string::npos);
+  }
+}

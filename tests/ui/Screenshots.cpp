@@ -1,8 +1,9 @@
 // Saves the screenshots of the user manual: each program's main window with an example project
 // open, the Server and Sub pages with three connected subsim controllers, and the model's
 // dialogs of the two-storey example: evaluation setup, damping after the evaluation, the
-// ground-motion figure and the load assignment; the Monitor window during the demo (one storey
-// elastic-plastic) and, where chromium is installed, its report as a browser shows it.
+// ground-motion figure, the load assignment, its limits and a test held at one; the Monitor
+// window during the demo (one storey elastic-plastic) and, where chromium is installed, its
+// report as a browser shows it.
 //
 //   ui_screenshots OUTPUT_FOLDER      (scripts/screenshots.sh)
 
@@ -27,12 +28,14 @@
 #include "ui/CAssignExloadsDlg.h"
 #include "ui/CDampingDlg.h"
 #include "ui/CFigureDlg.h"
+#include "ui/CLimitsDlg.h"
 #include "ui/CModelDlg.h"
 #include "ui/CMonitorDlg.h"
 #include "ui/CSEvalDlg.h"
 #include "ui/CSelectCtrlDOFsDlg.h"
 #include "ui/CServerDlg.h"
 #include "ui/CSubDlg.h"
+#include "ui/FieldGrid.h"
 
 namespace fs = std::filesystem;
 
@@ -133,6 +136,29 @@ void DynamicCoordinator() {
     std::fprintf(stderr, "the stiffness evaluation did not complete\n");
   CDampingDlg damping(rig.model, rig.op, modelPage);
   Save(damping, "pelvaro-damping.png");
+
+  // Limits for the test: the actuators' stroke and step, the storey load cells, 50 exchanges.
+  WhenModal<CLimitsDlg>([](CLimitsDlg& limits) {
+    const char* cells[2][5] = {{"0.05", "0.005", "400000", "300000", ""},
+                               {"0.04", "0.004", "400000", "", "50000"}};
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < 5; ++c) limits.Grid()->Cell(r, c)->setText(cells[r][c]);
+    Child<QLineEdit>(limits, "exchangesField")->setText("50");
+    Child<QLineEdit>(limits, "toleranceField")->setText("1e-4");
+    limits.resize(620, 330);
+    Save(static_cast<QWidget&>(limits), "pelvaro-limits.png");
+    Click(limits, "saveButton");
+  });
+  Click(*modelPage, "limitsButton");
+
+  // A displacement limit below the test's response: the run is held before the target goes out.
+  rig.model.limits.displacement.Set(2, 0.002);
+  Click(*rig.window, "startButton");
+  auto* resume = Child<QPushButton>(*rig.window, "continueButton");
+  if (!WindowRig::RunUntil([resume] { return resume->isEnabled(); }))
+    std::fprintf(stderr, "the test was not held at its limit\n");
+  Save(rig, 0, "pelvaro-limit-held.png");
+  Click(*rig.window, "stopButton");
 }
 
 // The demo's test followed in the Monitor window: the histories while it runs, the yielding

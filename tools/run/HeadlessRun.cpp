@@ -17,6 +17,8 @@
 #include "project/FatalEnd.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectSession.h"
+#include "project/SafetyLimits.h"
+#include "project/SidecarFile.h"
 #include "project/StartChecks.h"
 #include "project/ServerSettings.h"
 
@@ -48,6 +50,7 @@ HeadlessRun::~HeadlessRun() = default;
 
 std::optional<int> HeadlessRun::Begin() {
   if (const std::optional<int> status = ReadProject()) return status;
+  if (const std::optional<int> status = ReadLimits()) return status;
   if (const std::optional<int> status = CheckControlDofs()) return status;
   if (const std::optional<int> status = ReadPatterns()) return status;
   // A test the project itself rules out is refused before any rig moves, also through an
@@ -89,6 +92,7 @@ std::optional<int> HeadlessRun::Begin() {
   connect(engine_.get(), &TestEngine::exchangeCompleted, this,
           [this](int step, int) { OnExchange(step); });
   connect(engine_.get(), &TestEngine::hybridTestFinished, this, &HeadlessRun::OnTestFinished);
+  connect(engine_.get(), &TestEngine::limitHeld, this, &HeadlessRun::OnLimitHeld);
   // Results that cannot be recorded end the run: Stop to every substructure, failure status.
   connect(
       engine_.get(), &TestEngine::recordingFailed, this,
@@ -164,6 +168,26 @@ std::optional<int> HeadlessRun::ReadProject() {
     EndOnFatalError(fatal, op_);
   }
   op_.AppendStatus(variant_.program + " project " + file.string());
+  return std::nullopt;
+}
+
+std::optional<int> HeadlessRun::ReadLimits() {
+  std::string path = SidecarFile::PathFor(model_, "limits");
+  if (!options_.limitsFile.empty()) {
+    std::error_code error;
+    path = fs::absolute(options_.limitsFile, error).lexically_normal().string();
+    if (!fs::is_regular_file(path, error)) {
+      op_.ShowMessage("--limits: no limits file " + path);
+      return kRunUsage;
+    }
+    if (!model_.limitsUnreadable.empty())
+      op_.AppendStatus("The project's own limits are replaced by --limits " + path);
+    model_.limitsUnreadable = SafetyLimits::Read(path, variant_, model_.limits);
+    if (!model_.limitsUnreadable.empty()) op_.ShowMessage(model_.limitsUnreadable);
+  }
+  // Never a run without the limits the operator believes are set.
+  if (!model_.limitsUnreadable.empty()) return kRunUsage;
+  if (model_.limits.Active()) op_.AppendStatus("Safety limits from " + path);
   return std::nullopt;
 }
 
@@ -340,6 +364,14 @@ void HeadlessRun::OnSignal(int number) {
   const char* name = number == SIGINT ? "SIGINT" : number == SIGTERM ? "SIGTERM" : "SIGHUP";
   op_.ShowMessage(std::string("Ended by ") + name + ".");
   Finish(kSignalled + number);
+}
+
+void HeadlessRun::OnLimitHeld(const QString& reason) {
+  if (finishing_) return;
+  progress_.Clear();
+  op_.ShowMessage(reason.toStdString());
+  // Out of the engine's exchange first; the end sends Stop to every substructure.
+  QTimer::singleShot(0, this, [this] { Finish(kRunLimit); });
 }
 
 void HeadlessRun::Finish(int status) {

@@ -19,7 +19,13 @@ class TestEngine;
 
 // Exit statuses of the runner besides the fatal model error's 255.
 // Ended by a signal: 128 + its number, as a shell reports it.
-enum RunStatus { kRunDone = 0, kRunFailed = 1, kRunUsage = 2, kSignalled = 128 };
+enum RunStatus {
+  kRunDone = 0,
+  kRunFailed = 1,
+  kRunUsage = 2,
+  kRunLimit = 3,
+  kSignalled = 128
+};
 
 // One headless run of a project: read it, listen, wait for the substructure controllers, give
 // them their control DOFs, then the evaluation and/or the hybrid test with the desktop
@@ -36,6 +42,9 @@ class HeadlessRun : public QObject {
 
  private:
   std::optional<int> ReadProject();
+  // The project's limits, or those of --limits; a file that cannot be read refuses the run.
+  std::optional<int> ReadLimits();
+  void OnLimitHeld(const QString& reason);
   // Every substructure gets a DOF list that fits the model.
   std::optional<int> CheckControlDofs();
   // The values of an --evaluate file, read and checked.

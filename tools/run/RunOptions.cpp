@@ -96,6 +96,9 @@ RunOptions ParseRunOptions(const std::vector<std::string>& arguments) {
     } else if (name == "--evaluate") {
       options.evaluate = takeValue();
       if (options.evaluate.empty()) throw UsageError("--evaluate needs 'default' or a file");
+    } else if (name == "--limits") {
+      options.limitsFile = takeValue();
+      if (options.limitsFile.empty()) throw UsageError("--limits needs a file");
     } else if (name == "--test") {
       if (hasValue) throw UsageError("--test takes no value");
       options.test = true;
@@ -146,6 +149,10 @@ const char* const kRunHelp =
     "                    model, the evaluated stiffness and frequencies, plots of the\n"
     "                    committed steps, peaks per DOF, exchanges per step, the status\n"
     "                    lines and messages, and the result files it came from\n"
+    "  --limits FILE     check targets and forces against the safety limits of FILE instead\n"
+    "                    of the project's own NAME.limits beside the project file (the\n"
+    "                    manual describes the file); a limits file that cannot be read\n"
+    "                    refuses the run\n"
     "  --help            show this text\n"
     "\n"
     "Controllers that should serve an evaluation and then a test must stay connected after\n"
@@ -156,10 +163,14 @@ const char* const kRunHelp =
     "\n"
     "A result or trace file that cannot take a row (disk full, folder read-only or gone) stops\n"
     "the run: Stop to every substructure, \"Not recorded: FILE: REASON\" on standard output.\n"
+    "A run held at a safety limit (a target or force beyond its limit, a step that did not\n"
+    "converge in the exchanges allowed, a target that is not a number, a force beyond any\n"
+    "load cell) is ended with Stop to every substructure and the limit's message.\n"
     "\n"
     "Exit status: 0 done; 1 the run could not be started or did not finish (refused, stopped\n"
     "by a substructure, a connection lost, results that cannot be recorded, the port not\n"
-    "available); 2 bad options or project settings, or the controllers did not announce\n"
-    "themselves in time; 255 a fatal model error (the desktop program's warning and end);\n"
-    "128 + N ended by signal N (SIGINT, SIGTERM, SIGHUP). Every end but a completed run\n"
-    "sends Stop to every registered substructure first.\n";
+    "available); 2 bad options or project settings (a limits file that cannot be read\n"
+    "included), or the controllers did not announce themselves in time; 3 held at a safety\n"
+    "limit; 255 a fatal model error (the desktop program's warning and end); 128 + N ended by\n"
+    "signal N (SIGINT, SIGTERM, SIGHUP). Every end but a completed run sends Stop to every\n"
+    "registered substructure first.\n";

@@ -20,6 +20,8 @@ struct RunOptions {
   bool test = false;
   // Empty: no report; otherwise the HTML report written after the test.
   std::string report;
+  // Empty: the project's own NAME.limits, if there is one.
+  std::string limitsFile;
   bool help = false;
 };
 

@@ -1,0 +1,94 @@
+#include "LimitChecks.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "integration/HybridScheme.h"
+#include "project/ProjectModel.h"
+#include "project/SafetyLimits.h"
+
+namespace {
+
+const SafetyLimits::PerDof& TargetLimits(const SafetyLimits& limits,
+                                         TargetMeaning::Quantity quantity) {
+  switch (quantity) {
+    case TargetMeaning::Quantity::Velocity:
+      return limits.velocity;
+    case TargetMeaning::Quantity::Acceleration:
+      return limits.acceleration;
+    case TargetMeaning::Quantity::Displacement:
+      break;
+  }
+  return limits.displacement;
+}
+
+}  // namespace
+
+double LimitChecks::LastSent(size_t sub, int index) const {
+  if (sub >= sent_.size() || index >= sent_[sub].Size()) return 0.0;
+  return sent_[sub][index];
+}
+
+std::string LimitChecks::TargetRefusal(const SafetyLimits& limits,
+                                       const std::vector<Vector>& targets,
+                                       const HybridScheme& scheme) const {
+  char line[240];
+  for (size_t k = 0; k < targets.size(); ++k) {
+    const Vector& values = targets[k];
+    const int sub = static_cast<int>(k) + 1;
+    for (int i = 0; i < values.Size(); ++i) {
+      const TargetMeaning meaning = scheme.MeaningOf(sub, i);
+      const char* quantity = TargetMeaning::Name(meaning.quantity);
+      const double value = values[i];
+      const double limit = TargetLimits(limits, meaning.quantity).At(meaning.dof);
+      if (std::fabs(value) > limit) {
+        std::snprintf(line, sizeof line,
+                      "Limit: Sub-%d DOF %d target %s %.6g exceeds %.6g; the run is held", sub,
+                      meaning.dof, quantity, value, limit);
+        return line;
+      }
+      if (meaning.quantity != TargetMeaning::Quantity::Displacement) continue;
+      const double last = LastSent(k, i);
+      const double increment = limits.increment.At(meaning.dof);
+      if (std::fabs(value - last) > increment) {
+        std::snprintf(line, sizeof line,
+                      "Limit: Sub-%d DOF %d target %s %.6g is %.6g from the last sent %.6g, "
+                      "more than the increment %.6g; the run is held",
+                      sub, meaning.dof, quantity, value, std::fabs(value - last), last, increment);
+        return line;
+      }
+    }
+  }
+  return {};
+}
+
+std::string LimitChecks::ForceRefusal(const SafetyLimits& limits, const ProjectModel& model) const {
+  char line[200];
+  const int n = model.dofCount;
+  for (size_t k = 0; k < model.subRecords.size() && k < model.controlMask.size(); ++k) {
+    const Vector& values = model.subRecords[k].values;
+    const IndexVector& column = model.controlMask[k];
+    const int sub = static_cast<int>(k) + 1;
+    // Value j is the force at the j-th DOF the substructure controls, as the assembly spreads it.
+    int next = 0;
+    for (int i = 0; i < n && i < column.Size() && next < values.Size(); ++i) {
+      if (column[i] != 1) continue;
+      const double force = values[next++];
+      const double limit = limits.Force(sub, i + 1);
+      if (std::fabs(force) > limit) {
+        std::snprintf(line, sizeof line,
+                      "Limit: Sub-%d DOF %d force %.6g exceeds %.6g; the run is held", sub, i + 1,
+                      force, limit);
+        return line;
+      }
+      if (std::isinf(limit) && std::fabs(force) > kImplausibleForce) {
+        std::snprintf(line, sizeof line,
+                      "Limit: Sub-%d DOF %d force %.6g is beyond any load cell (more than %g); "
+                      "the run is held",
+                      sub, i + 1, force, kImplausibleForce);
+        return line;
+      }
+    }
+  }
+  return {};
+}

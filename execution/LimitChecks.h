@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "numerics/Vector.h"
+
+class HybridScheme;
+class ProjectModel;
+class SafetyLimits;
+
+// The checks a run makes against the operator's safety limits: every exchange's targets before
+// any of them is sent, and the answered forces before a step uses them. A refusal is the status
+// line that says which substructure, DOF, quantity, value and limit; the engine holds the run.
+class LimitChecks {
+ public:
+  // No force a lab's load cell reads comes near this in any unit; a larger answer is a failed
+  // sensor or a diverged model, and is never used where the operator set no force limit.
+  static constexpr double kImplausibleForce = 1e15;
+
+  // A new run: nothing sent yet, every rig at rest at 0.
+  void NewRun() { sent_.clear(); }
+  // targets[k - 1] are substructure k's.
+  std::string TargetRefusal(const SafetyLimits& limits, const std::vector<Vector>& targets,
+                            const HybridScheme& scheme) const;
+  // The targets went out: the next increments are measured from them.
+  void Sent(const std::vector<Vector>& targets) { sent_ = targets; }
+  // The forces of every substructure record, spread over the DOFs it controls.
+  std::string ForceRefusal(const SafetyLimits& limits, const ProjectModel& model) const;
+
+ private:
+  double LastSent(size_t sub, int index) const;
+
+  std::vector<Vector> sent_;
+};

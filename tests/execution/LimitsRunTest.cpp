@@ -1,0 +1,342 @@
+// Safety limits in real runs against subsim controllers on loopback: nothing beyond the envelope
+// leaves the coordinator, a hold says why, and Continue checks again against the limits as they
+// are then.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <algorithm>
+
+#include "tests/support/EngineRig.h"
+#include "comm/TraceFiles.h"
+#include "project/SafetyLimits.h"
+#include "project/StructuralParameterFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Exchanges {
+  explicit Exchanges(TestEngine& engine) {
+    QObject::connect(&engine, &TestEngine::exchangeCompleted, &context, [this] { ++count; });
+    QObject::connect(&engine, &TestEngine::limitHeld, &context,
+                     [this](const QString& reason) { holds.push_back(reason.toStdString()); });
+  }
+  QObject context;
+  int count = 0;
+  std::vector<std::string> holds;
+};
+
+void Prepare(EngineRig& rig) {
+  CreateTraceFiles(rig.model.recorder, rig.model.projectFolder, Variant::Pelvaro());
+  StructuralParameterFile(rig.model.projectFolder).Create(0);
+}
+
+// Every number in a text, in order.
+std::vector<double> Numbers(const std::string& text) {
+  std::vector<double> numbers;
+  for (const char* at = text.c_str(); *at != '\0';) {
+    char* end = nullptr;
+    const double value = std::strtod(at, &end);
+    if (end == at) {
+      ++at;
+      continue;
+    }
+    numbers.push_back(value);
+    at = end;
+  }
+  return numbers;
+}
+
+// The largest |target| of SendData.txt's rows (Sub, Step, then the values).
+double LargestSent(const EngineRig& rig) {
+  double largest = 0.0;
+  const auto rows = rig.Table("SendData.txt");
+  for (size_t r = 1; r < rows.size(); ++r)
+    for (size_t i = 2; i < rows[r].size(); ++i)
+      for (double value : Numbers(rows[r][i])) largest = std::max(largest, std::fabs(value));
+  return largest;
+}
+
+// The largest |target| a verbose subsim printed ("Sub-1 step 3: targets ... forces ...").
+double LargestReceived(const fs::path& output, int* lines) {
+  std::ifstream in(output);
+  double largest = 0.0;
+  for (std::string line; std::getline(in, line);) {
+    const size_t targets = line.find("targets ");
+    const size_t forces = line.find(" forces ");
+    if (targets == std::string::npos || forces == std::string::npos) continue;
+    ++*lines;
+    for (double value : Numbers(line.substr(targets + 8, forces - targets - 8)))
+      largest = std::max(largest, std::fabs(value));
+  }
+  return largest;
+}
+
+// Three DOFs, the middle one massless, CentralDifference: the explicit step of the massless DOF
+// is unstable, and its displacement grows without bound after a few tens of steps.
+void DefineUnstableFrame(EngineRig& rig) {
+  ProjectModel& model = rig.model;
+  model.SetDofCount(3);
+  const double mass[3] = {1.0, 0.0, 1.0};
+  for (int i = 0; i < 3; ++i) {
+    model.mass[i] = mass[i];
+    model.massMatrix[i][i] = mass[i];
+    model.damping[i][i] = 2.0;
+  }
+  model.massDefined = 1;
+  model.dampingType = 1;
+  model.dampingDefined = 1;
+  model.SetExloadsTypes(
+      {{"wave", "FunctionSine", Vector(std::vector<double>{1.0, 6.0, 0.0, 0.0})}});
+  model.SetExloadsAssignment({"wave", "", ""});
+  model.exloadsTypesDefined = 1;
+  model.exloadsAssigned = 1;
+  model.interval = 0.01;
+  model.steps = 2000;
+  model.integration = {0, "CentralDifference", Vector()};
+  model.intergrationDefined = 1;
+  rig.engine->SetSubstructureCount(2);
+  model.SetControlDofs(1, IndexVector(std::vector<int32_t>{1, 1, 0}));
+  model.SetControlDofs(2, IndexVector(std::vector<int32_t>{0, 1, 1}));
+  Prepare(rig);
+}
+
+TEST(LimitsRun, UnstableTestIsHeldBeforeAnyTargetBeyondTheLimitGoesOut) {
+  EngineRig rig;
+  DefineUnstableFrame(rig);
+  for (int dof = 1; dof <= 3; ++dof) rig.model.limits.displacement.Set(dof, 0.05);
+  const fs::path received[2] = {rig.folder / "sub1.out", rig.folder / "sub2.out"};
+  rig.Launch({"--k", "40,-40;-40,40", "--verbose"}, QString::fromStdString(received[0]));
+  rig.Launch({"--k", "40,-40;-40,80", "--verbose"}, QString::fromStdString(received[1]));
+  Exchanges exchanges(*rig.engine);
+  rig.engine->SelectHybridTest();
+  rig.engine->Start();
+  ASSERT_TRUE(rig.RunUntil([&] { return exchanges.holds.size() == 1; }));
+  // The run went some way before it became unstable.
+  EXPECT_GT(exchanges.count, 10);
+  const std::string hold = exchanges.holds[0];
+  EXPECT_EQ(hold.rfind("Limit: Sub-", 0), 0u) << hold;
+  EXPECT_NE(hold.find(" DOF 2 target displacement "), std::string::npos) << hold;
+  EXPECT_NE(hold.find(" exceeds 0.05; the run is held"), std::string::npos) << hold;
+  EXPECT_TRUE(rig.HasStatus(hold));
+  EXPECT_EQ(rig.engine->Control().LampState(), (Lamps{false, true, false, false}));
+  EXPECT_TRUE(rig.engine->Control().Controls().resume);
+
+  // Nothing beyond the limit in the trace or at either controller.
+  const size_t sentRows = rig.Table("SendData.txt").size();
+  EXPECT_LE(LargestSent(rig), 0.05);
+  rig.RunUntil([] { return false; }, 200);
+  int lines = 0;
+  for (const fs::path& output : received) EXPECT_LE(LargestReceived(output, &lines), 0.05);
+  EXPECT_EQ(static_cast<size_t>(lines), sentRows - 1);
+
+  // Continue with the limit as it was checks the same targets and holds again.
+  rig.engine->Continue();
+  ASSERT_EQ(exchanges.holds.size(), 2u);
+  EXPECT_EQ(exchanges.holds[1], hold);
+  EXPECT_EQ(rig.Table("SendData.txt").size(), sentRows);
+  EXPECT_TRUE(rig.engine->Control().Controls().resume);
+
+  // Widened, the held targets go out as they were computed, and the run goes on.
+  const Vector held[2] = {rig.scheme->Targets(1), rig.scheme->Targets(2)};
+  for (int dof = 1; dof <= 3; ++dof) rig.model.limits.displacement.Set(dof, 1e9);
+  const int before = exchanges.count;
+  rig.engine->Continue();
+  const auto sent = rig.Table("SendData.txt");
+  ASSERT_GE(sent.size(), sentRows + 2);
+  for (int k = 0; k < 2; ++k) {
+    std::string expected;
+    for (int i = 0; i < held[k].Size(); ++i) {
+      char value[64];
+      std::snprintf(value, sizeof value, "%f,", held[k][i]);
+      expected += value;
+    }
+    const auto& row = sent[sentRows + static_cast<size_t>(k)];
+    ASSERT_EQ(row.size(), 3u);
+    EXPECT_EQ(row[0], std::to_string(k + 1));
+    EXPECT_EQ(row[2], expected);
+  }
+  EXPECT_TRUE(rig.RunUntil([&] { return exchanges.count > before + 2; }));
+  rig.engine->Stop();
+  EXPECT_TRUE(rig.AwaitControllersEnded());
+}
+
+// One DOF whose controller is far stiffer than the evaluated stiffness: every correction of the
+// implicit step overshoots, so the step never converges.
+TEST(LimitsRun, StepThatNeverConvergesIsHeldAtTheExchangeLimit) {
+  EngineRig rig;
+  ProjectModel& model = rig.model;
+  model.SetDofCount(1);
+  model.mass[0] = model.massMatrix[0][0] = 1.0;
+  model.massDefined = 1;
+  model.dampingType = 1;
+  model.dampingDefined = 1;
+  model.initialStiffness[0][0] = 1000.0;
+  model.SetExloadsTypes({{"dead", "Constants", Vector(std::vector<double>{100.0})}});
+  model.SetExloadsAssignment({"dead"});
+  model.exloadsTypesDefined = model.exloadsAssigned = 1;
+  model.interval = 0.01;
+  model.steps = 100;
+  model.integration = {1, "Newmarkbeita", Vector(std::vector<double>{0.25, 0.5})};
+  model.intergrationDefined = 1;
+  rig.engine->SetSubstructureCount(1);
+  model.SetControlDofs(1, IndexVector(std::vector<int32_t>{1}));
+  model.limits.exchangesPerStep = 4;
+  Prepare(rig);
+  rig.Launch({"--k", "62500"});
+  Exchanges exchanges(*rig.engine);
+  rig.engine->SelectHybridTest();
+  rig.engine->Start();
+  ASSERT_TRUE(rig.RunUntil([&] { return exchanges.holds.size() == 1; }));
+  EXPECT_EQ(exchanges.holds[0], "Limit: step 1 did not converge in 4 exchanges; the run is held");
+  EXPECT_EQ(exchanges.count, 4);
+  // The start's targets and three corrections; the fourth correction was kept back.
+  EXPECT_EQ(rig.Table("SendData.txt").size(), 1u + 4);
+  EXPECT_EQ(rig.Table("Displacemnet.txt").size(), 1u + 1 + 4);
+  rig.RunUntil([] { return false; }, 100);
+  EXPECT_EQ(exchanges.count, 4);
+
+  // Continue sends the kept correction and allows as many exchanges again.
+  rig.engine->Continue();
+  ASSERT_TRUE(rig.RunUntil([&] { return exchanges.holds.size() == 2; }));
+  EXPECT_EQ(exchanges.count, 8);
+  EXPECT_EQ(rig.Table("SendData.txt").size(), 1u + 8);
+  rig.engine->Stop();
+  EXPECT_TRUE(rig.AwaitControllersEnded());
+}
+
+void DefineTwoDofTest(EngineRig& rig, const char* algorithm) {
+  DefineTwoDofFrame(rig);
+  rig.model.steps = 200;
+  rig.model.initialStiffness[0][0] = 300.0;
+  rig.model.initialStiffness[0][1] = rig.model.initialStiffness[1][0] = -100.0;
+  rig.model.initialStiffness[1][1] = 150.0;
+  rig.model.damping[0][0] = 1.0;
+  rig.model.damping[1][1] = 0.5;
+  rig.model.dampingDefined = 1;
+  if (std::string(algorithm) == "Newmarkbeita")
+    rig.model.integration = {1, algorithm, Vector(std::vector<double>{0.25, 0.5})};
+  Prepare(rig);
+}
+
+// A force beyond its limit, or beyond any load cell where none is set, holds the run before the
+// step uses it: the answer is received but no result row is written from it.
+TEST(LimitsRun, ForceBeyondItsLimitHoldsBeforeTheStepUsesIt) {
+  struct Case {
+    std::string name;
+    double limit;  // Sub-2's force limit on DOF 2; infinity: none
+    QString stiffness;
+    const char* algorithm;
+    std::string hold;
+  };
+  const Case cases[] = {
+      {"force limit", 20.0, "50", "CentralDifference",
+       " exceeds 20; the run is held"},
+      {"no force limit, an answer beyond any load cell", INFINITY, "1e16", "Newmarkbeita",
+       " is beyond any load cell (more than 1e+15); the run is held"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineRig rig;
+    DefineTwoDofTest(rig, c.algorithm);
+    rig.model.limits.SetForce(2, 2, c.limit);
+    rig.Launch({"--k", "300,-100;-100,100"});
+    rig.Launch({"--k", c.stiffness});
+    Exchanges exchanges(*rig.engine);
+    rig.engine->SelectHybridTest();
+    rig.engine->Start();
+    ASSERT_TRUE(rig.RunUntil([&] { return exchanges.holds.size() == 1; }));
+    const std::string hold = exchanges.holds[0];
+    EXPECT_EQ(hold.rfind("Limit: Sub-2 DOF 2 force ", 0), 0u) << hold;
+    EXPECT_NE(hold.find(c.hold), std::string::npos) << hold;
+    rig.RunUntil([] { return false; }, 100);
+    // Every answer of the held exchange arrived; none of it reached a result row.
+    const size_t handled = static_cast<size_t>(exchanges.count);
+    EXPECT_EQ(rig.Table("ReceiveForce.txt").size(), 1u + 2 * (handled + 1));
+    EXPECT_EQ(rig.Table("Displacemnet.txt").size(), 1u + 1 + handled);
+
+    // Continue checks the same answers again; widened, the step uses them and the run goes on.
+    rig.engine->Continue();
+    EXPECT_EQ(exchanges.holds.size(), 2u);
+    EXPECT_EQ(exchanges.count, static_cast<int>(handled));
+    rig.model.limits.SetForce(2, 2, 1e300);
+    rig.engine->Continue();
+    EXPECT_EQ(exchanges.count, static_cast<int>(handled) + 1);
+    rig.engine->Stop();
+    EXPECT_TRUE(rig.AwaitControllersEnded());
+  }
+}
+
+// Limits that never bind, and the specified tolerance set explicitly, change no byte of the
+// files a run writes.
+TEST(LimitsRun, LimitsThatNeverBindWriteTheSameFilesAsNoLimits) {
+  auto run = [](bool limited) {
+    EngineRig rig;
+    DefineTwoDofTest(rig, "Newmarkbeita");
+    rig.model.steps = 40;
+    if (limited) {
+      for (int dof = 1; dof <= 2; ++dof) {
+        rig.model.limits.displacement.Set(dof, 1e6);
+        rig.model.limits.increment.Set(dof, 1e6);
+        for (int sub = 1; sub <= 2; ++sub) rig.model.limits.SetForce(sub, dof, 1e12);
+      }
+      rig.model.limits.exchangesPerStep = 1000;
+      rig.model.limits.tolerance = 1e-6;
+    }
+    rig.Launch({"--k", "300,-100;-100,100"});
+    rig.Launch({"--k", "50"});
+    rig.engine->SelectHybridTest();
+    EXPECT_TRUE(rig.StartUntil(&TestEngine::hybridTestFinished));
+    EXPECT_TRUE(rig.AwaitControllersEnded());
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(rig.folder)) {
+      const std::string name = entry.path().filename().string();
+      files[name] = rig.Text(name);
+    }
+    // The two controllers answer at once, so their lines may come in either order.
+    std::vector<std::string> received;
+    std::istringstream lines(files["ReceiveForce.txt"]);
+    for (std::string line; std::getline(lines, line);) received.push_back(line);
+    std::sort(received.begin(), received.end());
+    files["ReceiveForce.txt"].clear();
+    for (const std::string& line : received) files["ReceiveForce.txt"] += line + "\n";
+    return files;
+  };
+  const auto plain = run(false);
+  const auto limited = run(true);
+  ASSERT_GE(plain.size(), 10u);
+  ASSERT_EQ(plain.size(), limited.size());
+  for (const auto& [name, text] : plain) EXPECT_TRUE(limited.at(name) == text) << name;
+}
+
+TEST(LimitsRun, UnreadableLimitsFileRefusesStart) {
+  EngineRig rig;
+  DefineTwoDofTest(rig, "CentralDifference");
+  rig.model.projectName = "frame";
+  std::ofstream(rig.folder / "frame.limits") << "dof1.displacement = 0.05\ndof2.displacement 0.05\n";
+  SafetyLimits::Load(rig.model, Variant::Pelvaro(), rig.op);
+  rig.Launch({"--k", "300,-100;-100,100"});
+  rig.Launch({"--k", "50"});
+  rig.op.messages.clear();
+  for (bool evaluation : {false, true}) {
+    SCOPED_TRACE(evaluation ? "evaluation" : "hybrid test");
+    if (evaluation)
+      rig.engine->SelectStiffnessEvaluation();
+    else
+      rig.engine->SelectHybridTest();
+    rig.engine->Start();
+    EXPECT_FALSE(rig.engine->RunActive());
+    ASSERT_EQ(rig.op.messages.size(), 1u);
+    EXPECT_EQ(rig.op.messages[0].text.rfind("frame.limits line 2: ", 0), 0u)
+        << rig.op.messages[0].text;
+    rig.op.messages.clear();
+  }
+  EXPECT_EQ(rig.Table("SendData.txt").size(), 1u);
+}
+
+}  // namespace

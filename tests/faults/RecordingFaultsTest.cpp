@@ -101,9 +101,11 @@ TEST_F(RecordingFaults, TheRunHoldsUntilItsRowsCanBeWrittenAndLosesNone) {
     const char* name;
     const char* reason;
     bool readOnly;  // else the disk fills up
+    bool lastStep;  // the fault comes as the last step's targets go out: the end is held
   };
-  const Case cases[] = {{"disk full", "No space left on device", false},
-                        {"remounted read-only", "Read-only file system", true}};
+  const Case cases[] = {{"disk full", "No space left on device", false, false},
+                        {"remounted read-only", "Read-only file system", true, false},
+                        {"read-only at the last step", "Read-only file system", true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EngineRig rig;
@@ -112,15 +114,21 @@ TEST_F(RecordingFaults, TheRunHoldsUntilItsRowsCanBeWrittenAndLosesNone) {
     rig.Launch(frame.springs[0].Options());
     RunWatch watch(rig);
     int sent = 0;
-    QObject::connect(rig.engine.get(), &TestEngine::targetsSent, &watch.context,
-                     [&] { ++sent; });
     const fs::path filler = rig.folder / "filler";
-    QObject::connect(rig.engine.get(), &TestEngine::exchangeCompleted, &watch.context, [&] {
-      if (watch.exchanges != kFaultAtExchange) return;
+    bool faulted = false;
+    auto fault = [&] {
+      faulted = true;
       if (c.readOnly)
         Remount(rig.folder, true);
       else
         Fill(filler);
+    };
+    QObject::connect(rig.engine.get(), &TestEngine::targetsSent, &watch.context, [&] {
+      ++sent;
+      if (c.lastStep && !faulted && rig.scheme->Step() == kSteps) fault();
+    });
+    QObject::connect(rig.engine.get(), &TestEngine::exchangeCompleted, &watch.context, [&] {
+      if (!c.lastStep && watch.exchanges == kFaultAtExchange) fault();
     });
     rig.engine->SelectHybridTest();
     rig.engine->Start();
@@ -135,7 +143,8 @@ TEST_F(RecordingFaults, TheRunHoldsUntilItsRowsCanBeWrittenAndLosesNone) {
     EXPECT_EQ(sent, watch.exchanges);
     // A read-only folder fails the next write: the exchange whose rows failed, or the one after it
     // when only its targets' line did. A full disk fails once a file needs another page.
-    if (c.readOnly) EXPECT_LE(watch.exchanges, kFaultAtExchange + 1);
+    if (c.readOnly && !c.lastStep) EXPECT_LE(watch.exchanges, kFaultAtExchange + 1);
+    EXPECT_FALSE(watch.finished);
     EXPECT_EQ(CutOffFiles(rig.folder), std::vector<std::string>{});
 
     // Continue while the folder still fails: held again, nothing sent.

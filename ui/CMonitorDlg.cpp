@@ -24,9 +24,9 @@ namespace {
 constexpr int kTickMilliseconds = 50;         // at most 20 redraws a second
 constexpr int kFolderCheckTicks = 20;         // a growing folder is looked at once a second
 constexpr double kPaceWindowSeconds = 2.0;    // the pace is taken over the last seconds
-// A redraw waits this many times its own last cost: drawing takes at most about 3 % of the
+// A redraw waits this many times its own last cost: drawing takes at most about 2 % of the
 // window thread however many curves are shown.
-constexpr qint64 kRedrawCostFactor = 30;
+constexpr qint64 kRedrawCostFactor = 50;
 constexpr Quantity kQuantities[] = {Quantity::Displacement, Quantity::Velocity,
                                     Quantity::Acceleration, Quantity::RestoringForce};
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,9 @@
 
 #include "HybridRig.h"
 #include "RawPingPong.h"
+#include "execution/LimitChecks.h"
+#include "integration/DynamicScheme.h"
+#include "project/ProjectModel.h"
 #include "project/NumberFormat.h"
 #include "project/TextFile.h"
 #include "tests/support/TempFolder.h"
@@ -205,6 +209,74 @@ BENCHMARK(HybridExchange)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
+// What the safety checks of one exchange cost with every limit set and none reached: the
+// targets of every substructure against the displacement and increment limits, the record of
+// what was sent, and every answered force against its limit.
+struct LimitFigures {
+  int substructures;
+  int dofs;
+  double micros;
+};
+std::vector<LimitFigures> limitFigures;
+
+void LimitChecksPerExchange(benchmark::State& state) {
+  const int s = static_cast<int>(state.range(0));
+  const int n = static_cast<int>(state.range(1));
+  ProjectModel model;
+  model.SetDofCount(n);
+  model.InitSubRecords(s);
+  model.subCount = s;
+  std::vector<Vector> targets;
+  for (int k = 1; k <= s; ++k) {
+    model.SetControlDofs(k, IndexVector(n, 1));
+    model.subRecords[static_cast<size_t>(k - 1)].values = Vector(n, 1000.0 * k);
+    std::vector<double> values;
+    for (int i = 0; i < n; ++i) values.push_back(0.001 * (i + 1) + 0.0001 * k);
+    targets.push_back(Vector(std::move(values)));
+    for (int dof = 1; dof <= n; ++dof) model.limits.SetForce(k, dof, 1e7);
+  }
+  for (int dof = 1; dof <= n; ++dof) {
+    model.limits.displacement.Set(dof, 1.0);
+    model.limits.increment.Set(dof, 1.0);
+  }
+  const DynamicScheme scheme(model);
+  LimitChecks checks;
+  checks.NewRun();
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    std::string refusal = checks.TargetRefusal(model.limits, targets, scheme);
+    checks.Sent(targets);
+    refusal += checks.ForceRefusal(model.limits, model);
+    if (!refusal.empty()) throw std::runtime_error(refusal);
+    benchmark::DoNotOptimize(refusal);
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // The last of the library's repeated calls, the one with the most iterations, counts.
+  const double micros = seconds / static_cast<double>(state.iterations()) * 1e6;
+  std::erase_if(limitFigures, [&](const LimitFigures& l) {
+    return l.substructures == s && l.dofs == n;
+  });
+  limitFigures.push_back({s, n, micros});
+}
+BENCHMARK(LimitChecksPerExchange)
+    ->ArgNames({"s", "n"})
+    ->ArgsProduct({{1, 4, 8}, {2, 48, 120}})
+    ->Unit(benchmark::kMicrosecond);
+
+void PrintLimitShare() {
+  if (limitFigures.empty()) return;
+  std::printf(
+      "\nSafety checks of one exchange (every limit set, none reached) against the exchange's "
+      "time measured above\n\n%3s %4s %14s %12s %8s\n",
+      "s", "n", "us for checks", "us/exchange", "share");
+  for (const LimitFigures& l : limitFigures)
+    for (const Figures& f : figures)
+      if (f.substructures == l.substructures && f.dofs == l.dofs)
+        std::printf("%3d %4d %14.2f %12.1f %7.2f%%\n", l.substructures, l.dofs, l.micros,
+                    f.exchangeMicros, 100.0 * l.micros / f.exchangeMicros);
+}
+
 void PrintSummary() {
   if (figures.empty()) return;
   std::printf(
@@ -244,5 +316,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   PrintSummary();
+  PrintLimitShare();
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "LimitChecks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -32,11 +33,19 @@ double LimitChecks::LastSent(size_t sub, int index) const {
 std::string LimitChecks::TargetRefusal(const SafetyLimits& limits,
                                        const std::vector<Vector>& targets,
                                        const HybridScheme& scheme) const {
+  // A value within the tightest limit of every quantity, and as close to its last target as the
+  // tightest increment, passes whichever DOF it moves: only the others need their DOF looked up.
+  const double tightest = std::min(
+      {limits.displacement.Smallest(), limits.velocity.Smallest(), limits.acceleration.Smallest()});
+  const double tightestIncrement = limits.increment.Smallest();
   char line[240];
   for (size_t k = 0; k < targets.size(); ++k) {
     const Vector& values = targets[k];
     const int sub = static_cast<int>(k) + 1;
     for (int i = 0; i < values.Size(); ++i) {
+      if (std::fabs(values[i]) <= tightest &&
+          std::fabs(values[i] - LastSent(k, i)) <= tightestIncrement)
+        continue;
       const TargetMeaning meaning = scheme.MeaningOf(sub, i);
       const char* quantity = TargetMeaning::Name(meaning.quantity);
       const double value = values[i];

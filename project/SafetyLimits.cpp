@@ -88,6 +88,12 @@ bool SafetyLimits::PerDof::Any() const {
   return false;
 }
 
+double SafetyLimits::PerDof::Smallest() const {
+  double smallest = kNone;
+  for (double limit : limits_) smallest = std::min(smallest, limit);
+  return smallest;
+}
+
 double SafetyLimits::Force(int sub, int dof) const {
   return sub >= 1 && sub <= static_cast<int>(forces.size())
              ? forces[static_cast<size_t>(sub - 1)].At(dof)

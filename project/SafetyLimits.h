@@ -23,6 +23,8 @@ class SafetyLimits {
     // A limit of infinity removes it.
     void Set(int dof, double limit);
     bool Any() const;
+    // The tightest limit of any DOF; infinity when none is set.
+    double Smallest() const;
     // One past the highest DOF that may hold a limit.
     int Count() const { return static_cast<int>(limits_.size()); }
 

@@ -1,6 +1,7 @@
 #include "TextFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,7 +16,7 @@ int Flags(TextFile::Mode mode) {
     case TextFile::Mode::CreateNew:
       return O_CREAT | O_EXCL;
     case TextFile::Mode::Replace:
-      return O_TRUNC;
+      return 0;  // only opened to see that it exists and may be written
     case TextFile::Mode::Append:
       return O_APPEND;
   }
@@ -37,6 +38,38 @@ void Undo(int fd, size_t written) {
 std::string FileFailure::Reason() const { return std::strerror(error); }
 
 FileFailure TextFile::Write(const std::filesystem::path& path, Mode mode, std::string_view text) {
+  return mode == Mode::Replace ? ReplaceWhole(path, text) : WriteInPlace(path, mode, text);
+}
+
+// The new text goes into a file beside it, which is renamed over it once it is whole and on the
+// disk: a save that fails (a full disk) or is cut off (a killed program) leaves the old file.
+FileFailure TextFile::ReplaceWhole(const std::filesystem::path& path, std::string_view text) {
+  FileFailure failure = WriteInPlace(path, Mode::Replace, {});
+  if (failure) return failure;
+  struct stat status {};
+  const bool known = ::stat(path.c_str(), &status) == 0;
+
+  std::filesystem::path partial = path;
+  partial += ".part";
+  const FileFailure written = WriteInPlace(partial, Mode::Create, text);
+  int error = written.error;
+  if (!error) {
+    const int fd = ::open(partial.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) error = LastError();
+    if (fd >= 0) ::close(fd);
+  }
+  if (!error && known) ::chmod(partial.c_str(), status.st_mode & 07777);
+  if (!error && ::rename(partial.c_str(), path.c_str()) != 0) error = LastError();
+  if (error) {
+    ::unlink(partial.c_str());
+    failure.error = error;
+    failure.opened = true;
+  }
+  return failure;
+}
+
+FileFailure TextFile::WriteInPlace(const std::filesystem::path& path, Mode mode,
+                                   std::string_view text) {
   FileFailure failure{path.string()};
   int fd = -1;
   do {

@@ -26,7 +26,7 @@ class TextFile {
   enum class Mode {
     Create,     // created, or emptied when it exists
     CreateNew,  // created; fails when it exists
-    Replace,    // must exist; emptied
+    Replace,    // must exist; replaced whole by a file written beside it, or left as it was
     Append,     // must exist; written at its end
   };
 
@@ -37,4 +37,9 @@ class TextFile {
   static FileFailure Append(const std::filesystem::path& path, std::string_view text) {
     return Write(path, Mode::Append, text);
   }
+
+ private:
+  static FileFailure ReplaceWhole(const std::filesystem::path& path, std::string_view text);
+  static FileFailure WriteInPlace(const std::filesystem::path& path, Mode mode,
+                                  std::string_view text);
 };

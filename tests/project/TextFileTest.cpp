@@ -94,6 +94,29 @@ TEST(TextFile, RowCutShortIsUndoneSoTheFileEndsOnAWholeRow) {
   EXPECT_EQ(ReadBytes(path), header + row);
 }
 
+TEST(TextFile, AReplaceThatCannotBeWrittenWholeLeavesTheOldFile) {
+  TempFolder folder;
+  const std::string path = folder / "frame.crd";
+  const std::string old = "*Pelvaro\r\n**Model\r\n*ControlDOFs\r\n2\r\n";
+  WriteBytes(path, old);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_write);
+  FileFailure failure;
+  {
+    const FileSizeLimit limit(old.size() / 2);
+    failure = TextFile::Write(path, Mode::Replace, old + "*Mass\r\n1;1.000000\r\n");
+  }
+  EXPECT_EQ(failure.error, EFBIG);
+  EXPECT_EQ(failure.path, path);
+  EXPECT_EQ(ReadBytes(path), old);
+  EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+
+  EXPECT_FALSE(TextFile::Write(path, Mode::Replace, "new\r\n"));
+  EXPECT_EQ(ReadBytes(path), "new\r\n");
+  EXPECT_EQ(std::filesystem::status(path).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 void Interrupted(int) {}
 
 TEST(TextFile, SignalsAndShortWritesDuringAWriteLoseNoByte) {

@@ -293,8 +293,8 @@ void PrintSummary() {
   std::printf(
       "\nLatency of one exchange (targets out to the next targets out) and where its time goes, "
       "us:\nnetwork = targets out to the last answer stored (loopback, subsim, receive); hand-off "
-      "= to the step message on the window thread;\nstep = the step message handled up to the "
-      "next targets out; format and appends = the exchange's numbers written x one \"%%f\" and "
+      "= until the step message is handled;\nstep = the step message handled up to the next "
+      "targets out; format and appends = the exchange's numbers written x one formatted number and "
       "its appends x one open-append-close,\nspent in the receive handler (ReceiveForce.txt, "
       "within network) and in the step\n\n");
   std::printf("%3s %4s %9s %9s %9s %9s %9s %9s %9s %9s\n", "s", "n", "p50", "p99", "max",

@@ -340,3 +340,44 @@ TEST(LimitsRun, UnreadableLimitsFileRefusesStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// The increment is measured from the targets last sent to the substructure, never from targets
+// a hold kept back, and the first targets of a run from the rig at rest.
+TEST(LimitsRun, IncrementIsMeasuredFromTheTargetsLastSent) {
+  EngineRig rig;
+  DefineTwoDofTest(rig, "CentralDifference");
+  rig.model.limits.increment.Set(2, 0.004);
+  rig.Launch({"--k", "300,-100;-100,100"});
+  rig.Launch({"--k", "50"});
+  Exchanges exchanges(*rig.engine);
+  rig.engine->SelectHybridTest();
+  rig.engine->Start();
+  ASSERT_TRUE(rig.RunUntil([&] { return exchanges.holds.size() == 1; }));
+  const std::string hold = exchanges.holds[0];
+  EXPECT_EQ(hold.rfind("Limit: Sub-1 DOF 2 target displacement ", 0), 0u) << hold;
+  EXPECT_NE(hold.find(", more than the increment 0.004; the run is held"), std::string::npos)
+      << hold;
+  // Every step of DOF 2 that went out stayed within the increment.
+  const auto sent = rig.Table("SendData.txt");
+  double last = 0.0;
+  for (size_t r = 1; r < sent.size(); ++r) {
+    if (sent[r][0] != "2") continue;
+    const double value = Numbers(sent[r][2]).at(0);
+    EXPECT_LE(std::fabs(value - last), 0.004 + 1e-6) << "row " << r;
+    last = value;
+  }
+  // Continue compares the kept targets with the same last sent ones: the same hold.
+  rig.engine->Continue();
+  ASSERT_EQ(exchanges.holds.size(), 2u);
+  EXPECT_EQ(exchanges.holds[1], hold);
+  rig.model.limits.increment.Set(2, 1.0);
+  const int before = exchanges.count;
+  rig.engine->Continue();
+  EXPECT_TRUE(rig.RunUntil([&] { return exchanges.count > before + 2; }));
+  rig.engine->Stop();
+  EXPECT_TRUE(rig.AwaitControllersEnded());
+}
+
+}  // namespace

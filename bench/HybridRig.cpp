@@ -118,7 +118,6 @@ Operator& HybridRig::Op() { return *op_; }
 TestRun HybridRig::RunTest() {
   const FileCount sentBefore = Count(folder_ / kSendDataFile);
   const FileCount receivedBefore = Count(folder_ / kReceiveForceFile);
-  const FileCount forceBefore = Count(folder_ / "IntermediateForce.txt");
   exchanges_ = 0;
   sent_ = {};
   timings_.clear();
@@ -138,16 +137,16 @@ TestRun HybridRig::RunTest() {
   run.seconds = Seconds(end - start);
   run.exchanges = exchanges_;
   run.timings = timings_;
-  // Every row and trace line is its own append; the result and commit files are new each test.
+  // Every row and trace line is its own append; the result, commit and acceleration-trace files
+  // are new each test, and each exchange appends its n lines of the acceleration trace at once.
   const FileCount sent = Count(folder_ / kSendDataFile);
   const FileCount received = Count(folder_ / kReceiveForceFile);
   const FileCount force = Count(folder_ / "IntermediateForce.txt");
   const FileCount results = Count(folder_ / "Displacemnet.txt");
   const FileCount commits = Count(folder_ / "CommitDisplacemnet.txt");
   run.appends = (sent.lines - sentBefore.lines) + (received.lines - receivedBefore.lines) +
-                4 * (results.lines - 1) + 4 * (commits.lines - 1) +
-                (force.lines - forceBefore.lines);
+                4 * (results.lines - 1) + 4 * (commits.lines - 1) + run.exchanges;
   run.numbers = (sent.numbers - sentBefore.numbers) + (received.numbers - receivedBefore.numbers) +
-                4 * results.numbers + 4 * commits.numbers + (force.numbers - forceBefore.numbers);
+                4 * results.numbers + 4 * commits.numbers + force.numbers;
   return run;
 }

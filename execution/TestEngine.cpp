@@ -432,7 +432,7 @@ void TestEngine::OnForcesRefused(int number) {
                 "Sub-%d answered this exchange %d times with forces that are not finite numbers; "
                 "the run is held",
                 number, kRefusedAnswersBeforeHold);
-  HoldRun(line);
+  HoldAtLimit(line);
 }
 
 void TestEngine::HoldAtLimit(const std::string& reason) {

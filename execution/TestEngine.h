@@ -105,8 +105,8 @@ class TestEngine : public QObject, public RunContext {
   // Timing marks of an exchange: its targets went out; its step message is being handled.
   void targetsSent();
   void stepMessageArrived();
-  // The run was held at a safety limit (or for a target that is not a number); `reason` is the
-  // status line that says which.
+  // The run was held at a safety limit, or for a target, a correction or a rig's answers that
+  // are not numbers; `reason` is the status line that says which.
   void limitHeld(const QString& reason);
 
  private:

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -513,6 +514,28 @@ TEST(RunnerTest, EveryEndThatIsNotTheRunsOwnSendsStop) {
           << runner.Err();
     }
   }
+}
+
+// A rig that answers only non-numbers would keep an unattended run waiting for ever: the runner
+// ends it as it ends a limit hold, with the reason, Stop to every rig and status 3.
+TEST(RunnerTest, ARigThatKeepsAnsweringNonNumbersEndsTheRun) {
+  TempFolder folder;
+  CopyExample(folder, "single-dof");
+  Runner runner(folder.Path(), Arguments({"single-dof.crd", "--port", "0", "--evaluate", "default"}));
+  const int port = runner.Port();
+  ASSERT_GT(port, 0) << runner.Out();
+  LoopbackPeer rig(port);
+  ASSERT_TRUE(Registers(rig));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Received(rig, MessageType::Targets); }, 20000));
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<double> answer{nan};
+  for (int i = 0; i < 3; ++i) rig.Send(EncodeForces(1, answer));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Received(rig, MessageType::Stop); }, 20000));
+  EXPECT_EQ(runner.Finish(), 3) << runner.Out() << runner.Err();
+  EXPECT_NE(runner.Err().find("Sub-1 answered this exchange 3 times with forces that are not "
+                              "finite numbers; the run is held"),
+            std::string::npos)
+      << runner.Err();
 }
 
 // A controller lost during the test is no reason to name --keep when it had it: it answered the

@@ -40,8 +40,8 @@ std::string BoundaryScheme::Prepare(Operator& op) {
 bool BoundaryScheme::FirstStep(Operator& op) {
   for (int k = 1; k <= model_.subCount; ++k) {
     std::string dofs;
-    for (int j = 0; const int dof = model_.ControlledDof(k, j); ++j)
-      dofs += (j == 0 ? " " : ",") + std::to_string(dof);
+    for (const int dof : model_.ControlledDofs(k))
+      dofs += (dofs.empty() ? " " : ",") + std::to_string(dof);
     op.AppendStatus("Sub-" + std::to_string(k) + " controls DOFs" + (dofs.empty() ? " none" : dofs));
   }
   integrators_.current->Predict();
@@ -71,9 +71,15 @@ void BoundaryScheme::Advance(Operator&) { integrators_.current->Predict(); }
 
 Vector BoundaryScheme::Targets(int sub) const { return Triples(state_.d, state_.v, state_.a, sub); }
 
-TargetMeaning BoundaryScheme::MeaningOf(int sub, int index) const {
+std::vector<TargetMeaning> BoundaryScheme::Meanings(int sub) const {
   // Triples (d, v, a) of the controlled DOFs, as Triples sends them.
-  return {model_.ControlledDof(sub, index / 3), static_cast<TargetMeaning::Quantity>(index % 3)};
+  std::vector<TargetMeaning> meanings;
+  for (const int dof : model_.ControlledDofs(sub))
+    for (const auto quantity : {TargetMeaning::Quantity::Displacement,
+                                TargetMeaning::Quantity::Velocity,
+                                TargetMeaning::Quantity::Acceleration})
+      meanings.push_back({dof, quantity});
+  return meanings;
 }
 
 Vector BoundaryScheme::EvaluationTargets(const Vector& e, int sub) const {

@@ -26,7 +26,7 @@ class BoundaryScheme : public HybridScheme {
   void Advance(Operator& op) override;
   // (d, v, a) of each DOF the substructure controls, in ascending order.
   Vector Targets(int sub) const override;
-  TargetMeaning MeaningOf(int sub, int index) const override;
+  std::vector<TargetMeaning> Meanings(int sub) const override;
   int Step() const override { return state_.step; }
   int CorrectionCount() const override { return state_.correctionCount; }
 

@@ -42,11 +42,15 @@ std::string LimitChecks::TargetRefusal(const SafetyLimits& limits,
   for (size_t k = 0; k < targets.size(); ++k) {
     const Vector& values = targets[k];
     const int sub = static_cast<int>(k) + 1;
+    // Looked up once for the substructure, and only when a value needs its DOF.
+    std::vector<TargetMeaning> meanings;
     for (int i = 0; i < values.Size(); ++i) {
       if (std::fabs(values[i]) <= tightest &&
           std::fabs(values[i] - LastSent(k, i)) <= tightestIncrement)
         continue;
-      const TargetMeaning meaning = scheme.MeaningOf(sub, i);
+      if (meanings.empty()) meanings = scheme.Meanings(sub);
+      const TargetMeaning meaning =
+          i < static_cast<int>(meanings.size()) ? meanings[static_cast<size_t>(i)] : TargetMeaning{};
       const char* quantity = TargetMeaning::Name(meaning.quantity);
       const double value = values[i];
       const double limit = TargetLimits(limits, meaning.quantity).At(meaning.dof);

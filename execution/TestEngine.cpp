@@ -456,7 +456,9 @@ std::string TestEngine::SendRefusal(const ExchangeTargets& exchange) const {
     for (int i = 0; i < targets.Size(); ++i) {
       if (std::isfinite(targets[i])) continue;
       // A rig cannot be moved to a non-number: nothing of this exchange goes out.
-      const TargetMeaning meaning = scheme_.MeaningOf(k, i);
+      const std::vector<TargetMeaning> meanings = scheme_.Meanings(k);
+      const TargetMeaning meaning =
+          i < static_cast<int>(meanings.size()) ? meanings[static_cast<size_t>(i)] : TargetMeaning{};
       char line[160];
       std::snprintf(line, sizeof line,
                     "Refused: Sub-%d DOF %d target %s %f is not a finite number; the run is held",

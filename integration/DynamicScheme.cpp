@@ -64,8 +64,11 @@ void DynamicScheme::Advance(Operator&) {
 
 Vector DynamicScheme::Targets(int sub) const { return model_.TargetsFor(state_.d, sub); }
 
-TargetMeaning DynamicScheme::MeaningOf(int sub, int index) const {
-  return {model_.ControlledDof(sub, index), TargetMeaning::Quantity::Displacement};
+std::vector<TargetMeaning> DynamicScheme::Meanings(int sub) const {
+  std::vector<TargetMeaning> meanings;
+  for (const int dof : model_.ControlledDofs(sub))
+    meanings.push_back({dof, TargetMeaning::Quantity::Displacement});
+  return meanings;
 }
 
 Vector DynamicScheme::EvaluationTargets(const Vector& e, int sub) const {

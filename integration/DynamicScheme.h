@@ -22,7 +22,7 @@ class DynamicScheme : public HybridScheme {
   bool CorrectionFinite() const override { return correctionFinite_; }
   void Advance(Operator& op) override;
   Vector Targets(int sub) const override;
-  TargetMeaning MeaningOf(int sub, int index) const override;
+  std::vector<TargetMeaning> Meanings(int sub) const override;
   int Step() const override { return state_.step; }
   int CorrectionCount() const override { return state_.correctionCount; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "TargetMeaning.h"
 #include "numerics/Vector.h"
@@ -33,8 +34,9 @@ class HybridScheme {
   virtual void Advance(Operator& op) = 0;
   // Targets of substructure `sub` (1-based) for the current step.
   virtual Vector Targets(int sub) const = 0;
-  // Value `index` (0-based) of substructure `sub`'s targets, in a test or an evaluation.
-  virtual TargetMeaning MeaningOf(int sub, int index) const = 0;
+  // What each value of substructure `sub`'s targets moves, in their order, in a test or an
+  // evaluation.
+  virtual std::vector<TargetMeaning> Meanings(int sub) const = 0;
   virtual int Step() const = 0;
   virtual int CorrectionCount() const = 0;
   // The state the result rows are written from.

@@ -80,12 +80,13 @@ Vector ProjectModel::TargetsFor(const Vector& d, int k) const {
   return Vector(std::move(targets));
 }
 
-int ProjectModel::ControlledDof(int k, int j) const {
-  if (k < 1 || k > static_cast<int>(controlMask.size())) return 0;
+std::vector<int> ProjectModel::ControlledDofs(int k) const {
+  std::vector<int> dofs;
+  if (k < 1 || k > static_cast<int>(controlMask.size())) return dofs;
   const IndexVector& column = controlMask[static_cast<size_t>(k - 1)];
   for (int i = 0; i < dofCount && i < column.Size(); ++i)
-    if (column[i] == 1 && j-- == 0) return i + 1;
-  return 0;
+    if (column[i] == 1) dofs.push_back(i + 1);
+  return dofs;
 }
 
 Matrix ProjectModel::ForcesBySubstructure() const {

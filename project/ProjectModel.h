@@ -127,8 +127,8 @@ class ProjectModel {
 
   // Substructure k's share of the global displacements, in ascending DOF order.
   Vector TargetsFor(const Vector& d, int k) const;
-  // The 1-based number of the j-th (0-based) DOF substructure k controls; 0 when it has none.
-  int ControlledDof(int k, int j) const;
+  // The 1-based numbers of the DOFs substructure k controls, ascending.
+  std::vector<int> ControlledDofs(int k) const;
   // n x s: column k-1 is substructure k's forces spread over its DOFs; values it did not send
   // count as 0.
   Matrix ForcesBySubstructure() const;

@@ -323,8 +323,9 @@ TEST_F(BoundarySchemeTest, TargetsAreTheMotionOfTheControlledDofs) {
        {std::tuple{2, 0, 3, TargetMeaning::Quantity::Displacement},
         std::tuple{3, 4, 3, TargetMeaning::Quantity::Velocity},
         std::tuple{3, 2, 2, TargetMeaning::Quantity::Acceleration}}) {
-    EXPECT_EQ(scheme.MeaningOf(sub, index).dof, dof) << sub << " " << index;
-    EXPECT_EQ(scheme.MeaningOf(sub, index).quantity, quantity) << sub << " " << index;
+    const TargetMeaning meaning = scheme.Meanings(sub).at(static_cast<size_t>(index));
+    EXPECT_EQ(meaning.dof, dof) << sub << " " << index;
+    EXPECT_EQ(meaning.quantity, quantity) << sub << " " << index;
   }
   // An unknown substructure gets nothing.
   EXPECT_EQ(scheme.Targets(4).Size(), 0);

@@ -301,6 +301,9 @@ void CPelvaroDlg::ResetMainWindow() {
   statusBox_->Clear();
   statusBox_->SetLogFolder(model_.projectFolder);
   commandLine_->clear();
+  // The monitor and its report show the new project's folder, never the last project's test.
+  series_->TestStarted(TestOutline{});
+  if (monitor_ != nullptr) monitor_->FollowCurrentTest();
   ShowControls();
 }
 

@@ -197,4 +197,30 @@ TEST_F(MonitorWindowTest, OpensTheFolderAsResultsAndWritesTheReport) {
   EXPECT_NE(page.find("Zivudideduz: Start"), std::string::npos);
 }
 
+TEST_F(MonitorWindowTest, AnotherProjectShowsItsOwnFolderAndNotTheLastTest) {
+  ASSERT_TRUE(RunToEnd());
+  const SeriesColumn& roof = monitor_->Shown().Values(Quantity::Displacement, 1);
+  const std::string roofPeak = Fixed(std::max(std::fabs(roof.Min()), std::fabs(roof.Max())));
+  // The same example in another folder, never run there.
+  const fs::path other = rig_.start.Path() / "other";
+  fs::copy(fs::path(QUELVRA_EXAMPLES) / "two-storey", other, fs::copy_options::recursive);
+  rig_.chooser.answers = {(other / "two-storey.crd").string()};
+  rig_.window->OnFileOpen();
+  monitor_->Redraw();
+  EXPECT_EQ(monitor_->Shown().Count(), 0u);
+  EXPECT_EQ(monitor_->StepLabel().text().toStdString(), "Step 0 of 0");
+  EXPECT_EQ(Child<QLabel>(*monitor_, "monitorSource")->text().toStdString(),
+            "Last results of the project: " + other.string());
+
+  // Its report names no value of the other project's test.
+  const std::string report = (other / "report.html").string();
+  rig_.chooser.answers = {report};
+  Child<QAction>(*rig_.window, "actionWriteReport")->trigger();
+  std::ifstream in(report);
+  std::stringstream html;
+  html << in.rdbuf();
+  ASSERT_FALSE(html.str().empty());
+  EXPECT_EQ(html.str().find(roofPeak), std::string::npos) << roofPeak;
+}
+
 }  // namespace

@@ -21,7 +21,8 @@ std::vector<AxisTick> AxisTicks(const PlotRange& range, int count, bool log) {
     step = factor * magnitude;
     if (step >= raw) break;
   }
-  if (log) step = std::max(step, 1.0);
+  // A logarithmic axis is ticked at whole decades, which its labels 1eN name exactly.
+  if (log) step = std::max(std::ceil(step), 1.0);
   // Decimals that tell neighbouring ticks apart.
   const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)) +
                                       (std::fmod(step / magnitude, 1.0) != 0.0 ? 1 : 0),

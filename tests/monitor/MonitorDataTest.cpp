@@ -161,4 +161,17 @@ TEST(AxisTicksTest, LabelsTellNeighbouringTicksApart) {
   }
 }
 
+// A logarithmic axis (the corrections) is ticked at whole decades only: a label 1eN sits at N.
+TEST(AxisTicksTest, LogarithmicTicksSitOnTheDecadesTheyName) {
+  for (const PlotRange& range : {PlotRange{-3.2, 0.1}, PlotRange{-13.6, 0.4},
+                                 PlotRange{-16.0, 1.0}, PlotRange{-0.4, 0.3}}) {
+    const std::vector<AxisTick> ticks = AxisTicks(range, 6, true);
+    ASSERT_GE(ticks.size(), 1u) << range.min;
+    for (const AxisTick& tick : ticks) {
+      EXPECT_EQ(tick.value, std::round(tick.value)) << range.min << " " << tick.label;
+      EXPECT_DOUBLE_EQ(std::pow(10.0, tick.value), std::stod(tick.label)) << range.min << " " << tick.label;
+    }
+  }
+}
+
 }  // namespace

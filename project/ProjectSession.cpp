@@ -36,6 +36,16 @@ bool CreateProject(ProjectModel& model, const std::string& name, const std::stri
   return true;
 }
 
+void CopyRecordIntoProject(const ProjectModel& model, const std::string& fromFolder, Operator& op) {
+  const fs::path record(model.groundMotionFile);
+  if (record.empty() || record.is_absolute()) return;
+  const fs::path to = fs::path(model.projectFolder) / record;
+  std::error_code error;
+  fs::create_directories(to.parent_path(), error);
+  if (!error) fs::copy_file(fs::path(fromFolder) / record, to, fs::copy_options::skip_existing, error);
+  if (error) ReportFileError(op, to.string(), error.value());
+}
+
 void SetUpDefaultProject(ProjectModel& model, const std::string& startDirectory) {
   const fs::path folder = fs::path(startDirectory) / "DefaultProject";
   std::error_code existsAlready;

@@ -34,5 +34,10 @@ void SelectProjectFile(ProjectModel& model, const std::string& chosenPath);
 bool OpenProject(ProjectModel& model, const std::string& chosenPath, const Variant& variant,
                  Operator& op);
 
+// Save as: a ground-motion record named relative to the project folder goes with the project,
+// copied from fromFolder into the new project folder, so that the new project opens with its
+// record. A copy that fails is reported as a failed file operation.
+void CopyRecordIntoProject(const ProjectModel& model, const std::string& fromFolder, Operator& op);
+
 // The save prompt: on "Yes" the project file is written.
 void AskSave(const ProjectModel& model, const Variant& variant, Operator& op);

@@ -370,8 +370,10 @@ void CPelvaroDlg::OnFileSave() {
 void CPelvaroDlg::OnFileSaveAs() {
   if (RefusedDuringRun()) return;
   Guarded([this] {
+    const std::string previousFolder = model_.projectFolder;
     CNewProjectDlg newProject(model_, chooser_, op_, this);
     if (newProject.exec() != QDialog::Accepted) return;
+    CopyRecordIntoProject(model_, previousFolder, op_);
     WriteProjectFile(model_, variant_, op_);
     ResetMainWindow();
   });

@@ -271,6 +271,30 @@ TEST(SaveAs, WritesTheModelIntoTheNewProjectAndResetsTheWindow) {
   EXPECT_EQ(Child<QPlainTextEdit>(*rig.window, "statusBox")->toPlainText(), "");
 }
 
+// The example names its record relative to its folder: the copy takes the record along and opens.
+TEST(SaveAs, TakesARecordNamedInTheProjectFolderAlong) {
+  WindowRig rig;
+  const fs::path example = rig.start.Path() / "two-storey";
+  fs::copy(fs::path(QUELVRA_EXAMPLES) / "two-storey", example, fs::copy_options::recursive);
+  rig.chooser.answers = {(example / "two-storey.crd").string()};
+  rig.window->OnFileOpen();
+  WhenModal<CNewProjectDlg>([](CNewProjectDlg& dialog) {
+    SetText(dialog, "nameField", "Copy");
+    Click(dialog, "okButton");
+  });
+  rig.window->OnFileSaveAs();
+  const fs::path copy = example / "Copy";
+  EXPECT_EQ(ReadBytes((copy / "ground-motion.txt").string()),
+            ReadBytes((example / "ground-motion.txt").string()));
+
+  rig.op.messages.clear();
+  rig.chooser.answers = {(copy / "Copy.crd").string()};
+  rig.window->OnFileOpen();
+  for (const RecordingOperator::Message& message : rig.op.messages) ADD_FAILURE() << message.text;
+  EXPECT_EQ(Title(rig), "Copy:Quelvra-Pelvaro");
+  EXPECT_EQ(rig.model.groundMotionLoaded, 1);
+}
+
 TEST(SavePrompt, ExitAndTheCloseBoxAskAndWriteOnlyOnYes) {
   struct Case {
     bool answer;

@@ -10,6 +10,23 @@ uint32_t CurveColour(int index) {
   return kColours[static_cast<unsigned>(index) % (sizeof kColours / sizeof kColours[0])];
 }
 
+namespace {
+
+// value with four significant digits in exponent form, without the mantissa's trailing zeros
+// (4e-04, 1.25e-04), so a label fits beside the axis.
+std::string ShortExponentForm(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3e", value);
+  const std::string label = text;
+  const size_t exponent = label.find('e');
+  size_t end = exponent;
+  while (label[end - 1] == '0') --end;
+  if (label[end - 1] == '.') --end;
+  return label.substr(0, end) + label.substr(exponent);
+}
+
+}  // namespace
+
 std::vector<AxisTick> AxisTicks(const PlotRange& range, int count, bool log) {
   std::vector<AxisTick> ticks;
   const double span = range.Span();
@@ -34,7 +51,9 @@ std::vector<AxisTick> AxisTicks(const PlotRange& range, int count, bool log) {
     if (log)
       std::snprintf(text, sizeof text, "1e%g", std::round(value));
     else if (size != 0.0 && (size >= 1e6 || size < 1e-3))
-      std::snprintf(text, sizeof text, "%.3e", value);
+      std::snprintf(text, sizeof text, "%s", ShortExponentForm(value).c_str());
+    else if (size == 0.0 && step < 1e-3)
+      std::snprintf(text, sizeof text, "0");  // among exponent labels
     else
       std::snprintf(text, sizeof text, "%.*f", decimals, value);
     ticks.push_back({value, text});

@@ -161,6 +161,20 @@ TEST(AxisTicksTest, LabelsTellNeighbouringTicksApart) {
   }
 }
 
+// Small and large values in short exponent form, so the labels fit beside the axis title.
+TEST(AxisTicksTest, ExponentLabelsAreShort) {
+  const std::pair<PlotRange, std::vector<std::string>> cases[] = {
+      {{-3.3e-4, 4.5e-4}, {"-2e-04", "0", "2e-04", "4e-04"}},
+      {{1e-7, 3e-7}, {"1e-07", "1.5e-07", "2e-07", "2.5e-07", "3e-07"}},
+      {{0.0, 2.4e7}, {"0", "5e+06", "1e+07", "1.5e+07", "2e+07"}},
+  };
+  for (const auto& [range, labels] : cases) {
+    std::vector<std::string> shown;
+    for (const AxisTick& tick : AxisTicks(range, 6)) shown.push_back(tick.label);
+    EXPECT_EQ(shown, labels) << range.min;
+  }
+}
+
 // A logarithmic axis (the corrections) is ticked at whole decades only: a label 1eN sits at N.
 TEST(AxisTicksTest, LogarithmicTicksSitOnTheDecadesTheyName) {
   for (const PlotRange& range : {PlotRange{-3.2, 0.1}, PlotRange{-13.6, 0.4},

@@ -223,7 +223,14 @@ void CMonitorDlg::Tick() {
     ReloadFolder();
   }
   const RunSeries& shown = Shown();
-  if (&shown == drawn_ && shown.Revision() == drawnRevision_) return;
+  if (&shown == drawn_ && shown.Revision() == drawnRevision_) {
+    // A test that stands still (held, or a rig that does not answer) says so, once a second.
+    if (!fromFolder && ++ticks_ >= kFolderCheckTicks) {
+      ticks_ = 0;
+      ShowPace();
+    }
+    return;
+  }
   const bool newTest = &shown != drawn_ || shown.Outline().run != outlineRun_;
   if (!newTest && sinceRedraw_.isValid() &&
       sinceRedraw_.nsecsElapsed() < redrawNanoseconds_ * kRedrawCostFactor)
@@ -239,6 +246,7 @@ void CMonitorDlg::Redraw() {
                                : (following_ ? "Last results of the project: " : "Results: ") +
                                      QString::fromStdString(folder_));
   if (&shown != drawn_ || shown.Outline().run != outlineRun_) ShowOutline();
+  if (&shown != drawn_ || shown.Revision() != drawnRevision_) sinceNewStep_.start();
   drawn_ = &shown;
   drawnRevision_ = shown.Revision();
   RefreshPlots();
@@ -325,13 +333,17 @@ void CMonitorDlg::ShowPace() {
   for (size_t j = from + 1; j < count; ++j) exchanges += static_cast<long>(shown.StepExchanges()[j]);
   const double seconds = end - elapsed[from];
   const double stepsDone = static_cast<double>(count - 1 - from);
-  char text[96];
+  char text[128];
   if (seconds > 0.0)
     std::snprintf(text, sizeof text, "%.0f exchanges/s, %.2f ms per step",
                   static_cast<double>(exchanges) / seconds, seconds / stepsDone * 1e3);
   else
     std::snprintf(text, sizeof text, "-");
-  paceLabel_->setText(text);
+  QString pace = text;
+  const qint64 still = sinceNewStep_.isValid() ? sinceNewStep_.elapsed() / 1000 : 0;
+  if (step < steps && still >= kPaceWindowSeconds)
+    pace += QString(" (no new step for %1 s)").arg(still);
+  paceLabel_->setText(pace);
 }
 
 void CMonitorDlg::OnFileWriteReport() {

@@ -93,6 +93,8 @@ class CMonitorDlg : public QMainWindow {
   // When and at what cost the plots were last drawn.
   QElapsedTimer sinceRedraw_;
   qint64 redrawNanoseconds_ = 0;
+  // Since the shown series last grew: a held or stalled test's pace is not shown as current.
+  QElapsedTimer sinceNewStep_;
 
   QLabel* source_;
   QLabel* stepLabel_;

@@ -197,6 +197,20 @@ TEST_F(MonitorWindowTest, OpensTheFolderAsResultsAndWritesTheReport) {
   EXPECT_NE(page.find("Zivudideduz: Start"), std::string::npos);
 }
 
+TEST_F(MonitorWindowTest, AHeldTestsPaceSaysSinceWhenNoStepCame) {
+  const RunSeries& live = monitor_->Shown();
+  ASSERT_TRUE(WindowRig::RunUntil([&] { return live.Count() >= 20; }));
+  Click(*rig_.window, "holdButton");
+  const QLabel& pace = monitor_->PaceLabel();
+  ASSERT_TRUE(WindowRig::RunUntil([&] { return pace.text().contains("(no new step for "); },
+                                  10000))
+      << pace.text().toStdString();
+  Click(*rig_.window, "continueButton");
+  ASSERT_TRUE(RunToEnd());
+  monitor_->Redraw();
+  EXPECT_FALSE(pace.text().contains("no new step")) << pace.text().toStdString();
+}
+
 TEST_F(MonitorWindowTest, AnotherProjectShowsItsOwnFolderAndNotTheLastTest) {
   ASSERT_TRUE(RunToEnd());
   const SeriesColumn& roof = monitor_->Shown().Values(Quantity::Displacement, 1);

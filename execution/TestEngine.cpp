@@ -1,6 +1,7 @@
 #include "TestEngine.h"
 
 #include <QMetaObject>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -413,6 +414,7 @@ void TestEngine::SendExchange(ExchangeTargets exchange) {
     return;
   }
   refusedAnswers_.assign(exchange.targets.size(), 0);
+  ++sentExchanges_;
   const uint64_t run = runNumber_;
   for (int k = 1; k <= static_cast<int>(exchange.targets.size()); ++k) {
     // A Stop pressed in a box's event loop while the targets go out: nothing more is sent.
@@ -425,8 +427,26 @@ void TestEngine::SendExchange(ExchangeTargets exchange) {
 
 void TestEngine::OnForcesRefused(int number) {
   if (!RunActive() || number < 1 || number > static_cast<int>(refusedAnswers_.size())) return;
+  const size_t k = static_cast<size_t>(number - 1);
+  if (++refusedAnswers_[k] == 1) {
+    QTimer::singleShot(kRefusedAnswerWaitMs, this,
+                       [this, number, k, run = runNumber_, exchange = sentExchanges_] {
+                         const bool waiting = run == runNumber_ && exchange == sentExchanges_ &&
+                                              RunActive() && !gate_.IsHeld() &&
+                                              k < refusedAnswers_.size() && refusedAnswers_[k] > 0 &&
+                                              model_.subRecords[k].answered.load() == 0;
+                         if (!waiting) return;
+                         char line[200];
+                         std::snprintf(line, sizeof line,
+                                       "Sub-%d answered this exchange with forces that are not "
+                                       "finite numbers and sent nothing usable within %d s; the "
+                                       "run is held",
+                                       number, kRefusedAnswerWaitMs / 1000);
+                         HoldAtLimit(line);
+                       });
+  }
   // A rig that keeps answering non-numbers would keep the exchange waiting for ever.
-  if (++refusedAnswers_[static_cast<size_t>(number - 1)] != kRefusedAnswersBeforeHold) return;
+  if (refusedAnswers_[k] != kRefusedAnswersBeforeHold) return;
   char line[160];
   std::snprintf(line, sizeof line,
                 "Sub-%d answered this exchange %d times with forces that are not finite numbers; "

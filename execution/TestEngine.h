@@ -167,9 +167,14 @@ class TestEngine : public QObject, public RunContext {
   Vector referenceForces_;
   // Targets a hold kept back; Continue checks them again.
   std::optional<ExchangeTargets> heldExchange_;
-  // Answers to the current exchange refused, by substructure (position k - 1).
+  // Answers to the current exchange refused, by substructure (position k - 1). A rig that
+  // answers once per targets sends nothing after its refused answer: the run holds when no
+  // usable answer has followed within the wait.
   static constexpr int kRefusedAnswersBeforeHold = 3;
+  static constexpr int kRefusedAnswerWaitMs = 5000;
   std::vector<int> refusedAnswers_;
+  // Counts the exchanges sent, so a wait started for one exchange knows it is over.
+  uint64_t sentExchanges_ = 0;
   // The end of a run that a recording failure held.
   std::function<void()> heldEnd_;
   LimitChecks limitChecks_;

@@ -516,26 +516,36 @@ TEST(RunnerTest, EveryEndThatIsNotTheRunsOwnSendsStop) {
   }
 }
 
-// A rig that answers only non-numbers would keep an unattended run waiting for ever: the runner
-// ends it as it ends a limit hold, with the reason, Stop to every rig and status 3.
-TEST(RunnerTest, ARigThatKeepsAnsweringNonNumbersEndsTheRun) {
-  TempFolder folder;
-  CopyExample(folder, "single-dof");
-  Runner runner(folder.Path(), Arguments({"single-dof.crd", "--port", "0", "--evaluate", "default"}));
-  const int port = runner.Port();
-  ASSERT_GT(port, 0) << runner.Out();
-  LoopbackPeer rig(port);
-  ASSERT_TRUE(Registers(rig));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Received(rig, MessageType::Targets); }, 20000));
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  const std::vector<double> answer{nan};
-  for (int i = 0; i < 3; ++i) rig.Send(EncodeForces(1, answer));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return Received(rig, MessageType::Stop); }, 20000));
-  EXPECT_EQ(runner.Finish(), 3) << runner.Out() << runner.Err();
-  EXPECT_NE(runner.Err().find("Sub-1 answered this exchange 3 times with forces that are not "
-                              "finite numbers; the run is held"),
-            std::string::npos)
-      << runner.Err();
+// A rig whose answers are not numbers would keep an unattended run waiting for ever, whether it
+// repeats them or, as rigs do, answers once and waits for the next targets: the runner ends the
+// run as it ends a limit hold, with the reason, Stop to every rig and status 3.
+TEST(RunnerTest, ARigThatAnswersNonNumbersEndsTheRun) {
+  struct Case {
+    int answers;
+    const char* reason;
+  } const cases[] = {
+      {3, "Sub-1 answered this exchange 3 times with forces that are not finite numbers; the run "
+          "is held"},
+      {1, "Sub-1 answered this exchange with forces that are not finite numbers and sent nothing "
+          "usable within 5 s; the run is held"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    TempFolder folder;
+    CopyExample(folder, "single-dof");
+    Runner runner(folder.Path(),
+                  Arguments({"single-dof.crd", "--port", "0", "--evaluate", "default"}));
+    const int port = runner.Port();
+    ASSERT_GT(port, 0) << runner.Out();
+    LoopbackPeer rig(port);
+    ASSERT_TRUE(Registers(rig));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Received(rig, MessageType::Targets); }, 20000));
+    const std::vector<double> answer{std::numeric_limits<double>::quiet_NaN()};
+    for (int i = 0; i < c.answers; ++i) rig.Send(EncodeForces(1, answer));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Received(rig, MessageType::Stop); }, 20000));
+    EXPECT_EQ(runner.Finish(), 3) << runner.Out() << runner.Err();
+    EXPECT_NE(runner.Err().find(c.reason), std::string::npos) << runner.Err();
+  }
 }
 
 // A controller lost during the test is no reason to name --keep when it had it: it answered the

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "HybridRig.h"
+#include "Median.h"
 #include "execution/TestEngine.h"
 #include "monitor/RunSeries.h"
 #include "ui/CMonitorDlg.h"
@@ -31,11 +32,6 @@ struct Setup {
 };
 constexpr Setup kSetups[] = {{2, 2, 3000}, {4, 48, 1000}};
 const char* const kStates[] = {"none", "closed", "open"};
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 }  // namespace
 

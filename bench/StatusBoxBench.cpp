@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "Median.h"
 #include "comm/SubstructureServer.h"
 #include "execution/PatternTable.h"
 #include "execution/TestEngine.h"
@@ -173,11 +174,6 @@ double RunnerSeconds() {
       QRegularExpression("exchanges in ([0-9.]+) s").match(output);
   if (!match.hasMatch()) throw std::runtime_error("no test time from the runner");
   return match.captured(1).toDouble();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 }  // namespace

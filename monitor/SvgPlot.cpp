@@ -3,21 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
-namespace {
+#include "MarkupText.h"
 
-std::string Escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+namespace {
 
 std::string Colour(uint32_t rgb) {
   char text[8];
@@ -54,29 +42,29 @@ std::string SvgPlot(const PlotFigure& figure, int width, int height) {
          "\" width=\"" + Number(right - left) + "\" height=\"" + Number(bottom - top) +
          "\"/></clipPath>\n";
   svg += "<text x=\"" + Number(left) + "\" y=\"17\" font-size=\"13\" font-weight=\"bold\">" +
-         Escaped(figure.title) + "</text>\n";
+         MarkupText(figure.title) + "</text>\n";
 
   for (const AxisTick& tick : AxisTicks(figure.x, 8)) {
     const std::string x = Number(px(tick.value));
     svg += "<line x1=\"" + x + "\" y1=\"" + Number(top) + "\" x2=\"" + x + "\" y2=\"" +
            Number(bottom) + "\" stroke=\"#e0e0e0\"/>\n";
     svg += "<text x=\"" + x + "\" y=\"" + Number(bottom + 14) + "\" text-anchor=\"middle\">" +
-           Escaped(tick.label) + "</text>\n";
+           MarkupText(tick.label) + "</text>\n";
   }
   for (const AxisTick& tick : AxisTicks(figure.y, 6, figure.logY)) {
     const std::string y = Number(py(tick.value));
     svg += "<line x1=\"" + Number(left) + "\" y1=\"" + y + "\" x2=\"" + Number(right) +
            "\" y2=\"" + y + "\" stroke=\"#e0e0e0\"/>\n";
     svg += "<text x=\"" + Number(left - 4) + "\" y=\"" + Number(py(tick.value) + 4) +
-           "\" text-anchor=\"end\">" + Escaped(tick.label) + "</text>\n";
+           "\" text-anchor=\"end\">" + MarkupText(tick.label) + "</text>\n";
   }
   svg += "<rect x=\"" + Number(left) + "\" y=\"" + Number(top) + "\" width=\"" +
          Number(right - left) + "\" height=\"" + Number(bottom - top) +
          "\" fill=\"none\" stroke=\"#404040\"/>\n";
   svg += "<text x=\"" + Number((left + right) / 2) + "\" y=\"" + Number(height - 6.0) +
-         "\" text-anchor=\"middle\">" + Escaped(figure.xLabel) + "</text>\n";
+         "\" text-anchor=\"middle\">" + MarkupText(figure.xLabel) + "</text>\n";
   svg += "<text transform=\"translate(12," + Number((top + bottom) / 2) +
-         ") rotate(-90)\" text-anchor=\"middle\">" + Escaped(figure.yLabel) + "</text>\n";
+         ") rotate(-90)\" text-anchor=\"middle\">" + MarkupText(figure.yLabel) + "</text>\n";
 
   svg += "<g clip-path=\"url(#" + clip + ")\" fill=\"none\" stroke-width=\"1.2\">\n";
   for (const PlotCurve& curve : figure.curves) {
@@ -93,7 +81,7 @@ std::string SvgPlot(const PlotFigure& figure, int width, int height) {
   double legendX = right - 4;
   for (auto it = figure.curves.rbegin(); it != figure.curves.rend(); ++it) {
     svg += "<text x=\"" + Number(legendX) + "\" y=\"17\" text-anchor=\"end\" fill=\"" +
-           Colour(it->rgb) + "\">" + Escaped(it->name) + "</text>\n";
+           Colour(it->rgb) + "\">" + MarkupText(it->name) + "</text>\n";
     legendX -= 7.0 * static_cast<double>(it->name.size()) + 14.0;
   }
   return svg + "</svg>\n";

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "MarkupText.h"
 #include "ResultFolder.h"
 #include "RunSeries.h"
 #include "SeriesFigures.h"
@@ -21,20 +22,6 @@ namespace {
 constexpr int kPlotWidth = 860;
 constexpr int kPlotHeight = 300;
 
-std::string Escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 // As the result files print a value.
 std::string Fixed(double value) { return NumberFormat::Fixed(value); }
 
@@ -47,7 +34,7 @@ std::string General(double value) {
 std::string Row(const std::vector<std::string>& cells, const char* tag = "td") {
   std::string row = "<tr>";
   for (const std::string& cell : cells)
-    row += std::string("<") + tag + ">" + Escaped(cell) + "</" + tag + ">";
+    row += std::string("<") + tag + ">" + MarkupText(cell) + "</" + tag + ">";
   return row + "</tr>\n";
 }
 
@@ -203,12 +190,12 @@ std::string Lines(const char* title, const std::vector<std::string>& lines) {
   std::string html = std::string("<h2>") + title + "</h2>\n";
   if (lines.empty()) return html + "<p>None.</p>\n";
   html += "<ol class=\"log\">\n";
-  for (const std::string& line : lines) html += "<li>" + Escaped(line) + "</li>\n";
+  for (const std::string& line : lines) html += "<li>" + MarkupText(line) + "</li>\n";
   return html + "</ol>\n";
 }
 
 std::string Files(const std::string& folder) {
-  std::string html = "<h2>Files</h2>\n<p>Folder: " + Escaped(folder) + "</p>\n<table>\n";
+  std::string html = "<h2>Files</h2>\n<p>Folder: " + MarkupText(folder) + "</p>\n<table>\n";
   html += Row({"File", "Bytes", "Last written"}, "th");
   std::vector<std::string> names = ResultFolder::FileNames();
   for (const char* name : {"CommitDisplacemnet.txt", "CommitVelocity.txt", "CommitAcceleration.txt",
@@ -241,7 +228,7 @@ std::string TestReport::Html(const RunSeries& series, const ReportSources& sourc
   const std::string name = sources.model ? sources.model->projectName : sources.folder;
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
-      Escaped(sources.program + " test report: " + name) +
+      MarkupText(sources.program + " test report: " + name) +
       "</title>\n<style>\n"
       "body { font-family: sans-serif; margin: 2em; color: #202020; }\n"
       "table { border-collapse: collapse; margin: 0.5em 0 1em; }\n"
@@ -250,7 +237,7 @@ std::string TestReport::Html(const RunSeries& series, const ReportSources& sourc
       "figure { margin: 0.5em 0; }\n"
       "ol.log { font-family: monospace; }\n"
       "</style>\n</head>\n<body>\n";
-  html += "<h1>" + Escaped(sources.program + " test report: " + name) + "</h1>\n";
+  html += "<h1>" + MarkupText(sources.program + " test report: " + name) + "</h1>\n";
   if (sources.model) html += ModelSummary(*sources.model, series.Outline().boundary);
   html += Exchanges(series);
   html += Peaks(series);

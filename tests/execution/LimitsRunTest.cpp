@@ -211,17 +211,9 @@ TEST(LimitsRun, StepThatNeverConvergesIsHeldAtTheExchangeLimit) {
 }
 
 void DefineTwoDofTest(EngineRig& rig, const char* algorithm) {
-  DefineTwoDofFrame(rig);
-  rig.model.steps = 200;
-  rig.model.initialStiffness[0][0] = 300.0;
-  rig.model.initialStiffness[0][1] = rig.model.initialStiffness[1][0] = -100.0;
-  rig.model.initialStiffness[1][1] = 150.0;
-  rig.model.damping[0][0] = 1.0;
-  rig.model.damping[1][1] = 0.5;
-  rig.model.dampingDefined = 1;
+  DefineEvaluatedFrame(rig, 200);
   if (std::string(algorithm) == "Newmarkbeita")
     rig.model.integration = {1, algorithm, Vector(std::vector<double>{0.25, 0.5})};
-  Prepare(rig);
 }
 
 // A force beyond its limit, or beyond any load cell where none is set, holds the run before the

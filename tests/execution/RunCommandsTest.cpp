@@ -8,9 +8,7 @@
 
 #include "tests/support/EngineRig.h"
 #include "execution/PatternTable.h"
-#include "comm/TraceFiles.h"
 #include "integration/DynamicScheme.h"
-#include "project/StructuralParameterFile.h"
 
 namespace {
 
@@ -22,20 +20,6 @@ struct ExchangeCounter {
   QObject context;
   int count = 0;
 };
-
-// A frame whose stiffness is known without an evaluation, so a hybrid test can start at once.
-void DefineEvaluatedFrame(EngineRig& rig, int steps) {
-  DefineTwoDofFrame(rig);
-  rig.model.steps = steps;
-  rig.model.initialStiffness[0][0] = 300.0;
-  rig.model.initialStiffness[0][1] = rig.model.initialStiffness[1][0] = -100.0;
-  rig.model.initialStiffness[1][1] = 150.0;
-  rig.model.damping[0][0] = 1.0;
-  rig.model.damping[1][1] = 0.5;
-  rig.model.dampingDefined = 1;
-  CreateTraceFiles(rig.model.recorder, rig.model.projectFolder, Variant::Pelvaro());
-  StructuralParameterFile(rig.model.projectFolder).Create(0);
-}
 
 void LaunchFrameControllers(EngineRig& rig, const QStringList& extra = {}) {
   rig.Launch(QStringList{"--k", "300,-100;-100,100"} << extra);

@@ -5,8 +5,10 @@
 #include <sstream>
 
 #include "comm/SubstructureServer.h"
+#include "comm/TraceFiles.h"
 #include "numerics/FatalError.h"
 #include "program/Coordinator.h"
+#include "project/StructuralParameterFile.h"
 #include "tests/support/RunEventsUntil.h"
 
 namespace fs = std::filesystem;
@@ -131,4 +133,17 @@ void DefineTwoDofFrame(EngineRig& rig) {
   rig.engine->SetSubstructureCount(2);
   model.SetControlDofs(1, IndexVector(std::vector<int32_t>{1, 1}));
   model.SetControlDofs(2, IndexVector(std::vector<int32_t>{0, 1}));
+}
+
+void DefineEvaluatedFrame(EngineRig& rig, int steps) {
+  DefineTwoDofFrame(rig);
+  rig.model.steps = steps;
+  rig.model.initialStiffness[0][0] = 300.0;
+  rig.model.initialStiffness[0][1] = rig.model.initialStiffness[1][0] = -100.0;
+  rig.model.initialStiffness[1][1] = 150.0;
+  rig.model.damping[0][0] = 1.0;
+  rig.model.damping[1][1] = 0.5;
+  rig.model.dampingDefined = 1;
+  CreateTraceFiles(rig.model.recorder, rig.model.projectFolder, Variant::Pelvaro());
+  StructuralParameterFile(rig.model.projectFolder).Create(0);
 }

@@ -52,6 +52,9 @@ class EngineRig {
 // Two DOFs, masses 2 and 1, Rayleigh damping, a sine load on DOF 1 and a constant one on DOF 2,
 // two substructures: Sub-1 controls DOFs 1 and 2, Sub-2 controls DOF 2.
 void DefineTwoDofFrame(EngineRig& rig);
+// That frame with the stiffness and damping an evaluation would leave, the trace files and the
+// structural-parameter file, so a hybrid test of `steps` steps can start at once.
+void DefineEvaluatedFrame(EngineRig& rig, int steps);
 
 // The linear springs of that frame: Sub-1's full matrix and Sub-2's single spring.
 inline constexpr double kSub1K[2][2] = {{300.0, -100.0}, {-100.0, 100.0}};

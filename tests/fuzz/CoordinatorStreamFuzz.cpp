@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzInput.h"
 #include "CoordinatorStream.h"
 #include "comm/MessageCodec.h"
 
@@ -19,32 +20,6 @@ namespace {
 using quelvra::CoordinatorMessage;
 using quelvra::CoordinatorMessageType;
 using quelvra::CoordinatorStream;
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
-
-class Bytes {
- public:
-  Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool Empty() const { return at_ >= size_; }
-  std::uint8_t Byte() { return Empty() ? 0 : data_[at_++]; }
-  double Real() {
-    std::uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i) bits = bits << 8 | Byte();
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-  }
-  std::string Rest() const {
-    return Empty() ? std::string() : std::string(reinterpret_cast<const char*>(data_ + at_), size_ - at_);
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t at_ = 0;
-};
 
 // The coordinator's bytes for a message; values compare bit for bit, NaN included.
 std::string Encoded(const CoordinatorMessage& message) {
@@ -78,7 +53,7 @@ void Raw(std::size_t readSize, const std::string& stream) {
   }
 }
 
-std::string NextMessage(Bytes& in) {
+std::string NextMessage(FuzzInput& in) {
   const std::uint8_t kind = in.Byte() % 5;
   const auto number = static_cast<std::int32_t>(in.Byte()) - 8;
   if (kind == 0) {
@@ -96,7 +71,7 @@ std::string NextMessage(Bytes& in) {
   return EncodeHelloReply(number).toStdString();
 }
 
-void Stream(Bytes& in) {
+void Stream(FuzzInput& in) {
   std::vector<std::string> sent;
   std::string stream;
   // A read holding only a Text's type byte is the empty text, so no read ends just after one.
@@ -124,11 +99,11 @@ void Stream(Bytes& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Bytes in(data, size);
+  FuzzInput in(data, size);
   const std::uint8_t mode = in.Byte();
   if (mode & 1)
     Stream(in);
   else
-    Raw(1 + (mode >> 1), in.Rest());
+    Raw(1 + (mode >> 1), std::string(in.Rest()));
   return 0;
 }

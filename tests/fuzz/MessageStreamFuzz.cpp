@@ -12,36 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "FuzzInput.h"
 #include "comm/MessageAssembler.h"
 #include "comm/MessageCodec.h"
 
 namespace {
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
-
-class Bytes {
- public:
-  Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool Empty() const { return at_ >= size_; }
-  std::uint8_t Byte() { return Empty() ? 0 : data_[at_++]; }
-  double Real() {
-    std::uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i) bits = bits << 8 | Byte();
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-  }
-  QByteArrayView Rest() const {
-    return Empty() ? QByteArrayView() : QByteArrayView(data_ + at_, static_cast<qsizetype>(size_ - at_));
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t at_ = 0;
-};
 
 // The bytes a decoded message goes back to; values compare bit for bit, NaN included.
 QByteArray Encoded(Sender sender, const ProtocolMessage& message) {
@@ -84,7 +59,7 @@ void Raw(Sender sender, std::size_t readSize, QByteArrayView stream) {
 
 // One well-formed message of the sender's kinds. A substructure's Hello is left out: it takes
 // the whole read, so it cannot share one with others.
-QByteArray NextMessage(Sender sender, Bytes& in) {
+QByteArray NextMessage(Sender sender, FuzzInput& in) {
   const std::uint8_t kind = in.Byte() % 4;
   const auto number = static_cast<std::int32_t>(in.Byte()) - 8;
   if (kind == 0) {
@@ -101,7 +76,7 @@ QByteArray NextMessage(Sender sender, Bytes& in) {
   return sender == Sender::Substructure ? EncodeText("ok") : (number % 2 ? EncodeReset() : EncodeHelloReply(number));
 }
 
-void Stream(Sender sender, Bytes& in) {
+void Stream(Sender sender, FuzzInput& in) {
   std::vector<QByteArray> sent;
   QByteArray stream;
   // A Text ends where its read ends, so no read ends inside one.
@@ -130,12 +105,12 @@ void Stream(Sender sender, Bytes& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Bytes in(data, size);
+  FuzzInput in(data, size);
   const std::uint8_t mode = in.Byte();
   const Sender sender = mode & 1 ? Sender::Coordinator : Sender::Substructure;
   if (mode & 2)
     Stream(sender, in);
   else
-    Raw(sender, 1 + (mode >> 2), in.Rest());
+    Raw(sender, 1 + (mode >> 2), QByteArrayView(in.Rest()));
   return 0;
 }

@@ -6,16 +6,13 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "FuzzInput.h"
 #include "FuzzFolder.h"
 #include "numerics/FatalError.h"
 #include "project/ProjectFile.h"
 #include "tests/support/RecordingOperator.h"
 
 namespace {
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
 
 ProjectModel ModelInFolder() {
   ProjectModel model;

@@ -6,16 +6,13 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "FuzzInput.h"
 #include "FuzzFolder.h"
 #include "execution/PatternTable.h"
 #include "project/ProjectFile.h"
 #include "tests/support/RecordingOperator.h"
 
 namespace {
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
 
 std::size_t LineCount(const char* text, std::size_t size) {
   const auto breaks = static_cast<std::size_t>(std::count(text, text + size, '\n'));

@@ -1,5 +1,3 @@
-#include "project/NumberFormat.h"
-
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -7,6 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <random>
+
+#include "project/NumberFormat.h"
 
 namespace {
 
@@ -40,6 +41,24 @@ TEST(NumberFormat, FixedIsPrintfsFixedOnHardValues) {
   for (int k = -4000; k <= 4000; ++k) {
     const double value = k + std::ldexp(2 * k + 1, -7);
     ASSERT_EQ(NumberFormat::Fixed(value), Printf("%f", value)) << value;
+  }
+}
+
+// Random bit patterns of every magnitude a test produces, and around the largest magnitude that is
+// formatted without the library.
+TEST(NumberFormat, FixedIsPrintfsFixedOnRandomValues) {
+  std::mt19937_64 random(20261222);
+  std::uniform_int_distribution<int> exponent(-60, 45);
+  std::uniform_real_distribution<double> mantissa(-2.0, 2.0);
+  for (int i = 0; i < 300000; ++i) {
+    const double value = std::ldexp(mantissa(random), exponent(random));
+    ASSERT_EQ(NumberFormat::Fixed(value), Printf("%f", value)) << Printf("%.17g", value);
+  }
+  for (const double edge : {1e12, -1e12, 1e6, 999999.9999995, 0.0000005}) {
+    double value = edge;
+    for (int i = 0; i < 64; ++i) value = std::nextafter(value, 0.0);
+    for (int i = 0; i < 128; ++i, value = std::nextafter(value, 2 * edge))
+      ASSERT_EQ(NumberFormat::Fixed(value), Printf("%f", value)) << Printf("%.17g", value);
   }
 }
 

@@ -83,7 +83,27 @@ Matrix operator*(const Matrix& A, const Matrix& B) {
 Vector operator*(const Matrix& A, const Vector& x) {
   if (x.Size() < A.Cols()) throw std::out_of_range("matrix-vector product does not conform");
   Vector r(A.Rows());
-  for (int i = 0; i < A.Rows(); ++i) {
+  // Four rows at a time: each row's sum still runs in increasing j, so every bit is as one row
+  // at a time gives it, while the four additions do not wait for each other.
+  int i = 0;
+  for (; i + 4 <= A.Rows(); i += 4) {
+    const double* row0 = A[i];
+    const double* row1 = A[i + 1];
+    const double* row2 = A[i + 2];
+    const double* row3 = A[i + 3];
+    double sum0 = 0.0, sum1 = 0.0, sum2 = 0.0, sum3 = 0.0;
+    for (int j = 0; j < A.Cols(); ++j) {
+      sum0 += row0[j] * x[j];
+      sum1 += row1[j] * x[j];
+      sum2 += row2[j] * x[j];
+      sum3 += row3[j] * x[j];
+    }
+    r[i] = sum0;
+    r[i + 1] = sum1;
+    r[i + 2] = sum2;
+    r[i + 3] = sum3;
+  }
+  for (; i < A.Rows(); ++i) {
     double sum = 0.0;
     for (int j = 0; j < A.Cols(); ++j) sum += A[i][j] * x[j];
     r[i] = sum;

@@ -1,5 +1,7 @@
 #include "SubstructureConnection.h"
 
+#include <sys/socket.h>
+
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTimer>
@@ -37,8 +39,22 @@ void SubstructureConnection::Close() { socket_->abort(); }
 
 void SubstructureConnection::Send(const QByteArray& bytes) {
   if (!open_ || socket_->state() != QAbstractSocket::ConnectedState) return;
-  socket_->write(bytes);
   // Out now, not when the event loop next looks at the socket: the rig starts moving at once.
+  // While nothing waits in the socket's buffer the message goes straight to the system: the
+  // socket's own write would arm and disarm its write notifier, two wake-ups of the event loop
+  // per message.
+  if (socket_->bytesToWrite() == 0) {
+    const ssize_t sent = ::send(socket_->socketDescriptor(), bytes.constData(),
+                                static_cast<size_t>(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent == bytes.size()) return;
+    // The rest follows through the socket, behind what went out.
+    if (sent > 0) {
+      socket_->write(bytes.constData() + sent, bytes.size() - sent);
+      return;
+    }
+  }
+  // A full send buffer, or a failure that the socket reports as the connection's end.
+  socket_->write(bytes);
   socket_->flush();
 }
 
@@ -58,6 +74,7 @@ void SubstructureConnection::ReadAvailable() {
   reading_ = true;
   if (assembler_.Dropped()) emit messageCutShort(this, *assembler_.Dropped());
   for (const ProtocolMessage& message : messages) emit messageReceived(this, message);
+  emit messagesHandled();
   reading_ = false;
   if (discarded_) {
     deleteLater();

@@ -46,6 +46,9 @@ class SubstructureConnection : public QObject {
 
  signals:
   void messageReceived(SubstructureConnection* connection, const ProtocolMessage& message);
+  // Every message of one read has been handled; the connection's next read waits until the
+  // handlers of this signal have returned.
+  void messagesHandled();
   void closed(SubstructureConnection* connection);
   // A partial message was dropped because the peer cut it short.
   void messageCutShort(SubstructureConnection* connection, const MessageAssembler::CutShort& cut);

@@ -82,6 +82,8 @@ void SubstructureServer::Accept() {
     connect(connection, &SubstructureConnection::messageReceived, this,
             &SubstructureServer::OnReceiveData);
     connect(connection, &SubstructureConnection::closed, this, &SubstructureServer::Closed);
+    connect(connection, &SubstructureConnection::messagesHandled, this,
+            &SubstructureServer::messagesHandled);
     connect(connection, &SubstructureConnection::messageCutShort, this,
             &SubstructureServer::ReportCutShort);
     unregistered_.push_back(connection);

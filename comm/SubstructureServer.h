@@ -54,6 +54,9 @@ class SubstructureServer : public QObject {
   void forcesRefused(int number);
   // A registered substructure's connection closed or failed.
   void connectionLost(int number);
+  // The messages of one read of a connection have all been handled: an exchange its answer
+  // completed may take its step now.
+  void messagesHandled();
 
  private:
   void Accept();

@@ -18,8 +18,8 @@ class ExchangeGate {
   ExchangeGate& operator=(const ExchangeGate&) = delete;
 
   // Starts a run's exchanges: stepCount = firstCount, for the model's current substructures.
-  // `post` runs once per completed exchange, after stepCount was incremented; it must only queue
-  // the step message.
+  // `post` runs once per completed exchange, after stepCount was incremented; it must not take the
+  // step itself, only queue it or mark it due.
   void Open(int32_t firstCount, std::function<void()> post);
   // Ends the run's exchanges: none completes any more, held or not.
   void Close();

@@ -33,7 +33,11 @@ TestEngine::TestEngine(ProjectModel& model, Variant variant, Operator& op, Hybri
       server_(std::make_unique<SubstructureServer>(model, variant_, op, *this)),
       gate_(model),
       fatal_([this](const FatalError& error) { EndOnFatalError(error, op_); }) {
-  model_.forcesStored = [this] { gate_.NotifyAnswer(); };
+  model_.forcesStored = [this] {
+    storingAnswer_ = true;
+    gate_.NotifyAnswer();
+    storingAnswer_ = false;
+  };
   model_.recorder.SetFailureHandler([this](const FileFailure& failure, int failures) {
     // Once per file and run; later failures of it are counted in the hold's line.
     if (failures > 1) return;
@@ -42,6 +46,10 @@ TestEngine::TestEngine(ProjectModel& model, Variant variant, Operator& op, Hybri
   });
   connect(server_.get(), &SubstructureServer::connectionLost, this, &TestEngine::OnConnectionLost);
   connect(server_.get(), &SubstructureServer::forcesRefused, this, &TestEngine::OnForcesRefused);
+  connect(server_.get(), &SubstructureServer::messagesHandled, this, [this] {
+    if (const std::optional<uint64_t> run = std::exchange(stepDue_, std::nullopt))
+      OnStepMessage(*run);
+  });
 }
 
 TestEngine::~TestEngine() {
@@ -231,6 +239,13 @@ void TestEngine::StartWorkers() {
   const uint64_t run = ++runNumber_;
   // The boundary program numbers its reference exchange 0.
   gate_.Open(variant_.boundary ? -1 : 0, [this, run] {
+    // Completed by an answer: the step follows as soon as the rest of that answer's read has
+    // been handled, without a round through the event loop. Completed by Start or Continue: the
+    // step follows the operator's command.
+    if (storingAnswer_) {
+      stepDue_ = run;
+      return;
+    }
     QMetaObject::invokeMethod(
         this, [this, run] { OnStepMessage(run); }, Qt::QueuedConnection);
   });

@@ -185,6 +185,10 @@ class TestEngine : public QObject, public RunContext {
   int limitedExchanges_ = 0;
   // Numbers the runs, so a step message queued before a Stop is not handled by a later run.
   uint64_t runNumber_ = 0;
+  // An answer is being stored, and the run whose exchange an answer completed, whose step is due
+  // once the messages of that answer's read have been handled.
+  bool storingAnswer_ = false;
+  std::optional<uint64_t> stepDue_;
   // A step handler is on the stack, and the step messages that arrived meanwhile.
   bool stepRunning_ = false;
   std::vector<uint64_t> deferredSteps_;

@@ -254,10 +254,14 @@ void SubstructureServer::Closed(SubstructureConnection* connection) {
   connection->Discard();
 }
 
-void SubstructureServer::SendTargets(int step, const Vector& values, int subNumber) {
+bool SubstructureServer::SendTargets(int step, const Vector& values, int subNumber) {
   // A gone connection is sent nothing, and the trace holds only what was sent.
-  if (!IsConnected(subNumber)) return;
+  if (!IsConnected(subNumber)) return false;
   registered_[subNumber - 1]->Send(EncodeTargets(step, values.Values()));
+  return true;
+}
+
+void SubstructureServer::TraceTargets(int step, const Vector& values, int subNumber) {
   const std::string text = ValueString(values.Values());
   if (variant_.boundary) {
     AppendExchangeLine("Send to", subNumber, step, values.Values().size(), text);

@@ -40,7 +40,11 @@ class SubstructureServer : public QObject {
   int RegisteredCount() const;
   bool IsConnected(int number) const;
 
-  void SendTargets(int step, const Vector& values, int subNumber);
+  // Sends the targets to Sub-subNumber; false when it is not connected and nothing went out.
+  bool SendTargets(int step, const Vector& values, int subNumber);
+  // The trace of targets that went out: a "SendData.txt" line, or the boundary program's status
+  // line.
+  void TraceTargets(int step, const Vector& values, int subNumber);
   void SendResetToAll();
   void SendStopToAll();
   // "Zivudideduz: %s" to every registered substructure, and to the status box.

@@ -431,11 +431,19 @@ void TestEngine::SendExchange(ExchangeTargets exchange) {
   refusedAnswers_.assign(exchange.targets.size(), 0);
   ++sentExchanges_;
   const uint64_t run = runNumber_;
+  const auto ended = [&] { return run != runNumber_ || !gate_.Running(); };
+  std::vector<int> sent;
   for (int k = 1; k <= static_cast<int>(exchange.targets.size()); ++k) {
-    // A Stop pressed in a box's event loop while the targets go out: nothing more is sent.
-    if (run != runNumber_ || !gate_.Running()) return;
-    server_->SendTargets(exchange.step, exchange.targets[static_cast<size_t>(k - 1)], k);
+    // The run ended while the targets went out (a rig lost on the way ends a pelvaro-run run):
+    // nothing more is sent.
+    if (ended()) break;
+    if (server_->SendTargets(exchange.step, exchange.targets[static_cast<size_t>(k - 1)], k))
+      sent.push_back(k);
   }
+  // Every rig has its targets and starts moving before the first trace line is written.
+  for (const int k : sent)
+    server_->TraceTargets(exchange.step, exchange.targets[static_cast<size_t>(k - 1)], k);
+  if (ended()) return;
   limitChecks_.Sent(exchange.targets);
   emit targetsSent();
 }

@@ -347,10 +347,14 @@ TEST_F(SubstructureServerTest, TargetsGoToTheirSubstructureWithATraceLine) {
   auto b = Register(2);
   const Vector d(std::vector<double>{0.5, -9.0, 1.25});
 
-  server->SendTargets(5, model.TargetsFor(d, 2), 2);
+  // What the engine does with an exchange: the targets go out, then the trace lines of those sent.
+  const auto send = [&](int step, const Vector& targets, int sub) {
+    if (server->SendTargets(step, targets, sub)) server->TraceTargets(step, targets, sub);
+  };
+  send(5, model.TargetsFor(d, 2), 2);
   run.evaluation = true;
-  server->SendTargets(1, model.TargetsFor(d, 1), 1);
-  server->SendTargets(1, d, 3);  // nobody registered as 3
+  send(1, model.TargetsFor(d, 1), 1);
+  EXPECT_FALSE(server->SendTargets(1, d, 3));  // nobody registered as 3
   ASSERT_TRUE(b->WaitForMessages(2));  // Hello reply, targets
   ASSERT_TRUE(a->WaitForMessages(3));  // Hello reply, "come in" of 2, targets
   EXPECT_EQ(b->raw.sliced(5), QByteArray::fromHex("04" "05000000" "02000000"
@@ -371,7 +375,8 @@ TEST_F(SubstructureServerTest, LargeTargetsAndTextsAreSentWhole) {
   auto a = Register(1);
   std::vector<double> targets;
   for (int i = 0; i < 600; ++i) targets.push_back(0.5 * i);
-  server->SendTargets(9, Vector(targets), 1);
+  ASSERT_TRUE(server->SendTargets(9, Vector(targets), 1));
+  server->TraceTargets(9, Vector(targets), 1);
   const std::string text(1100, 'x');
   server->SendOperatorText(text);
   ASSERT_TRUE(a->WaitForMessages(3));
@@ -384,7 +389,8 @@ TEST_F(SubstructureServerTest, LargeTargetsAndTextsAreSentWhole) {
 TEST_F(SubstructureServerTest, MissingTraceFilesKeepTheirLinesAndTheMessageStillGoes) {
   Start(1, {{1}});
   auto a = Register(1);
-  server->SendTargets(2, Vector(std::vector<double>{0.25}), 1);
+  ASSERT_TRUE(server->SendTargets(2, Vector(std::vector<double>{0.25}), 1));
+  server->TraceTargets(2, Vector(std::vector<double>{0.25}), 1);
   ASSERT_TRUE(a->WaitForMessages(2));
   EXPECT_EQ(a->received[1], (ProtocolMessage{MessageType::Targets, 2, {0.25}, {}}));
   a->Send(EncodeForces(1, std::vector<double>{-1.0}));
@@ -432,10 +438,12 @@ TEST_F(SubstructureServerTest, BoundaryCoordinatorLogsEveryExchangeInsteadOfSend
   run.step = 3;
   run.corrections = 2;
   server->SendTargets(3, Vector(std::vector<double>{0.1, 0.2, 0.3}), 1);
+  server->TraceTargets(3, Vector(std::vector<double>{0.1, 0.2, 0.3}), 1);
   a->Send(EncodeForces(1, std::vector<double>{5.0}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return model.subRecords[0].answered == 1; }));
   run.evaluation = true;
   server->SendTargets(1, Vector(std::vector<double>{0.0, 0.0, 2.0}), 1);
+  server->TraceTargets(1, Vector(std::vector<double>{0.0, 0.0, 2.0}), 1);
   a->Send(EncodeForces(1, std::vector<double>{-4.0}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return op.statusLines.size() == 5; }));
   EXPECT_EQ(std::vector<std::string>(op.statusLines.begin() + 1, op.statusLines.end()),
@@ -458,7 +466,7 @@ TEST_F(SubstructureServerTest, ALostSubstructureIsReportedAndKeepsItsNumber) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return lost.count() == 1; }));
   EXPECT_EQ(lost[0][0].toInt(), 1);
   EXPECT_FALSE(server->IsConnected(1));
-  server->SendTargets(1, Vector(std::vector<double>{1.0}), 1);
+  EXPECT_FALSE(server->SendTargets(1, Vector(std::vector<double>{1.0}), 1));
   server->SendStopToAll();
   auto b = Register(2);
   EXPECT_EQ(server->RegisteredCount(), 2);

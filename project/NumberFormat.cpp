@@ -1,9 +1,11 @@
 #include "NumberFormat.h"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace NumberFormat {
 
@@ -35,6 +37,21 @@ std::uint64_t ScaledMagnitude(double value) {
   const unsigned __int128 half = one << (shift - 1);
   return rest > half || (rest == half && (quotient & 1) != 0) ? quotient + 1 : quotient;
 }
+
+// "00" to "99": the six decimals go out two at a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+char* AppendPair(char* out, std::uint32_t pair) {
+  std::memcpy(out, &kDigitPairs[2 * pair], 2);
+  return out + 2;
+}
 }  // namespace
 
 void AppendInteger(std::string& text, long long value) {
@@ -50,19 +67,22 @@ void AppendFixed(std::string& text, double value) {
     // The common case of every result row, without the library's general conversion.
     if (std::signbit(value)) *end++ = '-';
     const std::uint64_t scaled = ScaledMagnitude(value);
-    end = std::to_chars(end, digits + sizeof digits, scaled / kMillion).ptr;
+    const std::uint64_t whole = scaled / kMillion;
+    if (whole < 10)
+      *end++ = static_cast<char>('0' + whole);
+    else
+      end = std::to_chars(end, digits + sizeof digits, whole).ptr;
     *end++ = '.';
-    std::uint64_t decimals = scaled % kMillion;
-    for (int i = kDecimals - 1; i >= 0; --i) {
-      end[i] = static_cast<char>('0' + decimals % 10);
-      decimals /= 10;
-    }
-    end += kDecimals;
+    std::uint32_t decimals = static_cast<std::uint32_t>(scaled % kMillion);
+    end = AppendPair(end, decimals / 10000);
+    decimals %= 10000;
+    end = AppendPair(end, decimals / 100);
+    end = AppendPair(end, decimals % 100);
   } else {
     end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, kDecimals)
               .ptr;
   }
-  text.append(digits, end);
+  text.append(digits, static_cast<size_t>(end - digits));
 }
 
 std::string Fixed(double value) {

@@ -19,7 +19,7 @@ constexpr int kSetupMilliseconds = 20000;
 
 struct FileCount {
   long lines = 0;
-  long numbers = 0;  // tab-separated fields
+  long numbers = 0;  // fields: tab-separated in the rows, comma-separated in the trace lines
 };
 
 FileCount Count(const fs::path& file) {
@@ -27,7 +27,7 @@ FileCount Count(const fs::path& file) {
   FileCount count;
   for (std::string line; std::getline(in, line);) {
     ++count.lines;
-    for (char c : line) count.numbers += c == '\t';
+    for (char c : line) count.numbers += c == '\t' || c == ',';
   }
   return count;
 }
@@ -147,6 +147,10 @@ TestRun HybridRig::RunTest() {
   run.appends = (sent.lines - sentBefore.lines) + (received.lines - receivedBefore.lines) +
                 4 * (results.lines - 1) + 4 * (commits.lines - 1) + run.exchanges;
   run.numbers = (sent.numbers - sentBefore.numbers) + (received.numbers - receivedBefore.numbers) +
-                4 * results.numbers + 4 * commits.numbers + force.numbers;
+                force.numbers;
+  for (const char* file : {"Displacemnet.txt", "Velocity.txt", "Acceleration.txt",
+                           "RestoreForce.txt", "CommitDisplacemnet.txt", "CommitVelocity.txt",
+                           "CommitAcceleration.txt", "CommitRestoreForce.txt"})
+    run.numbers += Count(folder_ / file).numbers;
   return run;
 }

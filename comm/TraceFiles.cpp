@@ -5,6 +5,7 @@
 
 #include "project/NumberFormat.h"
 #include "project/RunRecorder.h"
+#include "project/TextFile.h"
 
 namespace {
 
@@ -16,8 +17,8 @@ struct TraceFile {
 constexpr TraceFile kReceiveForce{kReceiveForceFile, "Sub\tStep\tReceivedata\n"};
 constexpr TraceFile kSendData{kSendDataFile, "Sub\tStep\tSenddata\n"};
 
-std::filesystem::path PathOf(const std::string& folder, const char* fileName) {
-  return std::filesystem::path(folder) / fileName;
+std::string PathOf(const std::string& folder, const char* fileName) {
+  return TextFile::InFolder(folder, fileName);
 }
 
 template <typename Create>
@@ -39,13 +40,14 @@ void CreateMissingTraceFiles(RunRecorder& recorder, const std::string& folder,
                              const Variant& variant) {
   ForEachTraceFile(variant, [&](const TraceFile& file) {
     std::error_code error;
-    const std::filesystem::path path = PathOf(folder, file.name);
+    const std::string path = PathOf(folder, file.name);
     if (!std::filesystem::exists(path, error)) recorder.Create(path, file.header);
   });
 }
 
 std::string ValueString(std::span<const double> values) {
   std::string text;
+  text.reserve(NumberFormat::kUsualWidth * values.size());
   for (double value : values) {
     NumberFormat::AppendFixed(text, value);
     text += ',';
@@ -56,6 +58,7 @@ std::string ValueString(std::span<const double> values) {
 void AppendTraceLine(RunRecorder& recorder, const std::string& folder, const char* fileName,
                      int sub, int step, const std::string& values) {
   std::string line;
+  line.reserve(2 * NumberFormat::kUsualWidth + values.size());
   NumberFormat::AppendInteger(line, sub);
   line += '\t';
   NumberFormat::AppendInteger(line, step);

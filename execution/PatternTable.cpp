@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 #include "project/NumberFormat.h"
@@ -18,10 +17,6 @@ namespace PatternTable {
 namespace {
 constexpr int kDefaultPatternCount = 6;
 constexpr double kDefaultStep = 100.0;
-
-std::string InFolder(const std::string& folder, const char* name) {
-  return (std::filesystem::path(folder) / name).string();
-}
 }  // namespace
 
 Matrix DefaultPatterns(int dofCount) {
@@ -98,7 +93,8 @@ void WriteApplyDis(const std::string& folder, const std::vector<double>& values,
     NumberFormat::AppendFixed(text, value);
     text += '\n';
   }
-  if (const FileFailure failure = TextFile::Create(InFolder(folder, "ApplyDis.txt"), text))
+  if (const FileFailure failure =
+          TextFile::Create(TextFile::InFolder(folder, "ApplyDis.txt"), text))
     ReportFileError(op, failure);
 }
 

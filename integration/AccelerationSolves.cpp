@@ -1,7 +1,6 @@
 #include "AccelerationSolves.h"
 
 #include <cmath>
-#include <filesystem>
 #include <initializer_list>
 #include <string>
 
@@ -23,8 +22,8 @@ void AddLine(std::string& text, std::initializer_list<double> values) {
   text.back() = '\n';
 }
 
-std::filesystem::path TracePath(const AnalysisState& state) {
-  return std::filesystem::path(state.project->projectFolder) / kTraceName;
+std::string TracePath(const AnalysisState& state) {
+  return TextFile::InFolder(state.project->projectFolder, kTraceName);
 }
 }  // namespace
 
@@ -53,6 +52,7 @@ int CorrectAcceleration(AnalysisState& state) {
     if (!std::isfinite(delta[i])) return kCorrectionNotFinite;
 
   std::string text;
+  text.reserve(5 * NumberFormat::kUsualWidth * static_cast<size_t>(state.n));
   for (int i = 0; i < state.n; ++i)
     AddLine(text, {state.externalForce[i], state.groundForce[i], u[i], ma[i],
                    state.restoringForce[i]});

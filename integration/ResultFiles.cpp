@@ -1,12 +1,12 @@
 #include "ResultFiles.h"
 
-#include <filesystem>
 #include <string>
 
 #include "AnalysisState.h"
 #include "project/NumberFormat.h"
 #include "project/ProjectModel.h"
 #include "project/RunRecorder.h"
+#include "project/TextFile.h"
 
 namespace {
 enum class Quantity { Displacement, Velocity, Acceleration, RestoringForce };
@@ -31,8 +31,8 @@ constexpr ResultFile kCommitFiles[] = {
     {"CommitRestoreForce.txt", "CommitRestoreForce-", "-CRF-", Quantity::RestoringForce},
 };
 
-std::filesystem::path PathOf(const AnalysisState& state, const ResultFile& file) {
-  return std::filesystem::path(state.project->projectFolder) / file.file;
+std::string PathOf(const AnalysisState& state, const ResultFile& file) {
+  return TextFile::InFolder(state.project->projectFolder, file.file);
 }
 
 std::string Header(const AnalysisState& state, const ResultFile& file) {
@@ -63,13 +63,10 @@ void AddFixed(std::string& line, double value) {
   line += '\t';
 }
 
-// Wide enough for the row's usual numbers, so it is built in one buffer.
-constexpr size_t kRowBytesPerValue = 16;
-
 std::string Row(const AnalysisState& state, const ResultFile& file) {
   std::string line;
   const int perDof = file.quantity == Quantity::RestoringForce ? 1 + state.m : 1;
-  line.reserve(kRowBytesPerValue * static_cast<size_t>(3 + state.n * perDof));
+  line.reserve(NumberFormat::kUsualWidth * static_cast<size_t>(3 + state.n * perDof));
   AddInteger(line, state.step);
   AddInteger(line, state.correctionCount);
   AddFixed(line, static_cast<double>(state.step) * state.project->interval);

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Numbers as every file of the programs prints them: integers as "%d", reals as "%f" (fixed
 // notation, six decimals) in the "C" locale, so 0.5 is 0.500000 and -120 is -120.000000.
 namespace NumberFormat {
+
+// Room for a usual number and its separator: a row reserved with it is built in one buffer.
+inline constexpr std::size_t kUsualWidth = 16;
 
 void AppendInteger(std::string& text, long long value);
 void AppendFixed(std::string& text, double value);

@@ -2,19 +2,18 @@
 
 #include <algorithm>
 
-void RunRecorder::Append(const std::filesystem::path& path, std::string row) {
+void RunRecorder::Append(const std::string& path, std::string row) {
   Write(path, TextFile::Mode::Append, std::move(row));
 }
 
-void RunRecorder::Create(const std::filesystem::path& path, std::string header) {
+void RunRecorder::Create(const std::string& path, std::string header) {
   Write(path, TextFile::Mode::Create, std::move(header));
 }
 
-void RunRecorder::Write(const std::filesystem::path& path, TextFile::Mode mode, std::string text) {
-  const std::string name = path.string();
+void RunRecorder::Write(const std::string& path, TextFile::Mode mode, std::string text) {
   // Behind a kept row of its file: written after it, never before.
-  if (Holds(name)) {
-    kept_.push_back({mode, std::move(text), FileFailure{name}});
+  if (Holds(path)) {
+    kept_.push_back({mode, std::move(text), FileFailure{path}});
     return;
   }
   FileFailure failure = TextFile::Write(path, mode, text);

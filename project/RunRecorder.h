@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,9 +15,9 @@ class RunRecorder {
   using FailureHandler = std::function<void(const FileFailure& failure, int failures)>;
 
   // Appends `row` to the existing file, or keeps it.
-  void Append(const std::filesystem::path& path, std::string row);
+  void Append(const std::string& path, std::string row);
   // Creates the file afresh with `header`, or keeps that for later like a row.
-  void Create(const std::filesystem::path& path, std::string header);
+  void Create(const std::string& path, std::string header);
 
   // Writes the kept rows in order; a file whose row fails again keeps that row and the rest of
   // its rows. True when nothing is kept any more.
@@ -41,7 +40,7 @@ class RunRecorder {
     std::string text;
     FileFailure failure;
   };
-  void Write(const std::filesystem::path& path, TextFile::Mode mode, std::string text);
+  void Write(const std::string& path, TextFile::Mode mode, std::string text);
   bool Holds(const std::string& path) const;
   void Failed(const FileFailure& failure);
 

@@ -37,20 +37,28 @@ void Undo(int fd, size_t written) {
 
 std::string FileFailure::Reason() const { return std::strerror(error); }
 
-FileFailure TextFile::Write(const std::filesystem::path& path, Mode mode, std::string_view text) {
+FileFailure TextFile::Write(const std::string& path, Mode mode, std::string_view text) {
   return mode == Mode::Replace ? ReplaceWhole(path, text) : WriteInPlace(path, mode, text);
+}
+
+std::string TextFile::InFolder(const std::string& folder, std::string_view name) {
+  std::string path;
+  path.reserve(folder.size() + 1 + name.size());
+  path = folder;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+  return path;
 }
 
 // The new text goes into a file beside it, which is renamed over it once it is whole and on the
 // disk: a save that fails (a full disk) or is cut off (a killed program) leaves the old file.
-FileFailure TextFile::ReplaceWhole(const std::filesystem::path& path, std::string_view text) {
+FileFailure TextFile::ReplaceWhole(const std::string& path, std::string_view text) {
   FileFailure failure = WriteInPlace(path, Mode::Replace, {});
   if (failure) return failure;
   struct stat status {};
   const bool known = ::stat(path.c_str(), &status) == 0;
 
-  std::filesystem::path partial = path;
-  partial += ".part";
+  const std::string partial = path + ".part";
   const FileFailure written = WriteInPlace(partial, Mode::Create, text);
   int error = written.error;
   if (!error) {
@@ -62,21 +70,22 @@ FileFailure TextFile::ReplaceWhole(const std::filesystem::path& path, std::strin
   if (!error && ::rename(partial.c_str(), path.c_str()) != 0) error = LastError();
   if (error) {
     ::unlink(partial.c_str());
+    failure.path = path;
     failure.error = error;
     failure.opened = true;
   }
   return failure;
 }
 
-FileFailure TextFile::WriteInPlace(const std::filesystem::path& path, Mode mode,
-                                   std::string_view text) {
-  FileFailure failure{path.string()};
+FileFailure TextFile::WriteInPlace(const std::string& path, Mode mode, std::string_view text) {
+  FileFailure failure;
   int fd = -1;
   do {
     errno = 0;
     fd = ::open(path.c_str(), Flags(mode) | O_WRONLY | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
+    failure.path = path;
     failure.error = LastError();
     return failure;
   }
@@ -96,5 +105,6 @@ FileFailure TextFile::WriteInPlace(const std::filesystem::path& path, Mode mode,
   if (failure && written > 0) Undo(fd, written);
   // Linux closes the descriptor also when close is interrupted; that is no failure.
   if (::close(fd) != 0 && errno != EINTR && !failure) failure.error = LastError();
+  if (failure) failure.path = path;
   return failure;
 }

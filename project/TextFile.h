@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -30,16 +29,20 @@ class TextFile {
     Append,     // must exist; written at its end
   };
 
-  static FileFailure Write(const std::filesystem::path& path, Mode mode, std::string_view text);
-  static FileFailure Create(const std::filesystem::path& path, std::string_view text) {
+  // The path goes to the system as it is; a failure carries it, a success carries none.
+  static FileFailure Write(const std::string& path, Mode mode, std::string_view text);
+  static FileFailure Create(const std::string& path, std::string_view text) {
     return Write(path, Mode::Create, text);
   }
-  static FileFailure Append(const std::filesystem::path& path, std::string_view text) {
+  static FileFailure Append(const std::string& path, std::string_view text) {
     return Write(path, Mode::Append, text);
   }
 
+  // `folder` / `name` as a path joins them ("name" alone for no folder), built without taking
+  // the folder apart into its parts: a run joins them for every row it writes.
+  static std::string InFolder(const std::string& folder, std::string_view name);
+
  private:
-  static FileFailure ReplaceWhole(const std::filesystem::path& path, std::string_view text);
-  static FileFailure WriteInPlace(const std::filesystem::path& path, Mode mode,
-                                  std::string_view text);
+  static FileFailure ReplaceWhole(const std::string& path, std::string_view text);
+  static FileFailure WriteInPlace(const std::string& path, Mode mode, std::string_view text);
 };

@@ -55,6 +55,14 @@ TEST(TextFile, FailureNamesTheFileAndTheSystemsReason) {
   EXPECT_EQ(directory.path, folder.Path().string());
 }
 
+TEST(TextFile, InFolderJoinsAsAPathDoes) {
+  for (const char* folder : {"", "/", "runs", "runs/", "/tmp/two storey", "/tmp/frame//"}) {
+    SCOPED_TRACE(folder);
+    EXPECT_EQ(TextFile::InFolder(folder, "Displacemnet.txt"),
+              (std::filesystem::path(folder) / "Displacemnet.txt").string());
+  }
+}
+
 // A file-size limit cuts a write short and then refuses the rest, as a full disk does.
 class FileSizeLimit {
  public:

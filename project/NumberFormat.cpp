@@ -1,5 +1,6 @@
 #include "NumberFormat.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -19,23 +20,26 @@ constexpr std::uint64_t kMillion = 1000000;
 // Below it the exact value times 10^6 is taken in integers; the rest goes to the library.
 constexpr double kExactLimit = 1e12;
 
-// round(|value| x 10^6), halves to even, from the exact binary value: value = m x 2^e, and
-// m x 10^6 = (m x 5^6) x 2^6 needs at most 67 bits.
+// round(|value| x 10^6), halves to even, from the exact binary value of a value below 1e12:
+// value = m x 2^-shift x 2^-6 with shift >= 7, and m x 10^6 = (m x 5^6) x 2^6 needs at most 67
+// bits.
 std::uint64_t ScaledMagnitude(double value) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
   const int field = static_cast<int>((bits >> 52) & 0x7ff);
   const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
   const std::uint64_t m = field == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
-  const int shift = -((field == 0 ? 1 : field) - 1075 + 6);
-  const unsigned __int128 scaled = static_cast<unsigned __int128>(m) * 15625;
-  if (shift <= 0) return static_cast<std::uint64_t>(scaled << -shift);
+  const int shift = 1075 - 6 - (field == 0 ? 1 : field);
   // Below half of a unit whatever m is.
   if (shift > 68) return 0;
-  const unsigned __int128 one = 1;
-  const std::uint64_t quotient = static_cast<std::uint64_t>(scaled >> shift);
-  const unsigned __int128 rest = scaled & ((one << shift) - 1);
-  const unsigned __int128 half = one << (shift - 1);
-  return rest > half || (rest == half && (quotient & 1) != 0) ? quotient + 1 : quotient;
+  const unsigned __int128 scaled = static_cast<unsigned __int128>(m) * 15625;
+  // The quotient and, in its last bit, whether the rest reaches half a unit.
+  const std::uint64_t halves = static_cast<std::uint64_t>(scaled >> (shift - 1));
+  // 5^6 is odd, so the bits of m x 5^6 below the half are all zero exactly when m's are.
+  const std::uint64_t below = (std::uint64_t{1} << std::min(shift - 1, 63)) - 1;
+  const bool beyondHalf = (m & below) != 0;
+  const std::uint64_t quotient = halves >> 1;
+  const bool up = (halves & 1) != 0 && (beyondHalf || (quotient & 1) != 0);
+  return quotient + (up ? 1 : 0);
 }
 
 // "00" to "99": the six decimals go out two at a time.

@@ -15,16 +15,17 @@ void AppendInt32(QByteArray& out, std::int32_t value) {
   out.append(bytes, 4);
 }
 
+// Written in place: an exchange encodes every substructure's targets, eight bytes per value.
 QByteArray EncodeValues(MessageType type, std::int32_t field, std::span<const double> values) {
-  QByteArray out;
-  out.reserve(kHeaderBytes + static_cast<qsizetype>(values.size()) * 8);
-  out.append(static_cast<char>(type));
-  AppendInt32(out, field);
-  AppendInt32(out, static_cast<std::int32_t>(values.size()));
+  QByteArray out(kHeaderBytes + static_cast<qsizetype>(values.size()) * 8, Qt::Uninitialized);
+  char* at = out.data();
+  *at = static_cast<char>(type);
+  qToLittleEndian<std::int32_t>(field, at + 1);
+  qToLittleEndian<std::int32_t>(static_cast<std::int32_t>(values.size()), at + 5);
+  at += kHeaderBytes;
   for (double value : values) {
-    char bytes[8];
-    qToLittleEndian<std::uint64_t>(std::bit_cast<std::uint64_t>(value), bytes);
-    out.append(bytes, 8);
+    qToLittleEndian<std::uint64_t>(std::bit_cast<std::uint64_t>(value), at);
+    at += 8;
   }
   return out;
 }

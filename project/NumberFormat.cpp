@@ -52,9 +52,18 @@ constexpr std::array<char, 200> kDigitPairs = [] {
   return pairs;
 }();
 
-char* AppendPair(char* out, std::uint32_t pair) {
-  std::memcpy(out, &kDigitPairs[2 * pair], 2);
-  return out + 2;
+// Writes the two digits of `pair` just before `end`.
+char* PrependPair(char* end, std::uint32_t pair) {
+  std::memcpy(end - 2, &kDigitPairs[2 * pair], 2);
+  return end - 2;
+}
+
+// Numbers of 1e12 and more, NaN and the infinities: rare enough for the library's conversion.
+[[gnu::noinline]] void AppendLarge(std::string& text, double value) {
+  char digits[kFixedCapacity];
+  const char* end =
+      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, kDecimals).ptr;
+  text.append(digits, static_cast<size_t>(end - digits));
 }
 }  // namespace
 
@@ -65,28 +74,24 @@ void AppendInteger(std::string& text, long long value) {
 }
 
 void AppendFixed(std::string& text, double value) {
-  char digits[kFixedCapacity];
-  char* end = digits;
-  if (std::fabs(value) < kExactLimit) {
-    // The common case of every result row, without the library's general conversion.
-    if (std::signbit(value)) *end++ = '-';
-    const std::uint64_t scaled = ScaledMagnitude(value);
-    const std::uint64_t whole = scaled / kMillion;
-    if (whole < 10)
-      *end++ = static_cast<char>('0' + whole);
-    else
-      end = std::to_chars(end, digits + sizeof digits, whole).ptr;
-    *end++ = '.';
-    std::uint32_t decimals = static_cast<std::uint32_t>(scaled % kMillion);
-    end = AppendPair(end, decimals / 10000);
-    decimals %= 10000;
-    end = AppendPair(end, decimals / 100);
-    end = AppendPair(end, decimals % 100);
-  } else {
-    end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, kDecimals)
-              .ptr;
-  }
-  text.append(digits, static_cast<size_t>(end - digits));
+  if (!(std::fabs(value) < kExactLimit)) return AppendLarge(text, value);
+  // Written from the last decimal backwards: a sign, up to twelve digits, the point, six decimals.
+  char digits[20];
+  char* const end = digits + sizeof digits;
+  const std::uint64_t scaled = ScaledMagnitude(value);
+  std::uint64_t whole = scaled / kMillion;
+  std::uint32_t decimals = static_cast<std::uint32_t>(scaled % kMillion);
+  char* first = PrependPair(end, decimals % 100);
+  decimals /= 100;
+  first = PrependPair(first, decimals % 100);
+  first = PrependPair(first, decimals / 100);
+  *--first = '.';
+  do {
+    *--first = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  if (std::signbit(value)) *--first = '-';
+  text.append(first, static_cast<size_t>(end - first));
 }
 
 std::string Fixed(double value) {

@@ -8,6 +8,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -186,6 +190,37 @@ TEST(SubsimTest, AnswersTargetsWithTheModelsForces) {
     coordinator.Send(EncodeReset());
     if (c.options.contains("--keep")) coordinator.Send(EncodeStop());
     EXPECT_EQ(coordinator.ExitCode(), 0) << c.name;
+  }
+}
+
+// A diagonal stiffness answers as the whole row's sum does, bit for bit: the sign of a zero
+// force (printed "-0.000000" or "0.000000") and a non-finite target reaching every DOF.
+TEST(SubsimTest, DiagonalStiffnessAnswersAsTheWholeRowSum) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* k;
+    std::vector<double> targets;
+    std::vector<double> forces;
+  } const cases[] = {
+      {"100,-5", {-0.0, 0.0}, {0.0, 0.0}},
+      {"-5", {0.0, -0.0, 0.5}, {0.0, 0.0, -2.5}},
+      {"2,3", {inf, 1.0}, {inf, std::nan("")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.k);
+    FakeCoordinator coordinator;
+    coordinator.Launch({"--k", c.k});
+    ASSERT_TRUE(coordinator.Register(1));
+    const ProtocolMessage answer = coordinator.Exchange(1, c.targets);
+    ASSERT_EQ(answer.values.size(), c.forces.size());
+    for (size_t i = 0; i < c.forces.size(); ++i) {
+      if (std::isnan(c.forces[i]))
+        EXPECT_TRUE(std::isnan(answer.values[i])) << "DOF " << i + 1;
+      else
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(answer.values[i]),
+                  std::bit_cast<std::uint64_t>(c.forces[i]))
+            << "DOF " << i + 1 << ": " << answer.values[i];
+    }
   }
 }
 

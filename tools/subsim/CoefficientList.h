@@ -22,6 +22,8 @@ class CoefficientList {
   int DofCount() const;
   // Entry (i, j), 0-based, of the n x n matrix the list describes.
   double At(int i, int j) const;
+  // Zero off the diagonal: one value, or one per DOF.
+  bool Diagonal() const { return form_ != Form::Matrix; }
 
  private:
   Form form_ = Form::Uniform;

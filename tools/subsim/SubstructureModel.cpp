@@ -1,6 +1,7 @@
 #include "SubstructureModel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -63,11 +64,18 @@ std::vector<double> SubstructureModel::Answer(int step, const std::vector<double
   }
   trialStep_ = step;
 
+  // With finite targets the zeros off a diagonal stiffness add nothing to the sum of a row, so
+  // only the DOF's own term is taken; starting from 0.0 keeps the sign of a zero force.
+  const bool ownTermOnly =
+      !yielding && options_.k.Diagonal() &&
+      std::all_of(targets.begin(), targets.end(), [](double t) { return std::isfinite(t); });
   std::vector<double> forces(static_cast<size_t>(n), 0.0);
   for (int i = 0; i < n; ++i) {
     double force = 0.0;
     if (yielding) {
       force = SpringForce(i, springs_[static_cast<size_t>(i)], value(i, 0));
+    } else if (ownTermOnly) {
+      force += options_.k.At(i, i) * value(i, 0);
     } else {
       for (int j = 0; j < n; ++j) force += options_.k.At(i, j) * value(j, 0);
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "HybridRig.h"
+#include "Median.h"
 #include "RawPingPong.h"
 #include "execution/LimitChecks.h"
 #include "integration/DynamicScheme.h"
@@ -32,18 +33,29 @@ constexpr int kBaselineCount = 2000;
 // A result row of a few DOFs, about what one append writes.
 constexpr const char* kRow = "250\t499\t2.500000\t0.012345\t-0.006789\t0.000123\t\n";
 
-// An existing file of its own in a fresh folder, removed with it.
+// An existing file of its own in a fresh folder, removed with it, taking `row` at each append.
 class AppendTarget {
  public:
-  AppendTarget() { TextFile::Create(Path(), "Step\tTotalStep\tTime\t\n"); }
+  explicit AppendTarget(std::string row = kRow) : row_(std::move(row)) {
+    TextFile::Create(Path(), "Step\tTotalStep\tTime\t\n");
+  }
   fs::path Path() const { return folder_.Path() / "Displacemnet.txt"; }
   void Append() const {
-    if (TextFile::Append(Path(), kRow)) throw std::runtime_error("append failed");
+    if (TextFile::Append(Path(), row_)) throw std::runtime_error("append failed");
   }
 
  private:
   TempFolder folder_;
+  std::string row_;
 };
+
+// A row of about `bytes` bytes, of numbers as the files print them.
+std::string RowOf(long bytes) {
+  std::string row;
+  while (static_cast<long>(row.size()) + 10 < bytes) row += "-0.012345\t";
+  row.resize(static_cast<size_t>(std::max(bytes, 1L)) - 1, '0');
+  return row + '\n';
+}
 
 // One number as the files print it, on values of a test's magnitudes.
 double FormatSeconds(int count) {
@@ -65,11 +77,9 @@ double Percentile(std::vector<double> values, double share) {
   return values[std::min(at, values.size() - 1)];
 }
 
-double AppendSeconds(int count) {
-  const AppendTarget target;
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < count; ++i) target.Append();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / count;
+double AppendSeconds(int count, const std::string& row = kRow) {
+  const AppendTarget target(row);
+  return MedianSecondsPerCall(count, [&target] { target.Append(); });
 }
 
 struct Figures {
@@ -79,8 +89,10 @@ struct Figures {
   double exchangeMicros;
   double roundTripMicros;
   double appendsPerExchange;
-  double appendMicros;
+  double rowBytes;      // mean length of what one append wrote
+  double appendMicros;  // one open-append-close of a row of that length
   double ratio;
+  double shortRowRatio;  // the same with one append of a short row (kRow)
   // Latency of one exchange, targets out to the next targets out.
   double p50Micros, p99Micros, maxMicros;
   // Means per exchange: network and peers, hand-offs, the step up to the next targets, and of
@@ -152,8 +164,8 @@ void HybridExchange(benchmark::State& state) {
   const int s = static_cast<int>(state.range(0));
   const int n = static_cast<int>(state.range(1));
   HybridRig rig(s, n, kSteps);
-  const double roundTrip = RawPingPong(s, n).MeanSeconds(kBaselineCount);
-  const double append = AppendSeconds(kBaselineCount);
+  const double roundTrip = RawPingPong(s, n).Seconds(kBaselineCount);
+  const double shortAppend = AppendSeconds(kBaselineCount);
   const double format = FormatSeconds(20 * kBaselineCount);
 
   TestRun total;
@@ -164,6 +176,7 @@ void HybridExchange(benchmark::State& state) {
     total.exchanges += run.exchanges;
     total.appends += run.appends;
     total.numbers += run.numbers;
+    total.bytes += run.bytes;
     total.timings.insert(total.timings.end(), run.timings.begin(), run.timings.end());
   }
   for (const std::string& message : rig.Messages())
@@ -172,6 +185,9 @@ void HybridExchange(benchmark::State& state) {
   const double exchanges = static_cast<double>(total.exchanges);
   const double perExchange = total.seconds / exchanges;
   const double appends = static_cast<double>(total.appends) / exchanges;
+  // The physical limit writes the rows the exchange writes: appended with their mean length.
+  const long rowBytes = total.bytes / std::max(1L, total.appends);
+  const double append = AppendSeconds(kBaselineCount, RowOf(rowBytes));
   std::vector<double> latencies;
   double network = 0.0, handOff = 0.0, step = 0.0;
   for (const ExchangeTiming& timing : total.timings) {
@@ -187,8 +203,10 @@ void HybridExchange(benchmark::State& state) {
                        perExchange * 1e6,
                        roundTrip * 1e6,
                        appends,
+                       static_cast<double>(rowBytes),
                        append * 1e6,
                        perExchange / (roundTrip + appends * append),
+                       perExchange / (roundTrip + appends * shortAppend),
                        Percentile(latencies, 0.50) * 1e6,
                        Percentile(latencies, 0.99) * 1e6,
                        Percentile(latencies, 1.0) * 1e6,
@@ -282,14 +300,18 @@ void PrintSummary() {
   std::printf(
       "\nHybrid-test exchanges through the engine against subsim (CentralDifference, %d steps a "
       "test, every substructure controls every DOF)\n"
-      "ratio = time of an exchange / (raw round trip + appends x one open-append-close)\n\n",
-      kSteps);
-  std::printf("%3s %4s %12s %12s %16s %10s %10s %7s\n", "s", "n", "exchanges/s", "us/exchange",
-              "raw round trip us", "appends", "us/append", "ratio");
+      "ratio = time of an exchange / (raw round trip + appends x one open-append-close of a row "
+      "of the exchange's mean length);\nshort-row ratio = the same with one append of a %zu-byte "
+      "row\n\n",
+      kSteps, std::strlen(kRow));
+  std::printf("%3s %4s %12s %12s %16s %8s %10s %10s %7s %15s\n", "s", "n", "exchanges/s",
+              "us/exchange", "raw round trip us", "appends", "bytes/row", "us/append", "ratio",
+              "short-row ratio");
   for (const Figures& f : figures)
-    std::printf("%3d %4d %12.0f %12.1f %16.1f %10.1f %10.2f %7.2f\n", f.substructures, f.dofs,
-                f.exchangesPerSecond, f.exchangeMicros, f.roundTripMicros, f.appendsPerExchange,
-                f.appendMicros, f.ratio);
+    std::printf("%3d %4d %12.0f %12.1f %16.1f %8.1f %10.0f %10.2f %7.2f %15.2f\n",
+                f.substructures, f.dofs, f.exchangesPerSecond, f.exchangeMicros,
+                f.roundTripMicros, f.appendsPerExchange, f.rowBytes, f.appendMicros, f.ratio,
+                f.shortRowRatio);
   std::printf(
       "\nLatency of one exchange (targets out to the next targets out) and where its time goes, "
       "us:\nnetwork = targets out to the last answer stored (loopback, subsim, receive); hand-off "

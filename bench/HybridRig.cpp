@@ -20,13 +20,20 @@ constexpr int kSetupMilliseconds = 20000;
 struct FileCount {
   long lines = 0;
   long numbers = 0;  // fields: tab-separated in the rows, comma-separated in the trace lines
+  long bytes = 0;
 };
 
-FileCount Count(const fs::path& file) {
+// The lines of a file after its first `made` lines, those the test wrote when it made the file.
+FileCount Count(const fs::path& file, int made = 0) {
   std::ifstream in(file);
   FileCount count;
   for (std::string line; std::getline(in, line);) {
+    if (made > 0) {
+      --made;
+      continue;
+    }
     ++count.lines;
+    count.bytes += static_cast<long>(line.size()) + 1;
     for (char c : line) count.numbers += c == '\t' || c == ',';
   }
   return count;
@@ -138,19 +145,25 @@ TestRun HybridRig::RunTest() {
   run.exchanges = exchanges_;
   run.timings = timings_;
   // Every row and trace line is its own append; the result, commit and acceleration-trace files
-  // are new each test, and each exchange appends its n lines of the acceleration trace at once.
+  // are new each test.
   const FileCount sent = Count(folder_ / kSendDataFile);
   const FileCount received = Count(folder_ / kReceiveForceFile);
-  const FileCount force = Count(folder_ / "IntermediateForce.txt");
-  const FileCount results = Count(folder_ / "Displacemnet.txt");
-  const FileCount commits = Count(folder_ / "CommitDisplacemnet.txt");
-  run.appends = (sent.lines - sentBefore.lines) + (received.lines - receivedBefore.lines) +
-                4 * (results.lines - 1) + 4 * (commits.lines - 1) + run.exchanges;
-  run.numbers = (sent.numbers - sentBefore.numbers) + (received.numbers - receivedBefore.numbers) +
-                force.numbers;
+  run.appends = (sent.lines - sentBefore.lines) + (received.lines - receivedBefore.lines);
+  run.numbers = (sent.numbers - sentBefore.numbers) + (received.numbers - receivedBefore.numbers);
+  run.bytes = (sent.bytes - sentBefore.bytes) + (received.bytes - receivedBefore.bytes);
   for (const char* file : {"Displacemnet.txt", "Velocity.txt", "Acceleration.txt",
                            "RestoreForce.txt", "CommitDisplacemnet.txt", "CommitVelocity.txt",
-                           "CommitAcceleration.txt", "CommitRestoreForce.txt"})
-    run.numbers += Count(folder_ / file).numbers;
+                           "CommitAcceleration.txt", "CommitRestoreForce.txt"}) {
+    const FileCount rows = Count(folder_ / file, 1);
+    run.appends += rows.lines;
+    run.numbers += rows.numbers;
+    run.bytes += rows.bytes;
+  }
+  // The acceleration trace: made with a header and the first step's n lines, then each
+  // exchange's n lines in one append.
+  const FileCount force = Count(folder_ / "IntermediateForce.txt", 1 + model_.dofCount);
+  run.appends += run.exchanges;
+  run.numbers += force.numbers;
+  run.bytes += force.bytes;
   return run;
 }

@@ -29,8 +29,9 @@ struct TestRun {
   long exchanges = 0;
   // Open-append-close of a line in the trace, result and commit files and the acceleration trace.
   long appends = 0;
-  // Numbers formatted into those lines.
+  // Numbers formatted into those lines, and their bytes.
   long numbers = 0;
+  long bytes = 0;
   std::vector<ExchangeTiming> timings;
 };
 

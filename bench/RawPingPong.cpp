@@ -6,9 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <stdexcept>
 
+#include "Median.h"
 #include "comm/MessageCodec.h"
 
 namespace {
@@ -82,9 +82,7 @@ void RawPingPong::RoundTrip() {
       throw std::runtime_error("peer gone");
 }
 
-double RawPingPong::MeanSeconds(int count) {
+double RawPingPong::Seconds(int count) {
   for (int i = 0; i < 100; ++i) RoundTrip();
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < count; ++i) RoundTrip();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / count;
+  return MedianSecondsPerCall(count, [this] { RoundTrip(); });
 }

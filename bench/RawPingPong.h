@@ -15,8 +15,9 @@ class RawPingPong {
   RawPingPong& operator=(const RawPingPong&) = delete;
 
   void RoundTrip();
-  // Mean seconds of `count` round trips, after a few to warm up.
-  double MeanSeconds(int count);
+  // Seconds of one round trip, over `count` of them after a few to warm up: the median of a few
+  // rounds, so a burst of other work on the machine does not move it.
+  double Seconds(int count);
 
  private:
   void Answer(int socket) const;

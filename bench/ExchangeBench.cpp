@@ -313,12 +313,14 @@ void PrintSummary() {
                 f.roundTripMicros, f.appendsPerExchange, f.rowBytes, f.appendMicros, f.ratio,
                 f.shortRowRatio);
   std::printf(
-      "\nLatency of one exchange (targets out to the next targets out) and where its time goes, "
+      "\nLatency of one exchange (targets out to the next targets out; targets out = every "
+      "substructure's targets sent and their SendData.txt lines written) and where its time goes, "
       "us:\nnetwork = targets out to the last answer stored (loopback, subsim, receive); hand-off "
-      "= until the step message is handled;\nstep = the step message handled up to the next "
-      "targets out; format and appends = the exchange's numbers written x one formatted number and "
-      "its appends x one open-append-close,\nspent in the receive handler (ReceiveForce.txt, "
-      "within network) and in the step\n\n");
+      "= until the step message is handled (the last answer's ReceiveForce.txt line among it);\n"
+      "step = the step message handled up to the next targets out; format and appends = the "
+      "exchange's numbers written x one formatted number and its appends x one open-append-close,"
+      "\nspent in the receive handler (ReceiveForce.txt, within network and hand-off) and in the "
+      "step\n\n");
   std::printf("%3s %4s %9s %9s %9s %9s %9s %9s %9s %9s\n", "s", "n", "p50", "p99", "max",
               "network", "hand-off", "step", "format", "appends");
   for (const Figures& f : figures)

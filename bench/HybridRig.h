@@ -19,7 +19,9 @@ class TestEngine;
 struct ExchangeTiming {
   double total = 0.0;    // targets out to the next targets out
   double network = 0.0;  // targets out to the last answer stored (loopback, subsim, receive)
-  double handOff = 0.0;  // last answer stored to the step message on the window thread
+  // Last answer stored to the step message on the window thread: that answer's
+  // ReceiveForce.txt line, then the way to the step.
+  double handOff = 0.0;
   double step = 0.0;     // the step message handled up to the next targets out
 };
 

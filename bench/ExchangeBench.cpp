@@ -165,7 +165,6 @@ void HybridExchange(benchmark::State& state) {
   const int n = static_cast<int>(state.range(1));
   HybridRig rig(s, n, kSteps);
   const double roundTrip = RawPingPong(s, n).Seconds(kBaselineCount);
-  const double shortAppend = AppendSeconds(kBaselineCount);
   const double format = FormatSeconds(20 * kBaselineCount);
 
   TestRun total;
@@ -188,6 +187,7 @@ void HybridExchange(benchmark::State& state) {
   // The physical limit writes the rows the exchange writes: appended with their mean length.
   const long rowBytes = total.bytes / std::max(1L, total.appends);
   const double append = AppendSeconds(kBaselineCount, RowOf(rowBytes));
+  const double shortAppend = AppendSeconds(kBaselineCount);
   std::vector<double> latencies;
   double network = 0.0, handOff = 0.0, step = 0.0;
   for (const ExchangeTiming& timing : total.timings) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QObject>
+#include <QTimer>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
@@ -180,6 +181,42 @@ TEST(PeerInput, GarbageBetweenTheAnswersOfASubstructureIsDropped) {
   EXPECT_EQ(results, prompt);
   EXPECT_TRUE(rig.op.messages.empty());
   EXPECT_EQ(rig.StatusIndex("Sub-1: Stop"), -1);
+}
+
+// The step of an exchange waits until every message of the read that completed it is handled: a
+// Stop in the same write as the answer that completes an exchange ends the run before the next
+// targets.
+TEST(PeerInput, AStopWithTheCompletingAnswerEndsTheRunBeforeTheNextTargets) {
+  const FaultFrame frame = TwoSubstructureFrame(40);
+  constexpr int kStopAt = 12;
+  EngineRig rig;
+  frame.Define(rig);
+  rig.Launch(frame.springs[0].Options());
+  SpringPeer* late = nullptr;
+  auto peer = std::make_unique<SpringPeer>(
+      rig.engine->ListeningPort(), frame.springs[1].k[0][0], [&](int exchange, QByteArray answer) {
+        if (exchange != kStopAt) return answer;
+        // Well after Sub-1's answer, so this one completes the exchange.
+        QTimer::singleShot(200,
+                           [&late, answer] { late->peer.Send(answer + EncodeStopRequest(2)); });
+        return QByteArray();
+      });
+  late = peer.get();
+  ASSERT_TRUE(peer->Register());
+  ASSERT_EQ(peer->Number(), 2);
+  RunWatch watch(rig);
+  rig.engine->SelectHybridTest();
+  rig.engine->Start();
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.StatusIndex("Sub-2: Stop") >= 0; }));
+  rig.RunUntil([] { return false; }, 300);  // room for targets that must not come
+
+  const auto targets =
+      std::count_if(peer->peer.received.begin(), peer->peer.received.end(),
+                    [](const ProtocolMessage& m) { return m.type == MessageType::Targets; });
+  EXPECT_EQ(targets, kStopAt);
+  EXPECT_EQ(watch.exchanges, kStopAt - 1);
+  EXPECT_FALSE(watch.finished);
+  EXPECT_FALSE(rig.engine->RunActive());
 }
 
 int Refusals(const EngineRig& rig) {

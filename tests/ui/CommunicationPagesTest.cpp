@@ -16,6 +16,7 @@
 #include <set>
 
 #include "ModalDriver.h"
+#include "tests/support/FreePort.h"
 #include "WindowRig.h"
 #include "ui/CModelDlg.h"
 #include "ui/CSEvalDlg.h"
@@ -27,19 +28,6 @@ namespace {
 
 bool ReadOnly(const QWidget& page, const char* edit) {
   return Child<QLineEdit>(page, edit)->isReadOnly();
-}
-
-// The whole text in one change, as pasting it does: typing it key by key into an emptied field
-// is refused at the empty field.
-void Type(const QWidget& page, const char* edit, const QString& text) {
-  Child<QLineEdit>(page, edit)->setText(text);
-}
-
-// A port nothing listens on right now.
-int FreePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::AnyIPv4, 0);
-  return probe.serverPort();
 }
 
 TEST(ServerPage, StartsOnlyWithAPortFrom1To65535) {
@@ -57,7 +45,7 @@ TEST(ServerPage, StartsOnlyWithAPortFrom1To65535) {
 
   for (const char* refused : {"0", "65536", "-5"}) {
     op.messages.clear();
-    Type(page, "portField", refused);
+    SetText(page, "portField", refused);
     Click(page, "startServerButton");
     ASSERT_FALSE(op.messages.empty()) << refused;
     EXPECT_EQ(op.messages.back().text, "The current port is not available!");
@@ -67,7 +55,7 @@ TEST(ServerPage, StartsOnlyWithAPortFrom1To65535) {
   int expected = 0;
   for (int accepted : {1, 65535}) {
     Child<QRadioButton>(page, "localRadio")->click();
-    Type(page, "portField", QString::number(accepted));
+    SetText(page, "portField", QString::number(accepted));
     Click(page, "startServerButton");
     EXPECT_EQ(started, ++expected);
     EXPECT_EQ(model.port, accepted);
@@ -123,7 +111,7 @@ TEST(ServerPage, StartServerListensOnThePortAndKeepsItWhenThePortIsEditedAgain) 
   const QWidget& page = rig.window->ServerPage();
   const int port = FreePort();
   Child<QRadioButton>(page, "localRadio")->click();
-  Type(page, "portField", QString::number(port));
+  SetText(page, "portField", QString::number(port));
   Click(page, "startServerButton");
   ASSERT_EQ(rig.op.messages.size(), 1u);
   EXPECT_EQ(rig.op.messages[0].text, "Success: Start server");
@@ -131,7 +119,7 @@ TEST(ServerPage, StartServerListensOnThePortAndKeepsItWhenThePortIsEditedAgain) 
 
   Child<QRadioButton>(page, "localRadio")->click();
   EXPECT_FALSE(ReadOnly(page, "portField"));
-  Type(page, "portField", QString::number(port + 1));
+  SetText(page, "portField", QString::number(port + 1));
   EXPECT_EQ(rig.model.port, port + 1);
   EXPECT_EQ(rig.engine->ListeningPort(), port);
 
@@ -141,7 +129,7 @@ TEST(ServerPage, StartServerListensOnThePortAndKeepsItWhenThePortIsEditedAgain) 
   ASSERT_TRUE(holder.listen(QHostAddress::AnyIPv4, 0));
   const QWidget& otherPage = other.window->ServerPage();
   Child<QRadioButton>(otherPage, "localRadio")->click();
-  Type(otherPage, "portField", QString::number(holder.serverPort()));
+  SetText(otherPage, "portField", QString::number(holder.serverPort()));
   Click(otherPage, "startServerButton");
   ASSERT_EQ(other.op.messages.size(), 1u);
   EXPECT_EQ(other.op.messages[0].text, "Failed: ListenSocket\nport " +
@@ -168,7 +156,7 @@ TEST(ServerPage, AllowedAddressesAndLocalOrRemoteDecideWhoMayConnect) {
 
   allow->setText("127.0.0.1, 10.1.2");
   Child<QRadioButton>(page, "localRadio")->click();
-  Type(page, "portField", QString::number(FreePort()));
+  SetText(page, "portField", QString::number(FreePort()));
   Click(page, "startServerButton");
   ASSERT_EQ(rig.op.messages.size(), 1u);
   EXPECT_EQ(rig.op.messages[0].text, "\"10.1.2\" is not an IPv4 address.");
@@ -181,7 +169,7 @@ TEST(ServerPage, AllowedAddressesAndLocalOrRemoteDecideWhoMayConnect) {
   EXPECT_FALSE(Reaches("127.0.0.2", rig.engine->ListeningPort()));
 
   Child<QRadioButton>(page, "remoteRadio")->click();
-  Type(page, "portField", QString::number(FreePort()));
+  SetText(page, "portField", QString::number(FreePort()));
   Click(page, "startServerButton");
   EXPECT_TRUE(Reaches("127.0.0.2", rig.engine->ListeningPort()));
 
@@ -195,7 +183,7 @@ TEST(SubPage, RowsFillInArrivalOrderAndTheirButtonsAssignControlDofs) {
   rig.model.SetDofCount(12);
   ASSERT_TRUE(rig.engine->StartServer(0));
   const CSubDlg& page = rig.window->SubPage();
-  Type(page, "subCountField", "3");
+  SetText(page, "subCountField", "3");
   ASSERT_EQ(page.RowCount(), 3);
   EXPECT_EQ(rig.model.subCount, 3);
   EXPECT_EQ(Text(page, "onlineField"), "0");
@@ -251,7 +239,7 @@ TEST(SubPage, ALostControllerIsShownLostAndNoLongerOnline) {
   rig.model.SetDofCount(1);
   ASSERT_TRUE(rig.engine->StartServer(0));
   const CSubDlg& page = rig.window->SubPage();
-  Type(page, "subCountField", "2");
+  SetText(page, "subCountField", "2");
   ASSERT_TRUE(rig.Launch({"--keep"}));
   ASSERT_TRUE(rig.Launch({"--keep"}));
   ASSERT_EQ(Text(page, "onlineField"), "2");
@@ -270,7 +258,7 @@ TEST(SubPage, ARowWithoutASubstructureOpensNothingAndManyRowsScroll) {
   rig.window->show();
   Child<QTabBar>(*rig.window, "pageTabs")->setCurrentIndex(2);
   const CSubDlg& page = rig.window->SubPage();
-  Type(page, "subCountField", "30");
+  SetText(page, "subCountField", "30");
   EXPECT_EQ(page.RowCount(), 30);
 
   bool opened = false;
@@ -288,10 +276,10 @@ TEST(SubPage, ARowWithoutASubstructureOpensNothingAndManyRowsScroll) {
 
 TEST(SubPage, TheCountTheDofsAndTheProjectCannotChangeWhileARunIsActive) {
   WindowRig rig;
-  Type(rig.window->ModelPage(), "dofField", "1");
+  SetText(rig.window->ModelPage(), "dofField", "1");
   ASSERT_TRUE(rig.engine->StartServer(0));
   const CSubDlg& page = rig.window->SubPage();
-  Type(page, "subCountField", "2");
+  SetText(page, "subCountField", "2");
   ASSERT_TRUE(rig.Launch({"--keep"}));
   rig.model.SetControlDofs(1, IndexVector(1, 1));
   rig.model.sePatterns = Matrix(1, 1);
@@ -329,7 +317,7 @@ TEST(SubPage, TheCountTheDofsAndTheProjectCannotChangeWhileARunIsActive) {
   EXPECT_TRUE(rig.engine->RunActive());
 
   Click(*rig.window, "stopButton");
-  Type(page, "subCountField", "4");
+  SetText(page, "subCountField", "4");
   EXPECT_EQ(page.RowCount(), 4);
   EXPECT_EQ(rig.model.subCount, 4);
 }

@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
-#include <QTcpServer>
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
@@ -91,14 +90,7 @@ void DynamicCoordinator() {
   Save(rig, 0, "pelvaro-model.png");
 
   // Server on a free port, three controllers: the two storeys and a roof actuator.
-  QTcpServer probe;
-  probe.listen(QHostAddress::AnyIPv4, 0);
-  const QString port = QString::number(probe.serverPort());
-  probe.close();
-  const QWidget& server = rig.window->ServerPage();
-  Child<QRadioButton>(server, "localRadio")->click();
-  Child<QLineEdit>(server, "portField")->setText(port);
-  Click(server, "startServerButton");
+  rig.StartServer();
   const CSubDlg& sub = rig.window->SubPage();
   Child<QLineEdit>(sub, "subCountField")->setText("3");
   rig.Launch({"--k", "150000,-150000;-150000,150000", "--keep"});

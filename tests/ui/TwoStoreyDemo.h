@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QRadioButton>
-#include <QTcpServer>
 #include <filesystem>
 #include <string>
 
@@ -32,14 +31,7 @@ inline std::filesystem::path Open(WindowRig& rig) {
 
 // `delayMs` per answer, as a rig takes time to reach its targets.
 inline bool ConnectAndEvaluate(WindowRig& rig, int delayMs) {
-  QTcpServer probe;
-  probe.listen(QHostAddress::AnyIPv4, 0);
-  const QString port = QString::number(probe.serverPort());
-  probe.close();
-  const QWidget& server = rig.window->ServerPage();
-  Child<QRadioButton>(server, "localRadio")->click();
-  SetText(server, "portField", port);
-  Click(server, "startServerButton");
+  rig.StartServer();
   SetText(rig.window->SubPage(), "subCountField", "2");
   const QString delay = QString::number(delayMs);
   if (!rig.Launch({"--k", "150000,-150000;-150000,150000", "--keep", "--delay-ms", delay}) ||

@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
-#include <QTcpServer>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +15,7 @@
 #include <sstream>
 
 #include "ModalDriver.h"
+#include "tests/support/FreePort.h"
 #include "WindowRig.h"
 #include "program/Coordinator.h"
 #include "ui/CAssignExloadsDlg.h"
@@ -81,13 +81,6 @@ void Trigger(CPelvaroDlg& window, const char* action) { Child<QAction>(window, a
 bool HasStatus(const WindowRig& rig, const std::string& line) {
   return std::find(rig.op.statusLines.begin(), rig.op.statusLines.end(), line) !=
          rig.op.statusLines.end();
-}
-
-// A port nobody listens on now, for the operator to type.
-int FreePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
 }
 
 // Creates a load in the External Loads Manager: create, name, type, coefficients, Save.

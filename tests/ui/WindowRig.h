@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QRadioButton>
 #include <QStringList>
 #include <cstdio>
 #include <functional>
@@ -8,15 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "ModalDriver.h"
 #include "ScriptedFileChooser.h"
 #include "comm/SubstructureServer.h"
 #include "execution/TestEngine.h"
 #include "program/Coordinator.h"
 #include "project/ProjectModel.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/RecordingOperator.h"
 #include "tests/support/RunEventsUntil.h"
 #include "ui/CPelvaroDlg.h"
+#include "ui/CServerDlg.h"
 
 // Records what it is shown and also prints message boxes on standard error, where a death test
 // can see them. Status lines also go to `statusSink` when one is set.
@@ -63,6 +67,14 @@ class WindowRig {
   // Runs the event loop until `done` holds; false when the time limit ran out first.
   static bool RunUntil(const std::function<bool()>& done, int limitMs = 20000) {
     return RunEventsUntil(done, limitMs);
+  }
+
+  // The Server page's server, local on a free port.
+  void StartServer() {
+    const QWidget& server = window->ServerPage();
+    Child<QRadioButton>(server, "localRadio")->click();
+    SetText(server, "portField", QString::number(FreePort()));
+    Click(server, "startServerButton");
   }
 
   // Starts a subsim controller against the engine's port and waits until it has registered; its

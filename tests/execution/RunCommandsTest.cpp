@@ -26,6 +26,20 @@ void LaunchFrameControllers(EngineRig& rig, const QStringList& extra = {}) {
   rig.Launch(QStringList{"--k", "50"} << extra);
 }
 
+// Start with the run chosen, refused: nothing runs, the commands stay as they were, no targets go
+// out and the start line, which belongs to a run that starts, is not written. The messages of
+// the refusal are left in rig.op.messages.
+void StartRefused(EngineRig& rig) {
+  const CommandControls before = rig.engine->Control().Controls();
+  rig.op.messages.clear();
+  rig.engine->Start();
+  EXPECT_FALSE(rig.engine->RunActive());
+  EXPECT_EQ(rig.engine->Control().Controls(), before);
+  EXPECT_EQ(rig.Table("SendData.txt").size(), 1u);
+  for (const std::string& line : rig.op.statusLines)
+    EXPECT_EQ(line.rfind("Zivudideduz: Start", 0), std::string::npos) << line;
+}
+
 TEST(RunCommands, CommandsWithoutWorkersOnlyWriteTheirLine) {
   EngineRig rig;
   struct Step {
@@ -310,18 +324,11 @@ TEST(RunCommands, StartNeedsAListeningServerAndEverySubstructureOnline) {
     } else {
       rig.engine->SelectHybridTest();
     }
-    const CommandControls before = rig.engine->Control().Controls();
-    rig.op.messages.clear();
-    rig.engine->Start();
-    EXPECT_FALSE(rig.engine->RunActive());
-    EXPECT_EQ(rig.engine->Control().Controls(), before);
+    StartRefused(rig);
     ASSERT_EQ(rig.op.messages.size(), 1u);
     EXPECT_EQ(rig.op.messages[0].text,
               "Sub-2 is not online: every substructure must be connected before Start. Nothing "
               "was started.");
-    EXPECT_EQ(rig.Table("SendData.txt").size(), 1u);
-    for (const std::string& line : rig.op.statusLines)
-      EXPECT_EQ(line.rfind("Zivudideduz: Start", 0), std::string::npos) << line;
   }
 }
 
@@ -461,15 +468,7 @@ TEST(RunCommands, RefusedStartsSendNothing) {
     c.change(rig.model);
     LaunchFrameControllers(rig);
     rig.engine->SelectHybridTest();
-    const CommandControls before = rig.engine->Control().Controls();
-    rig.op.messages.clear();
-    rig.engine->Start();
-
-    EXPECT_FALSE(rig.engine->RunActive());
-    EXPECT_EQ(rig.engine->Control().Controls(), before);
-    EXPECT_EQ(rig.Table("SendData.txt").size(), 1u);
-    // The start line belongs to a test that starts.
-    EXPECT_FALSE(rig.HasStatus("Zivudideduz: Start"));
+    StartRefused(rig);
     if (c.fatal) {
       EXPECT_EQ(rig.fatalErrors, std::vector<std::string>{c.message});
       EXPECT_TRUE(rig.op.messages.empty());

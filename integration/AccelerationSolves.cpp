@@ -44,8 +44,8 @@ bool InitialAcceleration(AnalysisState& state, Operator& op) {
 }
 
 int CorrectAcceleration(AnalysisState& state) {
-  const Vector ma = state.MassTimesAcceleration();
   const Vector u = state.UnbalancedForce();
+  const Vector& ma = state.massTimesAcceleration;
   const Vector delta = state.effectiveInverse * u;
   // NaN > 1e-6 is false: a non-finite correction would pass for converged.
   for (int i = 0; i < delta.Size(); ++i)

@@ -12,7 +12,8 @@ void AnalysisState::Prepare(ProjectModel& model) {
   K = model.initialStiffness;
   effectiveMatrix = Matrix();
   effectiveInverse = Matrix();
-  for (Vector* x : {&externalForce, &groundForce, &restoringForce, &unbalancedForce, &d, &v, &a})
+  for (Vector* x : {&externalForce, &groundForce, &restoringForce, &massTimesAcceleration,
+                    &unbalancedForce, &d, &v, &a})
     *x = Vector(n, 0.0);
   subForces = Matrix(n, m, 0.0);
   step = 0;
@@ -40,7 +41,9 @@ void AnalysisState::GatherRestoringForce() {
 
 Vector AnalysisState::UnbalancedForce() {
   GatherRestoringForce();
-  unbalancedForce = (((ExternalForce() + GroundForce()) - M * a) - C * v) - restoringForce;
+  massTimesAcceleration = M * a;
+  unbalancedForce =
+      (((ExternalForce() + GroundForce()) - massTimesAcceleration) - C * v) - restoringForce;
   return unbalancedForce;
 }
 

@@ -26,6 +26,7 @@ class AnalysisState {
   Vector groundForce;
   Matrix subForces;  // n x m, column k-1 = substructure k's forces spread over the DOFs
   Vector restoringForce;
+  Vector massTimesAcceleration;  // M a of the last unbalanced force
   Vector unbalancedForce;
 
   int step = 0;
@@ -43,7 +44,7 @@ class AnalysisState {
   // The ground-motion force of record index `step`.
   virtual Vector GroundForce();
   // Refreshes subForces and restoringForce from the substructure records, then
-  // (((F + G) - M a) - C v) - R.
+  // (((F + G) - M a) - C v) - R, keeping M a.
   virtual Vector UnbalancedForce();
   // The end of every prediction, once the step counter has moved on.
   virtual void StepPredicted(double /*interval*/) {}
@@ -56,9 +57,6 @@ class AnalysisState {
   const Matrix& SetEffectiveMatrix(const Matrix& matrix);
 
   void Commit(const Vector& dNext, const Vector& vNext, const Vector& aNext);
-
-  Vector MassTimesAcceleration() const { return M * a; }
-  Vector DampingTimesVelocity() const { return C * v; }
 
  protected:
   // subForces and restoringForce from the substructure records.

@@ -41,7 +41,10 @@ void CreateMissingTraceFiles(RunRecorder& recorder, const std::string& folder,
   ForEachTraceFile(variant, [&](const TraceFile& file) {
     std::error_code error;
     const std::string path = PathOf(folder, file.name);
-    if (!std::filesystem::exists(path, error)) recorder.Create(path, file.header);
+    // A run killed in the middle of a line leaves part of it: cut off, so this run's lines start
+    // on their own; with no whole line left the file is made afresh.
+    if (!std::filesystem::exists(path, error) || TextFile::EndOnWholeLine(path) == 0)
+      recorder.Create(path, file.header);
   });
 }
 

@@ -15,7 +15,8 @@ inline constexpr const char* kSendDataFile = "SendData.txt";
 // Creates both files afresh with their header lines (the boundary coordinator writes no
 // "SendData.txt"); false when one could not be created now and is kept for a retry.
 bool CreateTraceFiles(RunRecorder& recorder, const std::string& folder, const Variant& variant);
-// The same for the files that do not exist; existing ones keep their lines.
+// The same for the files that do not exist; existing ones keep their whole lines, and a last
+// line cut off by a killed run is dropped.
 void CreateMissingTraceFiles(RunRecorder& recorder, const std::string& folder,
                              const Variant& variant);
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -48,6 +49,34 @@ std::string TextFile::InFolder(const std::string& folder, std::string_view name)
   if (!path.empty() && path.back() != '/') path += '/';
   path += name;
   return path;
+}
+
+long TextFile::EndOnWholeLine(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat status {};
+  long kept = ::fstat(fd, &status) == 0 ? 0 : -1;
+  // The last line break, read backwards a block at a time from the end.
+  char block[4096];
+  for (off_t end = kept == 0 ? status.st_size : 0; end > 0;) {
+    const off_t start = std::max<off_t>(0, end - static_cast<off_t>(sizeof block));
+    const auto length = static_cast<size_t>(end - start);
+    if (::pread(fd, block, length, start) != static_cast<ssize_t>(length)) {
+      kept = -1;
+      break;
+    }
+    const char* brk = std::find(std::make_reverse_iterator(block + length),
+                                std::make_reverse_iterator(block), '\n')
+                          .base();
+    if (brk != block) {
+      kept = static_cast<long>(start + (brk - block));
+      break;
+    }
+    end = start;
+  }
+  if (kept >= 0 && kept < status.st_size && ::ftruncate(fd, kept) != 0) kept = -1;
+  ::close(fd);
+  return kept;
 }
 
 // The new text goes into a file beside it, which is renamed over it once it is whole and on the

@@ -38,6 +38,12 @@ class TextFile {
     return Write(path, Mode::Append, text);
   }
 
+  // Cuts a last line without its line break off an existing file: a program killed in the middle
+  // of a write leaves part of it (the system may stop a write at any page of the file), and the
+  // next append must not be joined to it. Returns the bytes left, -1 when the file could not be
+  // read or cut.
+  static long EndOnWholeLine(const std::string& path);
+
   // `folder` / `name` as a path joins them ("name" alone for no folder), built without taking
   // the folder apart into its parts: a run joins them for every row it writes.
   static std::string InFolder(const std::string& folder, std::string_view name);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/EngineRig.h"
+#include "tests/support/TempFolder.h"
 #include "execution/PatternTable.h"
 #include "integration/DynamicScheme.h"
 
@@ -147,6 +148,31 @@ TEST(RunCommands, StopFromASubstructureStopsTheRun) {
                controls.stop);
   // Every substructure, the requester included, was sent Stop.
   EXPECT_TRUE(rig.AwaitControllersEnded());
+}
+
+// A run killed in the middle of a trace line leaves part of it; the next test's lines must not be
+// joined to it.
+TEST(RunCommands, ATestStartDropsTheTraceLineAKilledRunCutOff) {
+  EngineRig rig;
+  DefineEvaluatedFrame(rig, 2);
+  const std::string trace = (rig.folder / "ReceiveForce.txt").string();
+  const std::string whole = "Sub\tStep\tReceivedata\n1\t7\t0.250000,-0.500000,\n";
+  WriteBytes(trace, whole + "2\t7\t0.1");
+  bool finished = false;
+  QObject::connect(rig.engine.get(), &TestEngine::hybridTestFinished, [&] { finished = true; });
+  LaunchFrameControllers(rig);
+  rig.engine->SelectHybridTest();
+  rig.engine->Start();
+  ASSERT_TRUE(rig.RunUntil([&] { return finished; }));
+
+  const std::string text = ReadBytes(trace);
+  EXPECT_EQ(text.substr(0, whole.size()), whole);
+  const auto lines = rig.Table("ReceiveForce.txt");
+  ASSERT_GT(lines.size(), 2u);
+  for (size_t l = 2; l < lines.size(); ++l) {
+    ASSERT_EQ(lines[l].size(), 3u) << "line " << l + 1;
+    EXPECT_NE(lines[l][1], "7") << "line " << l + 1;
+  }
 }
 
 TEST(RunCommands, LostControllerHoldsTheRun) {

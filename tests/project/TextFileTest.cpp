@@ -55,6 +55,31 @@ TEST(TextFile, FailureNamesTheFileAndTheSystemsReason) {
   EXPECT_EQ(directory.path, folder.Path().string());
 }
 
+TEST(TextFile, EndOnWholeLineCutsWhatAKilledWriteLeft) {
+  const std::string row(5000, '7');  // longer than one block read back from the end
+  struct Case {
+    std::string before;
+    std::string after;
+  } const cases[] = {
+      {"", ""},
+      {"Sub\tStep\tReceivedata\n1\t3\t0.5,\n", "Sub\tStep\tReceivedata\n1\t3\t0.5,\n"},
+      {"Sub\tStep\tReceivedata\n1\t3\t0.5,\n2\t3\t0.2", "Sub\tStep\tReceivedata\n1\t3\t0.5,\n"},
+      {"Sub\tSt", ""},
+      {"Step\n" + row, "Step\n"},
+      {"Step\n" + row + "\n" + row, "Step\n" + row + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before.substr(0, 40));
+    TempFolder folder;
+    const std::string path = folder / "ReceiveForce.txt";
+    WriteBytes(path, c.before);
+    EXPECT_EQ(TextFile::EndOnWholeLine(path), static_cast<long>(c.after.size()));
+    EXPECT_EQ(ReadBytes(path), c.after);
+  }
+  TempFolder folder;
+  EXPECT_EQ(TextFile::EndOnWholeLine(folder / "missing.txt"), -1);
+}
+
 TEST(TextFile, InFolderJoinsAsAPathDoes) {
   for (const char* folder : {"", "/", "runs", "runs/", "/tmp/two storey", "/tmp/frame//"}) {
     SCOPED_TRACE(folder);

@@ -1,5 +1,7 @@
 // The coordinator killed (SIGKILL) in the middle of a run: every line it wrote before is whole
-// and parseable, the rows agree with each other, and the project file is untouched.
+// and parseable, the rows agree with each other, and the project file is untouched. Each row goes
+// out in one write, but the system may stop a write that the kill interrupts at any page of the
+// file, so the row in flight may be left in part; the next start cuts it off.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +9,7 @@
 
 #include "RunFiles.h"
 #include "RunnerProcess.h"
+#include "project/TextFile.h"
 #include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -84,7 +87,14 @@ TEST(CrashSafety, AKilledCoordinatorLeavesWholeRowsAndAnIntactProject) {
     EXPECT_TRUE(run.Kill());
     EXPECT_TRUE(run.ControllersEnded());
 
-    EXPECT_EQ(CutOffFiles(folder.Path()), std::vector<std::string>{});
+    // One write was in flight at the most, and only the system's page boundaries cut it.
+    const std::vector<std::string> cut = CutOffFiles(folder.Path());
+    EXPECT_LE(cut.size(), 1u);
+    for (const std::string& name : cut) {
+      const fs::path file = folder.Path() / name;
+      EXPECT_EQ(fs::file_size(file) % 4096, 0u) << name;
+      EXPECT_GT(TextFile::EndOnWholeLine(file.string()), 0) << name;
+    }
     RunFiles files(folder.Path());
     files.CheckConsistency(static_cast<int>(c.springs.size()), false);
     EXPECT_EQ(files.Problems(), std::vector<std::string>{});

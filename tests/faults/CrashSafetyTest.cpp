@@ -16,17 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Text files of the folder whose last line has no line break.
-std::vector<std::string> CutOffFiles(const fs::path& folder) {
-  std::vector<std::string> cut;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().extension() != ".txt") continue;
-    const std::string text = ReadBytes(entry.path().string());
-    if (!text.empty() && text.back() != '\n') cut.push_back(entry.path().filename().string());
-  }
-  return cut;
-}
-
 // Many DOFs on one controller, so a restoring-force row is longer than a stream's buffer.
 std::string WideProject(int n) {
   std::string text = "*Pelvaro\n**Model\n*ControlDOFs\n" + std::to_string(n) + "\n*Mass\n";
@@ -88,7 +77,7 @@ TEST(CrashSafety, AKilledCoordinatorLeavesWholeRowsAndAnIntactProject) {
     EXPECT_TRUE(run.ControllersEnded());
 
     // One write was in flight at the most, and only the system's page boundaries cut it.
-    const std::vector<std::string> cut = CutOffFiles(folder.Path());
+    const std::vector<std::string> cut = RunFiles::CutOffFiles(folder.Path());
     EXPECT_LE(cut.size(), 1u);
     for (const std::string& name : cut) {
       const fs::path file = folder.Path() / name;

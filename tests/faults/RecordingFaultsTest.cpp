@@ -72,13 +72,6 @@ std::map<std::string, std::string> TextFiles(const fs::path& folder) {
   return files;
 }
 
-std::vector<std::string> CutOffFiles(const fs::path& folder) {
-  std::vector<std::string> cut;
-  for (const auto& [name, text] : TextFiles(folder))
-    if (!text.empty() && text.back() != '\n') cut.push_back(name);
-  return cut;
-}
-
 bool HasStatusStarting(const EngineRig& rig, const std::string& start) {
   for (const std::string& line : rig.op.statusLines)
     if (line.rfind(start, 0) == 0) return true;
@@ -136,16 +129,20 @@ TEST_F(RecordingFaults, TheRunHoldsUntilItsRowsCanBeWrittenAndLosesNone) {
 
     EXPECT_TRUE(HasStatusStarting(rig, "Not recorded: " + (rig.folder / "").string()));
     for (const std::string& line : rig.op.statusLines)
-      if (line.rfind("Held: ", 0) == 0) EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+      if (line.rfind("Held: ", 0) == 0) {
+        EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+      }
     EXPECT_TRUE(rig.engine->Control().Controls().resume);
     // Held before the next targets: the last exchange sent is the one just answered.
     rig.RunUntil([] { return false; }, 300);
     EXPECT_EQ(sent, watch.exchanges);
     // A read-only folder fails the next write: the exchange whose rows failed, or the one after it
     // when only its targets' line did. A full disk fails once a file needs another page.
-    if (c.readOnly && !c.lastStep) EXPECT_LE(watch.exchanges, kFaultAtExchange + 1);
+    if (c.readOnly && !c.lastStep) {
+      EXPECT_LE(watch.exchanges, kFaultAtExchange + 1);
+    }
     EXPECT_FALSE(watch.finished);
-    EXPECT_EQ(CutOffFiles(rig.folder), std::vector<std::string>{});
+    EXPECT_EQ(RunFiles::CutOffFiles(rig.folder), std::vector<std::string>{});
 
     // Continue while the folder still fails: held again, nothing sent.
     rig.engine->Continue();
@@ -205,7 +202,7 @@ TEST_F(RecordingFaults, TheRunnerStopsARunItCannotRecordAndFails) {
       EXPECT_EQ(run.Out().find("Hybrid test finished"), std::string::npos) << run.Out();
       EXPECT_TRUE(run.ControllersEnded());
     }
-    EXPECT_EQ(CutOffFiles(folder.Path()), std::vector<std::string>{});
+    EXPECT_EQ(RunFiles::CutOffFiles(folder.Path()), std::vector<std::string>{});
     EXPECT_LT(LineCount(folder.Path() / "Displacemnet.txt"), kRunnerSteps);
     if (c.readOnly) Remount(folder.Path(), false);
     umount2(folder.Path().c_str(), MNT_DETACH);

@@ -46,6 +46,18 @@ RunFiles::RunFiles(const std::filesystem::path& folder) : folder_(folder) {
   received_ = ReadTrace("ReceiveForce.txt", "Sub\tStep\tReceivedata");
 }
 
+std::vector<std::string> RunFiles::CutOffFiles(const std::filesystem::path& folder) {
+  std::vector<std::string> cut;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".txt") continue;
+    std::ifstream in(entry.path(), std::ios::binary | std::ios::ate);
+    if (in.tellg() <= 0) continue;
+    in.seekg(-1, std::ios::end);
+    if (in.get() != '\n') cut.push_back(entry.path().filename().string());
+  }
+  return cut;
+}
+
 std::vector<std::string> RunFiles::Lines(const std::string& name) {
   std::ifstream in(folder_ / name, std::ios::binary);
   if (!in) {

@@ -29,6 +29,9 @@ class RunFiles {
 
   explicit RunFiles(const std::filesystem::path& folder);
 
+  // The ".txt" files of the folder whose last line has no line break.
+  static std::vector<std::string> CutOffFiles(const std::filesystem::path& folder);
+
   // The result and commit files agree with each other and with the traces: the rows of every
   // exchange in order, each committed step once and as its last exchange left it, no answer
   // without the targets it answers. `finished`: the run reached its last step, so no file may

@@ -8,10 +8,8 @@
 #include "project/ProjectModel.h"
 #include "project/SafetyLimits.h"
 
-namespace {
-
-const SafetyLimits::PerDof& TargetLimits(const SafetyLimits& limits,
-                                         TargetMeaning::Quantity quantity) {
+const SafetyLimits::PerDof& LimitChecks::TargetLimits(const SafetyLimits& limits,
+                                                      TargetMeaning::Quantity quantity) {
   switch (quantity) {
     case TargetMeaning::Quantity::Velocity:
       return limits.velocity;
@@ -22,8 +20,6 @@ const SafetyLimits::PerDof& TargetLimits(const SafetyLimits& limits,
   }
   return limits.displacement;
 }
-
-}  // namespace
 
 double LimitChecks::LastSent(size_t sub, int index) const {
   if (sub >= sent_.size() || index >= sent_[sub].Size()) return 0.0;

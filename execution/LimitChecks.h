@@ -3,11 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "integration/TargetMeaning.h"
 #include "numerics/Vector.h"
+#include "project/SafetyLimits.h"
 
 class HybridScheme;
 class ProjectModel;
-class SafetyLimits;
 
 // The checks a run makes against the operator's safety limits: every exchange's targets before
 // any of them is sent, and the answered forces before a step uses them. A refusal is the status
@@ -17,6 +18,10 @@ class LimitChecks {
   // No force a lab's load cell reads comes near this in any unit; a larger answer is a failed
   // sensor or a diverged model, and is never used where the operator set no force limit.
   static constexpr double kImplausibleForce = 1e15;
+
+  // The limits of a target quantity.
+  static const SafetyLimits::PerDof& TargetLimits(const SafetyLimits& limits,
+                                                  TargetMeaning::Quantity quantity);
 
   // A new run: nothing sent yet, every rig at rest at 0.
   void NewRun() { sent_.clear(); }

@@ -87,15 +87,33 @@ void StorePatterns(ProjectModel& model, const Matrix& patterns, Operator& op) {
   if (!file.Create(model.patternCount)) ReportFileError(op, file.Path(), file.LastError());
 }
 
+namespace {
+void CreateApplyDis(const std::string& folder, const std::string& text, Operator& op) {
+  if (const FileFailure failure =
+          TextFile::Create(TextFile::InFolder(folder, "ApplyDis.txt"), text))
+    ReportFileError(op, failure);
+}
+}  // namespace
+
 void WriteApplyDis(const std::string& folder, const std::vector<double>& values, Operator& op) {
   std::string text;
   for (double value : values) {
     NumberFormat::AppendFixed(text, value);
     text += '\n';
   }
-  if (const FileFailure failure =
-          TextFile::Create(TextFile::InFolder(folder, "ApplyDis.txt"), text))
-    ReportFileError(op, failure);
+  CreateApplyDis(folder, text, op);
+}
+
+void WriteApplyDis(const std::string& folder, const Matrix& patterns, Operator& op) {
+  std::string text;
+  for (int r = 1; r <= patterns.Rows(); ++r) {
+    for (int i = 1; i <= patterns.Cols(); ++i) {
+      if (i > 1) text += '\t';
+      NumberFormat::AppendFixed(text, patterns(r, i));
+    }
+    text += '\n';
+  }
+  CreateApplyDis(folder, text, op);
 }
 
 }  // namespace PatternTable

@@ -34,5 +34,8 @@ void StorePatterns(ProjectModel& model, const Matrix& patterns, Operator& op);
 
 // "ApplyDis.txt": the values read, "%f" one per line.
 void WriteApplyDis(const std::string& folder, const std::vector<double>& values, Operator& op);
+// "ApplyDis.txt" for patterns scaled to the limits: one line per pattern, its value for each
+// DOF "%f", separated by tabs (so one DOF's patterns are written as the values read are).
+void WriteApplyDis(const std::string& folder, const Matrix& patterns, Operator& op);
 
 }  // namespace PatternTable

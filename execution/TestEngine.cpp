@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "PatternLimits.h"
 #include "PatternTable.h"
 #include "RunSnapshot.h"
 #include "comm/SubstructureServer.h"
@@ -117,10 +118,10 @@ void TestEngine::Start() {
       op_.ShowMessage(refusal, Operator::Icon::Warning);
       return;
     }
-    if (run_.Mode() == RunMode::StiffnessEvaluation)
-      StartEvaluation();
-    else
+    if (run_.Mode() != RunMode::StiffnessEvaluation)
       StartHybridTest();
+    else if (PatternsWithinLimits())
+      StartEvaluation();
   });
 }
 
@@ -214,12 +215,35 @@ std::string TestEngine::StartRefusal() const {
   if (run_.Mode() != RunMode::StiffnessEvaluation) return {};
   if (model_.dofCount < 1)
     return "The model has no DOFs: an evaluation has nothing to displace. Nothing was started.";
+  if (const std::string refusal = PatternTable::PatternRefusal(Patterns()); !refusal.empty())
+    return refusal + ". The evaluation was not started.";
+  return {};
+}
+
+Matrix TestEngine::Patterns() const {
   Matrix patterns(model_.patternCount, model_.dofCount);
   for (int r = 1; r <= patterns.Rows(); ++r)
     for (int i = 1; i <= patterns.Cols(); ++i) patterns(r, i) = PatternValue(r, i);
-  if (const std::string refusal = PatternTable::PatternRefusal(patterns); !refusal.empty())
-    return refusal + ". The evaluation was not started.";
-  return {};
+  return patterns;
+}
+
+bool TestEngine::PatternsWithinLimits() {
+  // Asked before the first target, so the operator learns it before a rig is held at a limit.
+  const PatternLimits check(Patterns(), model_.limits, scheme_, model_.subCount);
+  if (check.Within()) return true;
+  std::string question = check.Description() +
+                         "\nScaled to the limits, each DOF's patterns multiplied so that the "
+                         "largest fits its limit, they are:\n";
+  for (const std::string& line : check.ScaledLines()) question += line + "\n";
+  question +=
+      "and they go into ApplyDis.txt as the patterns applied.\n\nStart the evaluation with the "
+      "scaled patterns? No leaves the patterns as they are and does not start it.";
+  if (!op_.Ask(question)) {
+    op_.AppendStatus("The evaluation was not started: its patterns exceed the safety limits");
+    return false;
+  }
+  check.ApplyScaled(model_, op_);
+  return true;
 }
 
 void TestEngine::StopCommand() { Stop(); }
@@ -295,6 +319,8 @@ void TestEngine::StartEvaluation() {
   model_.seForces.Resize(n, n);
   model_.patternStiffness.Resize(n, n);
   referenceForces_ = Vector(n, 0.0);
+  stiffnessSpread_.Clear(n);
+  model_.evaluationWarnings.clear();
   StartWorkers();
   // Shown before the first targets: an evaluation without patterns completes at once.
   run_.EvaluationRunning();
@@ -352,6 +378,9 @@ void TestEngine::AppendPatternStiffness() {
       stiffness[r][i] = (model_.seForces[i][r] - referenceForces_[r]) / applied;
   }
   model_.stiffnessSum = model_.stiffnessSum + stiffness;
+  Vector patternValues(n, 0.0);
+  for (int i = 1; i <= n; ++i) patternValues(i) = PatternValue(currentPattern_, i);
+  stiffnessSpread_.Add(stiffness, patternValues);
 
   std::string title = "InitK Step-";
   NumberFormat::AppendInteger(title, currentPattern_);
@@ -365,6 +394,11 @@ void TestEngine::CompleteEvaluation() {
   op_.AppendStatus("Zivudideduz: Compelete Stiffness Evaluation");
   ResetSubstructures();
   scheme_.CompleteEvaluation(op_);
+  // The derived parameters come from the mean of the patterns, which a yielded specimen makes
+  // softer than its initial stiffness.
+  model_.evaluationWarnings = stiffnessSpread_.Warnings();
+  for (const std::string& warning : model_.evaluationWarnings)
+    op_.AppendStatus("Warning: " + warning);
   run_.EvaluationCompleted();
   emit evaluationCompleted();
   emit controlsChanged();

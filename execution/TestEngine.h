@@ -12,6 +12,7 @@
 #include "ExchangeGate.h"
 #include "LimitChecks.h"
 #include "RunControl.h"
+#include "StiffnessSpread.h"
 #include "comm/RunContext.h"
 #include "numerics/Vector.h"
 #include "project/Variant.h"
@@ -117,6 +118,11 @@ class TestEngine : public QObject, public RunContext {
   // Why Start must not begin a run: the server, the substructures, an evaluation's model and
   // patterns. Empty when it may.
   std::string StartRefusal() const;
+  // The evaluation's patterns, one row per pattern and one column per DOF.
+  Matrix Patterns() const;
+  // Patterns beyond a safety limit are offered scaled to the limits before the evaluation
+  // starts; false when the operator keeps them, and nothing starts.
+  bool PatternsWithinLimits();
   void StartEvaluation();
   void StartHybridTest();
   void StartWorkers();
@@ -165,6 +171,7 @@ class TestEngine : public QObject, public RunContext {
   int currentPattern_ = 1;
   // Forces of the boundary program's reference exchange; zeros otherwise.
   Vector referenceForces_;
+  StiffnessSpread stiffnessSpread_;
   // Targets a hold kept back; Continue checks them again.
   std::optional<ExchangeTargets> heldExchange_;
   // Answers to the current exchange refused, by substructure (position k - 1). A rig that

@@ -25,11 +25,7 @@ constexpr int kPlotHeight = 300;
 // As the result files print a value.
 std::string Fixed(double value) { return NumberFormat::Fixed(value); }
 
-std::string General(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.6g", value);
-  return text;
-}
+std::string General(double value) { return NumberFormat::General(value); }
 
 std::string Row(const std::vector<std::string>& cells, const char* tag = "td") {
   std::string row = "<tr>";

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace NumberFormat {
@@ -97,6 +98,12 @@ void AppendFixed(std::string& text, double value) {
 std::string Fixed(double value) {
   std::string text;
   AppendFixed(text, value);
+  return text;
+}
+
+std::string General(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
   return text;
 }
 

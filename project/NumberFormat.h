@@ -13,5 +13,7 @@ inline constexpr std::size_t kUsualWidth = 16;
 void AppendInteger(std::string& text, long long value);
 void AppendFixed(std::string& text, double value);
 std::string Fixed(double value);
+// "%.6g": a value in a line for the operator (350000, 0.0833333, 1e+07).
+std::string General(double value);
 
 }  // namespace NumberFormat

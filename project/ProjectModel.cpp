@@ -236,4 +236,5 @@ void ProjectModel::ClearStatusFlags() {
   equivalentStiffnessDefined = 0;
   limits = SafetyLimits();
   limitsUnreadable.clear();
+  evaluationWarnings.clear();
 }

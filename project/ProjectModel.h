@@ -69,6 +69,9 @@ class ProjectModel {
   Vector periods;
   // Why the last evaluation derived no Rayleigh damping; empty when it did or none ran.
   std::string rayleighFailure;
+  // What the last evaluation found doubtful in its pattern stiffnesses (a stiffness that
+  // changes with the pattern); empty when nothing or none ran.
+  std::vector<std::string> evaluationWarnings;
 
   // Stiffness evaluation
   Matrix sePatterns;

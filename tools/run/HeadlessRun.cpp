@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "comm/SubstructureServer.h"
+#include "execution/PatternLimits.h"
 #include "execution/PatternTable.h"
 #include "execution/TestEngine.h"
 #include "monitor/TestReport.h"
@@ -52,6 +53,8 @@ std::optional<int> HeadlessRun::Begin() {
   if (const std::optional<int> status = ReadProject()) return status;
   if (const std::optional<int> status = ReadLimits()) return status;
   if (const std::optional<int> status = CheckControlDofs()) return status;
+  // Known before any controller registers, so the targets can be checked against the limits.
+  AssignControlDofs();
   if (const std::optional<int> status = ReadPatterns()) return status;
   // A test the project itself rules out is refused before any rig moves, also through an
   // evaluation first.
@@ -82,6 +85,7 @@ std::optional<int> HeadlessRun::Begin() {
   Coordinator coordinator = AssembleCoordinator(model_, variant_, op_);
   scheme_ = std::move(coordinator.scheme);
   engine_ = std::move(coordinator.engine);
+  if (const std::optional<int> status = CheckPatternLimits()) return status;
   if (!options_.report.empty()) engine_->SetSnapshotSink(&series_);
   connect(&engine_->Server(), &SubstructureServer::substructureRegistered, this,
           &HeadlessRun::OnRegistered);
@@ -225,7 +229,6 @@ void HeadlessRun::OnRegistered(int number) {
   waitTimer_.stop();
   // The registration is counted once its handlers have returned.
   QTimer::singleShot(0, this, [this] {
-    AssignControlDofs();
     if (!options_.evaluate.empty())
       StartEvaluation();
     else
@@ -272,17 +275,32 @@ std::optional<int> HeadlessRun::ReadPatterns() {
   return std::nullopt;
 }
 
+Matrix HeadlessRun::EvaluationPatterns() const {
+  if (options_.evaluate == "default") return PatternTable::DefaultPatterns(model_.dofCount);
+  return PatternTable::PatternsFromValues(patternValues_, model_.dofCount);
+}
+
+std::optional<int> HeadlessRun::CheckPatternLimits() {
+  if (options_.evaluate.empty() || options_.scalePatterns) return std::nullopt;
+  const PatternLimits check(EvaluationPatterns(), model_.limits, *scheme_, model_.subCount);
+  if (check.Within()) return std::nullopt;
+  op_.ShowMessage(check.Description() +
+                  "The evaluation was not started; --scale-patterns applies the patterns scaled "
+                  "to the limits.");
+  return kRunUsage;
+}
+
 void HeadlessRun::StartEvaluation() {
-  Matrix patterns;
-  if (options_.evaluate == "default") {
-    patterns = PatternTable::DefaultPatterns(model_.dofCount);
-  } else {
+  if (options_.evaluate != "default") {
     op_.ShowMessage("SEStep = " + std::to_string(patternValues_.size()));
-    patterns = PatternTable::PatternsFromValues(patternValues_, model_.dofCount);
     // The boundary program's setup has no "ReadFile", so it keeps no record of the values.
     if (!variant_.boundary) PatternTable::WriteApplyDis(model_.projectFolder, patternValues_, op_);
   }
-  PatternTable::StorePatterns(model_, patterns, op_);
+  PatternTable::StorePatterns(model_, EvaluationPatterns(), op_);
+  if (options_.scalePatterns) {
+    const PatternLimits check(model_.sePatterns, model_.limits, *scheme_, model_.subCount);
+    if (!check.Within()) check.ApplyScaled(model_, op_);
+  }
   engine_->SelectStiffnessEvaluation();
   engine_->SetupClosed();
   engine_->Start();

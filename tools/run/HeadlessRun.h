@@ -49,6 +49,11 @@ class HeadlessRun : public QObject {
   std::optional<int> CheckControlDofs();
   // The values of an --evaluate file, read and checked.
   std::optional<int> ReadPatterns();
+  // The patterns --evaluate names, one row per pattern.
+  Matrix EvaluationPatterns() const;
+  // Patterns beyond a safety limit refuse the run before any controller is waited for, unless
+  // --scale-patterns asks for them scaled.
+  std::optional<int> CheckPatternLimits();
   void OnRegistered(int number);
   void ArmWaitTimer();
   void OnWaitTimeout();

@@ -96,6 +96,9 @@ RunOptions ParseRunOptions(const std::vector<std::string>& arguments) {
     } else if (name == "--evaluate") {
       options.evaluate = takeValue();
       if (options.evaluate.empty()) throw UsageError("--evaluate needs 'default' or a file");
+    } else if (name == "--scale-patterns") {
+      if (hasValue) throw UsageError("--scale-patterns takes no value");
+      options.scalePatterns = true;
     } else if (name == "--limits") {
       options.limitsFile = takeValue();
       if (options.limitsFile.empty()) throw UsageError("--limits needs a file");
@@ -117,6 +120,8 @@ RunOptions ParseRunOptions(const std::vector<std::string>& arguments) {
   if (options.projectFile.empty()) throw UsageError("no project file given");
   if (options.evaluate.empty() && !options.test)
     throw UsageError("nothing to run: give --evaluate default|FILE and/or --test");
+  if (options.scalePatterns && options.evaluate.empty())
+    throw UsageError("--scale-patterns scales the evaluation's patterns: give --evaluate too");
   if (!options.report.empty() && !options.test)
     throw UsageError("--report describes a hybrid test: give --test too");
   return options;
@@ -143,7 +148,15 @@ const char* const kRunHelp =
     "  --evaluate default|FILE\n"
     "                    run the stiffness (Zivudideduz: equivalent-stiffness) evaluation\n"
     "                    first, with the \"Default\" patterns (100 ... 600) or with the patterns\n"
-    "                    of FILE, one value per line, read like \"ReadFile\"\n"
+    "                    of FILE, one value per line, read like \"ReadFile\". Patterns that\n"
+    "                    exceed a safety limit (displacement, increment, and for Zivudideduz\n"
+    "                    velocity and acceleration) refuse the run with exit status 2 before\n"
+    "                    anything is sent, naming the DOF, its largest pattern value and the\n"
+    "                    limit\n"
+    "  --scale-patterns  instead apply such patterns scaled to the limits: each DOF's patterns\n"
+    "                    multiplied so that its largest target fits its limit; the scaled\n"
+    "                    patterns are printed and written to ApplyDis.txt, one line per\n"
+    "                    pattern with a value per DOF\n"
     "  --test            run the hybrid test to its last step\n"
     "  --report FILE     after the test, write FILE: one self-contained HTML page with the\n"
     "                    model, the evaluated stiffness and frequencies, plots of the\n"

@@ -17,6 +17,8 @@ struct RunOptions {
   std::map<int, std::vector<int>> controlDofs;
   // Empty: no evaluation; "default": the "Default" patterns; otherwise a pattern file.
   std::string evaluate;
+  // Patterns beyond a safety limit are applied scaled to the limits instead of refusing the run.
+  bool scalePatterns = false;
   bool test = false;
   // Empty: no report; otherwise the HTML report written after the test.
   std::string report;

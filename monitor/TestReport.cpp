@@ -234,7 +234,11 @@ std::string TestReport::Html(const RunSeries& series, const ReportSources& sourc
       "ol.log { font-family: monospace; }\n"
       "</style>\n</head>\n<body>\n";
   html += "<h1>" + MarkupText(sources.program + " test report: " + name) + "</h1>\n";
-  if (sources.model) html += ModelSummary(*sources.model, series.Outline().boundary);
+  if (sources.model) {
+    html += ModelSummary(*sources.model, series.Outline().boundary);
+    // The derived parameters above are the mean of the patterns: doubts about them come first.
+    html += Lines("Evaluation warnings", sources.model->evaluationWarnings);
+  }
   html += Exchanges(series);
   html += Peaks(series);
   html += Plots(series);

@@ -226,6 +226,7 @@ void ProjectModel::ChangeDofCount(int n) {
   groundMotionDOFs = IndexVector(dofCount, 0);
   equivalentStiffnessDefined = 0;
   frequencyCount = 0;
+  evaluationWarnings.clear();
 }
 
 void ProjectModel::ClearStatusFlags() {

@@ -32,6 +32,8 @@ const QString kDefined = QStringLiteral("Defined");
 const QString kUndefined = QStringLiteral("Undefined");
 const QString kAvailable = QStringLiteral("Available");
 const QString kUnavailable = QStringLiteral("Unavailable");
+// Evaluated, but the stiffness changed with the pattern.
+const QString kVaries = QStringLiteral("Varies");
 
 // A flag other than 1 counts as clear.
 const QString& ByFlag(int flag) { return flag == 1 ? kDefined : kUndefined; }
@@ -112,6 +114,27 @@ QLineEdit* CModelDlg::AddState(QGridLayout* grid, int row, int column, const cha
   return state;
 }
 
+QLabel* CModelDlg::AddEvaluationWarnings(QGridLayout* grid, int row) {
+  QLabel* warnings = Note("");
+  warnings->setObjectName("evaluationWarnings");
+  warnings->hide();
+  grid->addWidget(warnings, row, 0, 1, kFullWidth);
+  return warnings;
+}
+
+void CModelDlg::ShowEvaluationWarnings(const std::vector<std::string>& warnings) {
+  QString text;
+  for (const std::string& warning : warnings)
+    text += (text.isEmpty() ? "" : "\n") + QString::fromStdString("Warning: " + warning);
+  if (evaluationWarnings_) {
+    evaluationWarnings_->setText(text);
+    evaluationWarnings_->setVisible(!text.isEmpty());
+  }
+  QLineEdit* state = variant_.boundary ? equKState_ : stiffnessState_;
+  if (state) state->setToolTip(text);
+  if (!text.isEmpty()) Show(state, kVaries);
+}
+
 QFrame* CModelDlg::DofFrame(const char* note) {
   QGridLayout* grid;
   QFrame* frame = Frame(grid);
@@ -140,6 +163,7 @@ QFrame* CModelDlg::StructureFrame() {
   frequency_ =
       AddButton(grid, 0, 3, "Frequency", "frequencyButton", &CModelDlg::OnBnClickedFrequency);
   frequencyState_ = AddState(grid, 1, 3, "frequencyState");
+  evaluationWarnings_ = AddEvaluationWarnings(grid, 2);
   // Only a completed evaluation offers the stiffness and the frequencies.
   stiffness_->setEnabled(false);
   frequency_->setEnabled(false);
@@ -152,6 +176,7 @@ QFrame* CModelDlg::EquKFrame() {
   equK_ = AddButton(grid, 0, 0, "Equ-K", "equKButton", &CModelDlg::OnBnClickedEquK);
   equKState_ = AddState(grid, 1, 0, "equKState");
   grid->addWidget(Note("(Equivalent stiffness for iteration at the boundary)"), 2, 0, 1, kFullWidth);
+  evaluationWarnings_ = AddEvaluationWarnings(grid, 3);
   equK_->setEnabled(false);
   return Finish(frame, grid);
 }
@@ -239,6 +264,7 @@ void CModelDlg::ResetModelPage() {
   for (QLineEdit* state : {massState_, dampingState_, integrationState_, assignState_})
     Show(state, kUndefined);
   for (QLineEdit* state : {stiffnessState_, frequencyState_, equKState_}) Show(state, kUnavailable);
+  ShowEvaluationWarnings({});
   for (QPushButton* button : {stiffness_, frequency_, equK_}) Enable(button, false);
   SetLoadPlot(false, false);
   ShowLimitsState();
@@ -252,6 +278,7 @@ void CModelDlg::RefreshModelPage() {
   Show(dampingState_,
        model_.rayleighDefined == 1 || model_.dampingDefined == 1 ? kDefined : kUndefined);
   for (QLineEdit* state : {stiffnessState_, frequencyState_, equKState_}) Show(state, kUnavailable);
+  ShowEvaluationWarnings({});
   ShowIntegrationState();
   Show(assignState_,
        model_.exloadsTypesDefined == 1 && model_.exloadsAssigned == 1 ? kDefined : kUndefined);
@@ -267,6 +294,7 @@ void CModelDlg::EvaluationCompleted() {
   // said why, and a test is refused until it is derived.
   Show(dampingState_, model_.rayleighFailure.empty() ? kAvailable : kDefined);
   for (QPushButton* button : {stiffness_, frequency_, equK_}) Enable(button, true);
+  ShowEvaluationWarnings(model_.evaluationWarnings);
 }
 
 void CModelDlg::OnEnChangeControlDofs() {
@@ -309,6 +337,7 @@ void CModelDlg::ShowStatesLeft() {
   ShowMassState();
   ShowDampingState();
   for (QLineEdit* state : {stiffnessState_, frequencyState_, equKState_}) Show(state, kUnavailable);
+  ShowEvaluationWarnings({});
   for (QPushButton* button : {stiffness_, frequency_, equK_}) Enable(button, false);
   ShowIntegrationState();
   ShowAssignState();

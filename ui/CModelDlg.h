@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "project/Variant.h"
 
@@ -11,6 +12,7 @@ class Operator;
 class ProjectModel;
 class QFrame;
 class QGridLayout;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -56,6 +58,9 @@ class CModelDlg : public QWidget {
   QPushButton* AddButton(QGridLayout* grid, int row, int column, const char* text,
                          const char* name, void (CModelDlg::*handler)());
   QLineEdit* AddState(QGridLayout* grid, int row, int column, const char* name);
+  // Below the evaluated stiffness: what the evaluation found doubtful, hidden when nothing.
+  QLabel* AddEvaluationWarnings(QGridLayout* grid, int row);
+  void ShowEvaluationWarnings(const std::vector<std::string>& warnings);
   QFrame* DofFrame(const char* note);
   QFrame* StructureFrame();
   QFrame* EquKFrame();
@@ -98,6 +103,7 @@ class CModelDlg : public QWidget {
   // Boundary coordinator only.
   QPushButton* equK_ = nullptr;
   QLineEdit* equKState_ = nullptr;
+  QLabel* evaluationWarnings_ = nullptr;
   // Both.
   QLineEdit* integrationState_ = nullptr;
   QLineEdit* limitsState_ = nullptr;

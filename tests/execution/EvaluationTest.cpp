@@ -231,4 +231,66 @@ TEST(StiffnessEvaluation, ASubstructureWithoutControlDofsAnswersEveryExchange) {
   EXPECT_TRUE(rig.op.messages.empty());
 }
 
+// A storey whose pattern stiffness changes by more than 5 % is named with its smallest and largest
+// stiffness and their pattern values, in the status box and in the model for the pages and the
+// report, in both programs; the parameter file keeps its bytes. subsim's epp spring probes every
+// evaluation target from its virgin state: F = min(k d, fy).
+TEST(StiffnessEvaluation, AStiffnessThatChangesWithThePatternIsWarnedAbout) {
+  struct Case {
+    const char* name;
+    Variant variant;
+    QStringList controller;
+    std::vector<std::string> warnings;
+  };
+  const std::string yielded = "; the specimen may have yielded";
+  const Case cases[] = {
+      {"linear", Variant::Pelvaro(), {"--k", "350000"}, {}},
+      // Yields at 150: k up to there, fy / d beyond.
+      {"yielding",
+       Variant::Pelvaro(),
+       {"--model", "epp", "--k", "350000", "--fy", "52500000"},
+       {"the stiffness of DOF 1 changes with the pattern: 350000 at 100, 87500 at 600" + yielded}},
+      // Only the last pattern yields: 576 / 600 = 4 % below k, within the tolerance; 6 % is not.
+      {"4 %", Variant::Pelvaro(), {"--model", "epp", "--k", "1000", "--fy", "576000"}, {}},
+      {"6 %",
+       Variant::Pelvaro(),
+       {"--model", "epp", "--k", "1000", "--fy", "564000"},
+       {"the stiffness of DOF 1 changes with the pattern: 1000 at 100, 940 at 600" + yielded}},
+      // The boundary program's patterns are accelerations from rest: Newmark-beta's d = dt^2/4 a
+      // moves the spring by 0.0025 per 100, so F / a = k dt^2/4 + m = 101 until fy = 15000
+      // caps the spring, and (15000 + 600) / 600 = 26 at 600.
+      {"boundary",
+       Variant::Zivudideduz(),
+       {"--boundary", "--model", "epp", "--k", "4000000", "--fy", "15000", "--m", "1"},
+       {"the stiffness of DOF 1 changes with the pattern: 101 at 100, 26 at 600" + yielded}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineRig rig(c.variant);
+    ProjectModel& model = rig.model;
+    model.SetDofCount(1);
+    model.mass[0] = model.massMatrix[0][0] = 1000.0;
+    model.massDefined = 1;
+    model.interval = 0.01;
+    model.integration = {1, "Newmarkbeita", Vector(std::vector<double>{0.25, 0.5})};
+    rig.engine->SetSubstructureCount(1);
+    model.SetControlDofs(1, IndexVector(std::vector<int32_t>{1}));
+    PatternTable::StorePatterns(model, PatternTable::DefaultPatterns(1), rig.op);
+    rig.Launch(c.controller);
+    ASSERT_TRUE(rig.RunEvaluation());
+
+    EXPECT_EQ(model.evaluationWarnings, c.warnings);
+    std::vector<std::string> warned;
+    for (const std::string& line : rig.op.statusLines)
+      if (line.rfind("Warning: ", 0) == 0) warned.push_back(line.substr(9));
+    EXPECT_EQ(warned, c.warnings);
+    // After the evaluation's own lines, before the program is left ready for a test.
+    if (!c.warnings.empty())
+      EXPECT_GT(rig.StatusIndex("Warning: " + c.warnings[0]),
+                rig.StatusIndex("Zivudideduz: Compelete Stiffness Evaluation"));
+    EXPECT_EQ(rig.Text("StructualParameterss.txt").find("stiffness of DOF"), std::string::npos);
+    EXPECT_TRUE(rig.op.messages.empty());
+  }
+}
+
 }  // namespace

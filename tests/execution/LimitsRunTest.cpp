@@ -13,6 +13,7 @@
 
 #include "tests/support/EngineRig.h"
 #include "comm/TraceFiles.h"
+#include "execution/PatternTable.h"
 #include "project/SafetyLimits.h"
 #include "project/StructuralParameterFile.h"
 
@@ -370,6 +371,73 @@ TEST(LimitsRun, IncrementIsMeasuredFromTheTargetsLastSent) {
   EXPECT_TRUE(rig.RunUntil([&] { return exchanges.count > before + 2; }));
   rig.engine->Stop();
   EXPECT_TRUE(rig.AwaitControllersEnded());
+}
+
+// Patterns beyond a limit are named before the first target and offered scaled to the limits:
+// No leaves everything as it was and sends nothing; Yes sends the scaled patterns, records them
+// in ApplyDis.txt, and measures the same stiffness without a hold. Each DOF of the frame moves
+// from 0 and back, so its increments are its pattern values.
+TEST(LimitsRun, PatternsBeyondALimitAreOfferedScaledBeforeTheFirstTarget) {
+  const std::string question =
+      "The displacement patterns exceed the safety limits:\n"
+      "DOF 1: the largest pattern value 600 exceeds the displacement limit 50\n"
+      "DOF 2: the patterns (largest value 600) move the target displacement by 600 in one "
+      "exchange, beyond the increment limit 30\n"
+      "\nScaled to the limits, each DOF's patterns multiplied so that the largest fits its limit, "
+      "they are:\n"
+      "DOF 1 x 0.0833333: 8.333333, 16.666667, 25.000000, 33.333333, 41.666667, 50.000000\n"
+      "DOF 2 x 0.05: 5.000000, 10.000000, 15.000000, 20.000000, 25.000000, 30.000000\n"
+      "and they go into ApplyDis.txt as the patterns applied.\n\nStart the evaluation with the "
+      "scaled patterns? No leaves the patterns as they are and does not start it.";
+  for (const bool scale : {false, true}) {
+    SCOPED_TRACE(scale ? "Yes" : "No");
+    EngineRig rig;
+    DefineTwoDofFrame(rig);
+    rig.model.limits.displacement.Set(1, 50.0);
+    rig.model.limits.increment.Set(2, 30.0);
+    PatternTable::StorePatterns(rig.model, PatternTable::DefaultPatterns(2), rig.op);
+    rig.Launch({"--k", "300,-100;-100,100"});
+    rig.Launch({"--k", "50"});
+    rig.op.answer = scale;
+    Exchanges exchanges(*rig.engine);
+    rig.engine->SelectStiffnessEvaluation();
+    rig.engine->SetupClosed();
+    if (!scale) {
+      rig.engine->Start();
+      EXPECT_EQ(rig.op.questions, std::vector<std::string>{question});
+      EXPECT_FALSE(rig.engine->RunActive());
+      EXPECT_EQ(rig.model.sePatterns, PatternTable::DefaultPatterns(2));
+      EXPECT_FALSE(fs::exists(rig.folder / "SendData.txt"));
+      EXPECT_FALSE(fs::exists(rig.folder / "ApplyDis.txt"));
+      EXPECT_TRUE(rig.HasStatus(
+          "The evaluation was not started: its patterns exceed the safety limits"));
+      continue;
+    }
+    ASSERT_TRUE(rig.StartUntil(&TestEngine::evaluationCompleted));
+    EXPECT_EQ(rig.op.questions, std::vector<std::string>{question});
+    EXPECT_TRUE(exchanges.holds.empty());
+    // Pattern p moves DOF 1 by 50 p / 6, then DOF 2 by 5 p; Sub-2 sees DOF 2 alone.
+    const char* dof1[] = {"8.333333", "16.666667", "25.000000", "33.333333", "41.666667",
+                          "50.000000"};
+    const char* dof2[] = {"5.000000", "10.000000", "15.000000", "20.000000", "25.000000",
+                          "30.000000"};
+    std::vector<std::vector<std::string>> expected = {{"Sub", "Step", "Senddata"}};
+    std::string applied;
+    for (int p = 0; p < 6; ++p) {
+      expected.push_back({"1", "1", std::string(dof1[p]) + ",0.000000,"});
+      expected.push_back({"2", "1", "0.000000,"});
+      expected.push_back({"1", "1", "0.000000," + std::string(dof2[p]) + ","});
+      expected.push_back({"2", "1", std::string(dof2[p]) + ","});
+      applied += std::string(dof1[p]) + "\t" + dof2[p] + "\n";
+    }
+    EXPECT_EQ(rig.Table("SendData.txt"), expected);
+    EXPECT_EQ(rig.Text("ApplyDis.txt"), applied);
+    EXPECT_TRUE(rig.HasStatus(
+        "Patterns scaled to the safety limits, written to ApplyDis.txt as the patterns applied:"));
+    const double K[2][2] = {{300.0, -100.0}, {-100.0, 150.0}};
+    for (int i = 0; i < 2; ++i)
+      for (int j = 0; j < 2; ++j) EXPECT_NEAR(rig.model.initialStiffness[i][j], K[i][j], 1e-6);
+  }
 }
 
 }  // namespace

@@ -198,6 +198,8 @@ TEST(RunnerTest, ReportsTheDemo) {
   for (const char* frequency : {"8.164966", "19.364917"})
     EXPECT_NE(page.find("<td>" + std::string(frequency) + "</td>"), std::string::npos);
   EXPECT_NE(page.find("Hybrid test finished: 400 steps"), std::string::npos);
+  // Linear storeys: the same stiffness at every pattern.
+  EXPECT_NE(page.find("<h2>Evaluation warnings</h2>\n<p>None.</p>"), std::string::npos);
   EXPECT_EQ(SubsimStatus(*storey1), 0);
   EXPECT_EQ(SubsimStatus(*storey2), 0);
   // Self-contained: no address but the SVG name space, no script, nothing linked.
@@ -228,6 +230,73 @@ TEST(RunnerTest, ReportsTheDemo) {
     }
   EXPECT_GT(blue, 500);
   EXPECT_GT(red, 500);
+}
+
+// A displacement limit the "Default" patterns exceed refuses the run before it even listens,
+// naming the DOF, the largest pattern value and the limit; --scale-patterns runs the
+// evaluation with the patterns scaled to the limit and records them in ApplyDis.txt.
+TEST(RunnerTest, PatternsBeyondALimitAreRefusedUnlessScaled) {
+  TempFolder folder;
+  CopyExample(folder, "single-dof");
+  std::ofstream(folder.Path() / "single-dof.limits") << "dof1.displacement = 50\n";
+  const fs::path sent = folder.Path() / "SendData.txt";
+  {
+    Runner runner(folder.Path(), {"single-dof.crd", "--port", "0", "--evaluate", "default"});
+    ASSERT_EQ(runner.Finish(), 2) << runner.Out() << runner.Err();
+    EXPECT_NE(runner.Err().find("DOF 1: the largest pattern value 600 exceeds the displacement "
+                                "limit 50\n"),
+              std::string::npos)
+        << runner.Err();
+    EXPECT_EQ(runner.Out().find("Listening on port"), std::string::npos) << runner.Out();
+    EXPECT_FALSE(fs::exists(sent));
+  }
+  Runner runner(folder.Path(),
+                {"single-dof.crd", "--port", "0", "--evaluate", "default", "--scale-patterns"});
+  const int port = runner.Port();
+  ASSERT_GT(port, 0) << runner.Out();
+  auto subsim = StartSubsim(port, Arguments({"--k", "100000"}));
+  ASSERT_EQ(runner.Finish(), 0) << runner.Out() << runner.Err();
+  EXPECT_EQ(SubsimStatus(*subsim), 0);
+  // 50 / 600 of 100 ... 600.
+  const std::string scaled[] = {"8.333333", "16.666667", "25.000000",
+                                "33.333333", "41.666667", "50.000000"};
+  std::string rows = "Sub\tStep\tSenddata\n", applied;
+  for (const std::string& value : scaled) {
+    rows += "1\t1\t" + value + ",\n";
+    applied += value + "\n";
+  }
+  EXPECT_EQ(ReadBytes(sent.string()), rows);
+  EXPECT_EQ(ReadBytes((folder.Path() / "ApplyDis.txt").string()), applied);
+  EXPECT_NE(runner.Out().find("DOF 1 x 0.0833333: 8.333333, 16.666667, 25.000000, 33.333333, "
+                              "41.666667, 50.000000\n"),
+            std::string::npos)
+      << runner.Out();
+  const std::string parameters = ReadBytes((folder.Path() / "StructualParameterss.txt").string());
+  EXPECT_NE(parameters.find("InitK:\n100000.000000\t\n"), std::string::npos) << parameters;
+}
+
+// An evaluation against a yielding storey (subsim's epp spring from its virgin state gives
+// min(k d, fy)) warns on standard output and in the report, and the test still runs.
+TEST(RunnerTest, AYieldingStoreyIsWarnedAboutInTheStatusLinesAndTheReport) {
+  TempFolder folder;
+  CopyExample(folder, "single-dof");
+  Runner runner(folder.Path(), {"single-dof.crd", "--port", "0", "--evaluate", "default", "--test",
+                                "--report", "report.html"});
+  const int port = runner.Port();
+  ASSERT_GT(port, 0) << runner.Out();
+  auto subsim = StartSubsim(
+      port, Arguments({"--model", "epp", "--k", "350000", "--fy", "52500000", "--keep"}));
+  ASSERT_EQ(runner.Finish(), 0) << runner.Out() << runner.Err();
+  EXPECT_EQ(SubsimStatus(*subsim), 0);
+  // k up to the yield at 150, then fy / d: 52500000 / 600.
+  const std::string warning =
+      "the stiffness of DOF 1 changes with the pattern: 350000 at 100, 87500 at 600; the "
+      "specimen may have yielded";
+  EXPECT_NE(runner.Out().find("\nWarning: " + warning + "\n"), std::string::npos) << runner.Out();
+  const std::string page = ReadBytes((folder.Path() / "report.html").string());
+  EXPECT_NE(page.find("<h2>Evaluation warnings</h2>\n<ol class=\"log\">\n<li>" + warning +
+                      "</li>\n</ol>"),
+            std::string::npos);
 }
 
 // A controller from an address --allow does not name never gets a number; one from a named
@@ -643,24 +712,30 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RunnerTest, SafetyLimitsHoldEndTheRun) {
   TempFolder folder;
   const fs::path project = CopyExample(folder, "single-dof");
-  // The "Default" patterns move DOF 1 by 100, 200, ... 600.
-  WriteBytes((folder.Path() / "single-dof.limits").string(), "dof1.displacement = 350\n");
+  // The example's patterns move DOF 1 by at most 0.006; the sine load on the 100000 N/m spring
+  // moves it by more than 0.01 in the test.
+  WriteBytes((folder.Path() / "single-dof.limits").string(), "dof1.displacement = 0.007\n");
   {
-    Runner runner(folder.Path(), {"single-dof.crd", "--port", "0", "--evaluate", "default"});
+    Runner runner(folder.Path(),
+                  {"single-dof.crd", "--port", "0", "--evaluate", "patterns.txt", "--test"});
     const int port = runner.Port();
     ASSERT_GT(port, 0) << runner.Out() << runner.Err();
-    auto subsim = StartSubsim(port, Arguments({"--k", "100000"}));
+    auto subsim = StartSubsim(port, Arguments({"--k", "100000", "--keep"}));
     ASSERT_EQ(runner.Finish(), 3) << runner.Out() << runner.Err();
     EXPECT_EQ(SubsimStatus(*subsim), 0);
     EXPECT_NE(runner.Out().find("Safety limits from "), std::string::npos) << runner.Out();
-    EXPECT_NE(runner.Err().find("Limit: Sub-1 DOF 1 target displacement 400 exceeds 350; the run "
-                                "is held"),
-              std::string::npos)
-        << runner.Err();
+    const size_t held = runner.Err().find("Limit: Sub-1 DOF 1 target displacement ");
+    ASSERT_NE(held, std::string::npos) << runner.Err();
+    const std::string line = runner.Err().substr(held, runner.Err().find('\n', held) - held);
+    EXPECT_TRUE(line.ends_with(" exceeds 0.007; the run is held")) << line;
     EXPECT_NE(runner.Out().find("Zivudideduz: Stop"), std::string::npos) << runner.Out();
     EXPECT_EQ(runner.Err().find("stopped before its end"), std::string::npos) << runner.Err();
-    // Patterns 100, 200 and 300 went out, 400 did not.
-    EXPECT_EQ(LineCount(folder.Path() / "SendData.txt"), 1 + 3);
+    // Nothing beyond the limit went out.
+    std::ifstream sent(folder.Path() / "SendData.txt");
+    std::string row;
+    std::getline(sent, row);
+    while (std::getline(sent, row))
+      EXPECT_LE(std::fabs(std::stod(row.substr(row.rfind('\t') + 1))), 0.007) << row;
   }
   WriteBytes((folder.Path() / "wide.limits").string(), "dof1.displacement = 1000\n");
   {

@@ -24,6 +24,7 @@
 #include "ui/CServerDlg.h"
 #include "ui/CSubDlg.h"
 #include "ui/CommandLamp.h"
+#include "ui/StatusBox.h"
 
 namespace {
 
@@ -313,6 +314,70 @@ TEST(MainWindow, ACompletedEvaluationLeavesItReadyForAHybridTestOnTheModelPage) 
     EXPECT_FALSE(rig.window->SubPage().isVisible());
     EXPECT_EQ(tabs->currentIndex(), 0);
   }
+}
+
+// The operator's evaluation: "Default" patterns beyond the DOF's displacement limit are asked
+// about at Start, before anything is sent; NO leaves the window as it was, Yes runs the patterns
+// scaled to the limit. The storey yields (subsim's epp spring, F = min(k d, fy) from its virgin
+// state, yielding at 75): the status box and the Model page say that its stiffness changed.
+TEST(MainWindow, AnEvaluationAsksAboutPatternsBeyondALimitAndWarnsOfAYieldingStorey) {
+  WindowRig rig;
+  DefineOneDof(rig, "CentralDifference", 10);
+  ASSERT_TRUE(rig.Launch({"--model", "epp", "--k", "350000", "--fy", "26250000"}));
+  rig.model.SetControlDofs(1, IndexVector(1, 1));
+  rig.model.limits.displacement.Set(1, 300.0);
+  CPelvaroDlg& window = *rig.window;
+  rig.op.statusSink = [&window](const std::string& line) { window.AppendStatus(line); };
+  window.ModelPage().RefreshModelPage();
+  window.show();
+
+  Child<QRadioButton>(window, "evaluationRadio")->click();
+  WhenModal<CSEvalDlg>([](CSEvalDlg& dialog) {
+    Click(dialog, "defaultButton");
+    Click(dialog, "saveButton");
+  });
+  Click(window, "setupButton");
+  const Shown ready = Observe(window);
+  rig.op.answer = false;
+  Click(window, "startButton");
+  ASSERT_EQ(rig.op.questions.size(), 1u);
+  const std::string& question = rig.op.questions[0];
+  EXPECT_EQ(question.rfind("The displacement patterns exceed the safety limits:\n"
+                           "DOF 1: the largest pattern value 600 exceeds the displacement limit "
+                           "300\n",
+                           0),
+            0u)
+      << question;
+  EXPECT_NE(question.find("DOF 1 x 0.5: 50.000000, 100.000000, 150.000000, 200.000000, "
+                          "250.000000, 300.000000\nand they go into ApplyDis.txt"),
+            std::string::npos)
+      << question;
+  EXPECT_FALSE(rig.engine->RunActive());
+  EXPECT_EQ(Observe(window), ready);
+  const std::string sent = rig.model.projectFolder + "/SendData.txt";
+  EXPECT_EQ(ReadBytes(sent), "Sub\tStep\tSenddata\n");
+
+  rig.op.answer = true;
+  Click(window, "startButton");
+  ASSERT_TRUE(WindowRig::RunUntil(
+      [&] { return HasStatus(rig, "Zivudideduz: Compelete Stiffness Evaluation"); }));
+  EXPECT_EQ(rig.op.questions.size(), 2u);
+  EXPECT_EQ(ReadBytes(sent),
+            "Sub\tStep\tSenddata\n1\t1\t50.000000,\n1\t1\t100.000000,\n1\t1\t150.000000,\n"
+            "1\t1\t200.000000,\n1\t1\t250.000000,\n1\t1\t300.000000,\n");
+  const std::string warning =
+      "Warning: the stiffness of DOF 1 changes with the pattern: 350000 at 50, 87500 at 300; "
+      "the specimen may have yielded";
+  WindowRig::RunUntil([] { return false; }, StatusBox::kRepaintMs + 50);
+  EXPECT_TRUE(Child<QPlainTextEdit>(window, "statusBox")->toPlainText().contains(
+      QString::fromStdString(warning)));
+  CModelDlg& page = window.ModelPage();
+  EXPECT_EQ(Text(page, "stiffnessState"), "Varies");
+  EXPECT_EQ(Text(page, "frequencyState"), "Available");
+  auto* shown = Child<QLabel>(page, "evaluationWarnings");
+  EXPECT_TRUE(shown->isVisible());
+  EXPECT_EQ(shown->text().toStdString(), warning);
+  EXPECT_EQ(Child<QLineEdit>(page, "stiffnessState")->toolTip().toStdString(), warning);
 }
 
 }  // namespace

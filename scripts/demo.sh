@@ -79,5 +79,11 @@ awk '/^Frequency:/ { part = "f"; next } /^Period:/ { part = "p"; next } /^[A-Za-
      part == "f" { gsub(/\t/, ""); f = f " " $0 } part == "p" { gsub(/\t/, ""); p = p " " $0 }
      END { print "Evaluated natural frequencies (rad/s):" f; print "Periods (s):" p }' \
   StructualParameterss.txt
+# The frequencies come from the mean of the patterns: a stiffness that changed with the pattern
+# is named by the runner's status lines.
+if grep -q '^Warning: the stiffness of DOF' run.log; then
+  echo "Evaluation warnings:"
+  sed -n 's/^Warning: \(the stiffness of DOF .*\)/  \1/p' run.log
+fi
 echo
 echo "== Test report (plots, peaks, exchanges per step): $work/report.html"

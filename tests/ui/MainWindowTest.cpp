@@ -341,7 +341,7 @@ TEST(MainWindow, AnEvaluationAsksAboutPatternsBeyondALimitAndWarnsOfAYieldingSto
   rig.op.answer = false;
   Click(window, "startButton");
   ASSERT_EQ(rig.op.questions.size(), 1u);
-  const std::string& question = rig.op.questions[0];
+  const std::string question = rig.op.questions[0];
   EXPECT_EQ(question.rfind("The displacement patterns exceed the safety limits:\n"
                            "DOF 1: the largest pattern value 600 exceeds the displacement limit "
                            "300\n",

@@ -57,7 +57,8 @@ std::vector<PatternLimits::Excess> PatternLimits::Find(const Matrix& patterns,
           const TargetMeaning& what = meaning[static_cast<size_t>(i)];
           if (what.dof < 1 || what.dof > n) continue;
           const double limit = LimitChecks::TargetLimits(limits, what.quantity).At(what.dof);
-          weigh(what.dof, targets[i], limit, {what.dof, 0.0, what.quantity, targets[i], false, limit});
+          weigh(what.dof, targets[i], limit,
+                {what.dof, 0.0, what.quantity, targets[i], false, limit});
           if (what.quantity != TargetMeaning::Quantity::Displacement) continue;
           const double move = targets[i] - (i < before.Size() ? before[i] : 0.0);
           const double increment = limits.increment.At(what.dof);
@@ -87,16 +88,17 @@ std::string PatternLimits::Description() const {
     text += "DOF " + std::to_string(excess.dof) + ": ";
     if (excess.increment) {
       text += "the patterns (largest value " + NumberFormat::General(excess.largestPattern) +
-              ") move the target " + quantity + " by " + NumberFormat::General(std::fabs(excess.target)) +
+              ") move the target " + quantity + " by " +
+              NumberFormat::General(std::fabs(excess.target)) +
               " in one exchange, beyond the increment limit " + NumberFormat::General(excess.limit);
     } else if (excess.quantity == TargetMeaning::Quantity::Displacement &&
                excess.target == excess.largestPattern) {
       text += "the largest pattern value " + NumberFormat::General(excess.largestPattern) +
               " exceeds the displacement limit " + NumberFormat::General(excess.limit);
     } else {
-      text += "the largest pattern value " + NumberFormat::General(excess.largestPattern) + " gives the target " +
-              quantity + " " + NumberFormat::General(excess.target) + ", beyond the " + quantity + " limit " +
-              NumberFormat::General(excess.limit);
+      text += "the largest pattern value " + NumberFormat::General(excess.largestPattern) +
+              " gives the target " + quantity + " " + NumberFormat::General(excess.target) +
+              ", beyond the " + quantity + " limit " + NumberFormat::General(excess.limit);
     }
     text += "\n";
   }
@@ -123,8 +125,8 @@ std::vector<std::string> PatternLimits::ScaledLines() const {
   const Matrix scaled = Scaled();
   std::vector<std::string> lines;
   for (const Excess& excess : excesses_) {
-    std::string line = "DOF " + std::to_string(excess.dof) + " x " +
-                       NumberFormat::General(excess.factor) + ":";
+    std::string line =
+        "DOF " + std::to_string(excess.dof) + " x " + NumberFormat::General(excess.factor) + ":";
     for (int p = 1; p <= scaled.Rows(); ++p) {
       if (p > kValuesShown) {
         line += " ... (" + std::to_string(scaled.Rows()) + " patterns)";
@@ -141,7 +143,8 @@ void PatternLimits::ApplyScaled(ProjectModel& model, Operator& op) const {
   model.sePatterns = Scaled();
   model.patternCount = model.sePatterns.Rows();
   PatternTable::WriteApplyDis(model.projectFolder, model.sePatterns, op);
-  op.AppendStatus("Patterns scaled to the safety limits, written to ApplyDis.txt as the patterns "
-                  "applied:");
+  op.AppendStatus(
+      "Patterns scaled to the safety limits, written to ApplyDis.txt as the patterns "
+      "applied:");
   for (const std::string& line : ScaledLines()) op.AppendStatus(line);
 }

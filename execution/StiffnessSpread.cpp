@@ -39,10 +39,11 @@ std::vector<std::string> StiffnessSpread::Warnings() const {
     const bool smallestFirst = extremes.smallest.pattern < extremes.largest.pattern;
     const Extreme& first = smallestFirst ? extremes.smallest : extremes.largest;
     const Extreme& second = smallestFirst ? extremes.largest : extremes.smallest;
-    warnings.push_back("the stiffness of DOF " + std::to_string(i + 1) +
-                       " changes with the pattern: " + NumberFormat::General(first.stiffness) + " at " +
-                       NumberFormat::General(first.patternValue) + ", " + NumberFormat::General(second.stiffness) + " at " +
-                       NumberFormat::General(second.patternValue) + "; the specimen may have yielded");
+    warnings.push_back(
+        "the stiffness of DOF " + std::to_string(i + 1) +
+        " changes with the pattern: " + NumberFormat::General(first.stiffness) + " at " +
+        NumberFormat::General(first.patternValue) + ", " + NumberFormat::General(second.stiffness) +
+        " at " + NumberFormat::General(second.patternValue) + "; the specimen may have yielded");
   }
   return warnings;
 }

@@ -409,18 +409,18 @@ TEST(LimitsRun, PatternsBeyondALimitAreOfferedScaledBeforeTheFirstTarget) {
       EXPECT_EQ(rig.model.sePatterns, PatternTable::DefaultPatterns(2));
       EXPECT_FALSE(fs::exists(rig.folder / "SendData.txt"));
       EXPECT_FALSE(fs::exists(rig.folder / "ApplyDis.txt"));
-      EXPECT_TRUE(rig.HasStatus(
-          "The evaluation was not started: its patterns exceed the safety limits"));
+      EXPECT_TRUE(
+          rig.HasStatus("The evaluation was not started: its patterns exceed the safety limits"));
       continue;
     }
     ASSERT_TRUE(rig.StartUntil(&TestEngine::evaluationCompleted));
     EXPECT_EQ(rig.op.questions, std::vector<std::string>{question});
     EXPECT_TRUE(exchanges.holds.empty());
     // Pattern p moves DOF 1 by 50 p / 6, then DOF 2 by 5 p; Sub-2 sees DOF 2 alone.
-    const char* dof1[] = {"8.333333", "16.666667", "25.000000", "33.333333", "41.666667",
-                          "50.000000"};
-    const char* dof2[] = {"5.000000", "10.000000", "15.000000", "20.000000", "25.000000",
-                          "30.000000"};
+    const char* dof1[] = {"8.333333",  "16.666667", "25.000000",
+                          "33.333333", "41.666667", "50.000000"};
+    const char* dof2[] = {"5.000000",  "10.000000", "15.000000",
+                          "20.000000", "25.000000", "30.000000"};
     std::vector<std::vector<std::string>> expected = {{"Sub", "Step", "Senddata"}};
     std::string applied;
     for (int p = 0; p < 6; ++p) {

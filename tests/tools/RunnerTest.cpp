@@ -258,7 +258,7 @@ TEST(RunnerTest, PatternsBeyondALimitAreRefusedUnlessScaled) {
   ASSERT_EQ(runner.Finish(), 0) << runner.Out() << runner.Err();
   EXPECT_EQ(SubsimStatus(*subsim), 0);
   // 50 / 600 of 100 ... 600.
-  const std::string scaled[] = {"8.333333", "16.666667", "25.000000",
+  const std::string scaled[] = {"8.333333",  "16.666667", "25.000000",
                                 "33.333333", "41.666667", "50.000000"};
   std::string rows = "Sub\tStep\tSenddata\n", applied;
   for (const std::string& value : scaled) {

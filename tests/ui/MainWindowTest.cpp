@@ -369,8 +369,9 @@ TEST(MainWindow, AnEvaluationAsksAboutPatternsBeyondALimitAndWarnsOfAYieldingSto
       "Warning: the stiffness of DOF 1 changes with the pattern: 350000 at 50, 87500 at 300; "
       "the specimen may have yielded";
   WindowRig::RunUntil([] { return false; }, StatusBox::kRepaintMs + 50);
-  EXPECT_TRUE(Child<QPlainTextEdit>(window, "statusBox")->toPlainText().contains(
-      QString::fromStdString(warning)));
+  EXPECT_TRUE(Child<QPlainTextEdit>(window, "statusBox")
+                  ->toPlainText()
+                  .contains(QString::fromStdString(warning)));
   CModelDlg& page = window.ModelPage();
   EXPECT_EQ(Text(page, "stiffnessState"), "Varies");
   EXPECT_EQ(Text(page, "frequencyState"), "Available");

@@ -1,5 +1,6 @@
 #include "PatternLimits.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "LimitChecks.h"
@@ -22,11 +23,19 @@ constexpr int kFitAttempts = 8;
 
 PatternLimits::PatternLimits(const Matrix& patterns, const SafetyLimits& limits,
                              const HybridScheme& scheme, int subCount)
-    : patterns_(patterns),
-      limits_(limits),
-      scheme_(scheme),
-      subCount_(subCount),
-      excesses_(Find(patterns, limits, scheme, subCount)) {}
+    : excesses_(Find(patterns, limits, scheme, subCount)), scaled_(patterns) {
+  std::vector<double> factors(static_cast<size_t>(patterns.Cols() + 1), 1.0);
+  std::vector<Excess> beyond = excesses_;
+  for (int attempt = 0; attempt < kFitAttempts && !beyond.empty(); ++attempt) {
+    for (const Excess& excess : beyond) {
+      double& factor = factors[static_cast<size_t>(excess.dof)];
+      factor = std::min(factor * excess.factor, std::nextafter(factor, 0.0));
+      for (int p = 1; p <= patterns.Rows(); ++p)
+        scaled_(p, excess.dof) = patterns(p, excess.dof) * factor;
+    }
+    beyond = Find(scaled_, limits, scheme, subCount);
+  }
+}
 
 std::vector<PatternLimits::Excess> PatternLimits::Find(const Matrix& patterns,
                                                        const SafetyLimits& limits,
@@ -105,24 +114,8 @@ std::string PatternLimits::Description() const {
   return text;
 }
 
-Matrix PatternLimits::Scaled() const {
-  Matrix scaled = patterns_;
-  std::vector<double> factors(static_cast<size_t>(patterns_.Cols() + 1), 1.0);
-  std::vector<Excess> beyond = excesses_;
-  for (int attempt = 0; attempt < kFitAttempts && !beyond.empty(); ++attempt) {
-    for (const Excess& excess : beyond) {
-      double& factor = factors[static_cast<size_t>(excess.dof)];
-      factor = attempt == 0 ? excess.factor : std::nextafter(factor, 0.0);
-      for (int p = 1; p <= scaled.Rows(); ++p)
-        scaled(p, excess.dof) = patterns_(p, excess.dof) * factor;
-    }
-    beyond = Find(scaled, limits_, scheme_, subCount_);
-  }
-  return scaled;
-}
-
 std::vector<std::string> PatternLimits::ScaledLines() const {
-  const Matrix scaled = Scaled();
+  const Matrix& scaled = scaled_;
   std::vector<std::string> lines;
   for (const Excess& excess : excesses_) {
     std::string line =
@@ -140,7 +133,7 @@ std::vector<std::string> PatternLimits::ScaledLines() const {
 }
 
 void PatternLimits::ApplyScaled(ProjectModel& model, Operator& op) const {
-  model.sePatterns = Scaled();
+  model.sePatterns = scaled_;
   model.patternCount = model.sePatterns.Rows();
   PatternTable::WriteApplyDis(model.projectFolder, model.sePatterns, op);
   op.AppendStatus(

@@ -38,24 +38,20 @@ class PatternLimits {
                 int subCount);
 
   bool Within() const { return excesses_.empty(); }
-  const std::vector<Excess>& Excesses() const { return excesses_; }
   // A heading line, then one line per DOF beyond a limit: the DOF, its largest pattern value and
   // the limit.
   std::string Description() const;
-  // The patterns with each DOF beyond a limit multiplied by its factor, checked to fit.
-  Matrix Scaled() const;
-  // What Scaled() gives, one line per scaled DOF: its factor and its scaled values.
+  // The scaled patterns, one line per scaled DOF: its factor and its scaled values.
   std::vector<std::string> ScaledLines() const;
-  // Scaled() becomes the model's patterns, recorded in "ApplyDis.txt" and on the status box.
+  // The scaled patterns become the model's patterns, recorded in "ApplyDis.txt" and on the
+  // status box.
   void ApplyScaled(ProjectModel& model, Operator& op) const;
 
  private:
   static std::vector<Excess> Find(const Matrix& patterns, const SafetyLimits& limits,
                                   const HybridScheme& scheme, int subCount);
 
-  Matrix patterns_;
-  const SafetyLimits& limits_;
-  const HybridScheme& scheme_;
-  int subCount_;
   std::vector<Excess> excesses_;
+  // Each DOF beyond a limit multiplied by its factor, checked to fit.
+  Matrix scaled_;
 };

@@ -50,7 +50,7 @@ class HybridRig::Console : public Operator {
  public:
   void AppendStatus(const std::string&) override {}
   void ShowMessage(const std::string& text, Icon) override { messages.push_back(text); }
-  bool Ask(const std::string&) override { return false; }
+  bool Ask(const std::string&, Answer) override { return false; }
   std::vector<std::string> messages;
 };
 

@@ -37,7 +37,7 @@ class Silent : public Operator {
  public:
   void AppendStatus(const std::string&) override {}
   void ShowMessage(const std::string&, Icon) override {}
-  bool Ask(const std::string&) override { return false; }
+  bool Ask(const std::string&, Answer) override { return false; }
 };
 
 RunSnapshot Step(int i) {

@@ -52,7 +52,7 @@ class BenchOperator : public QtOperator {
   void ShowMessage(const std::string& text, Icon) override {
     std::fprintf(stderr, "message: %s\n", text.c_str());
   }
-  bool Ask(const std::string&) override { return false; }
+  bool Ask(const std::string&, Answer) override { return false; }
 };
 
 // The example with 3000 steps, in a folder of its own.

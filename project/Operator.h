@@ -9,10 +9,13 @@ struct FileFailure;
 class Operator {
  public:
   enum class Icon { None, Warning, Information };
+  // The answer a question gives when the operator only confirms it (Return, or Space on the
+  // button with the focus): No wherever Yes discards or overwrites something.
+  enum class Answer { No, Yes };
   virtual ~Operator() = default;
   virtual void AppendStatus(const std::string& line) = 0;
   virtual void ShowMessage(const std::string& text, Icon icon = Icon::None) = 0;
-  virtual bool Ask(const std::string& question) = 0;
+  virtual bool Ask(const std::string& question, Answer preset) = 0;
 };
 
 // The report of a failed file operation: names the file and the system's reason.

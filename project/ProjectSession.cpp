@@ -85,5 +85,7 @@ bool OpenProject(ProjectModel& model, const std::string& chosenPath, const Varia
 }
 
 void AskSave(const ProjectModel& model, const Variant& variant, Operator& op) {
-  if (op.Ask("Save current project ?")) WriteProjectFile(model, variant, op);
+  // A plain Return saves: "NO" would lose the edits made since the last save, "Yes" writes them.
+  if (op.Ask("Save current project ?", Operator::Answer::Yes))
+    WriteProjectFile(model, variant, op);
 }

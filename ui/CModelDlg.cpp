@@ -142,9 +142,8 @@ QFrame* CModelDlg::DofFrame(const char* note) {
   dofField_ = new QLineEdit;
   dofField_->setObjectName("dofField");
   dofField_->setMaximumWidth(90);
-  connect(dofField_, &QLineEdit::textChanged, this, [this] {
-    if (!writing_) OnEnChangeControlDofs();
-  });
+  // Typing only edits the text: a count of 1 on the way to 12 would already clear the model.
+  connect(dofField_, &QLineEdit::editingFinished, this, [this] { CommitControlDofs(); });
   grid->addWidget(dofField_, 1, 0);
   if (note) grid->addWidget(Note(note), 2, 0, 1, kFullWidth);
   return Finish(frame, grid);
@@ -220,17 +219,13 @@ QFrame* CModelDlg::LoadsFrame(const char* note) {
   return Finish(frame, grid);
 }
 
-void CModelDlg::ReadFields() {
-  FieldExchange exchange(op_);
-  exchange.Integer(dofField_, count_);
-  if (gmFileField_) groundMotionFile_ = gmFileField_->text().toStdString();
-}
-
 void CModelDlg::WriteFields() {
   FieldWriteGuard guard(writing_);
-  dofField_->setText(DialogFields::Integer(count_));
+  ShowCount();
   if (gmFileField_) gmFileField_->setText(QString::fromStdString(groundMotionFile_));
 }
+
+void CModelDlg::ShowCount() { dofField_->setText(DialogFields::Integer(count_)); }
 
 void CModelDlg::SetLoadPlot(bool load, bool plot) {
   Enable(gmLoad_, load);
@@ -297,26 +292,30 @@ void CModelDlg::EvaluationCompleted() {
   ShowEvaluationWarnings(model_.evaluationWarnings);
 }
 
-void CModelDlg::OnEnChangeControlDofs() {
+void CModelDlg::CommitControlDofs() {
+  if (dofField_->text() == DialogFields::Integer(count_)) return;
   // Resizing the per-DOF data under a running test would pull it from under the exchanges.
   if (runActive_ && runActive_()) {
     op_.ShowMessage("Stop the run before changing the number of control DOFs.",
                     Operator::Icon::Warning);
-    WriteFields();
+    ShowCount();
     return;
   }
-  // A refused text keeps the count held before; the count the page showed, typed again, changes
-  // nothing.
+  // A refused text keeps the count held before; the count held, written otherwise ("03"),
+  // changes nothing.
   const int held = count_;
-  ReadFields();
-  if (count_ == held) return;
+  FieldExchange(op_).Integer(dofField_, count_);
+  if (count_ == held) {
+    ShowCount();
+    return;
+  }
   if (count_ > kMaxDofCount) {
     // Its n x n matrices would not fit in memory.
     op_.ShowMessage("The number of control DOFs is limited to " + std::to_string(kMaxDofCount) +
                         ".",
                     Operator::Icon::Warning);
     count_ = held;
-    WriteFields();
+    ShowCount();
     return;
   }
   const char* cleared = variant_.boundary
@@ -324,9 +323,10 @@ void CModelDlg::OnEnChangeControlDofs() {
                             : "the masses, damping, stiffness, loads, their assignments";
   if (model_.HoldsPerDofData() &&
       !op_.Ask(std::string("Changing the number of control DOFs clears ") + cleared +
-               " and the limits of each DOF. Change it?")) {
+                   " and the limits of each DOF. Change it?",
+               Operator::Answer::No)) {
     count_ = held;
-    WriteFields();
+    ShowCount();
     return;
   }
   model_.ChangeDofCount(count_);
@@ -392,7 +392,7 @@ void CModelDlg::OnBnClickedGmOpen() {
 }
 
 void CModelDlg::OnBnClickedGmLoad() {
-  ReadFields();
+  groundMotionFile_ = gmFileField_->text().toStdString();
   const std::optional<Vector> record =
       ReadGroundMotionRecord(groundMotionFile_, model_.projectFolder, op_);
   if (!record) return;

@@ -39,7 +39,9 @@ class CModelDlg : public QWidget {
   // Called after the limits may have changed (the Limits dialog closed, the DOF count changed).
   void SetLimitsChanged(std::function<void()> changed) { limitsChanged_ = std::move(changed); }
 
-  void OnEnChangeControlDofs();
+  // ControlDOFs after Return or the loss of focus: the typed count, once it is an integer and
+  // the operator agrees to clear the model's data, is set on the project.
+  void CommitControlDofs();
   void OnBnClickedMass();
   void OnBnClickedDamping();
   void OnBnClickedStiffness();
@@ -73,8 +75,9 @@ class CModelDlg : public QWidget {
   // State fields and buttons after the count changed: what the cleared model still holds.
   void ShowStatesLeft();
   void ShowLimitsState();
-  void ReadFields();
   void WriteFields();
+  // Writes the count held over what is typed in ControlDOFs.
+  void ShowCount();
   void SetLoadPlot(bool load, bool plot);
 
   ProjectModel& model_;

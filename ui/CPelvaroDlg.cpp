@@ -385,7 +385,7 @@ void CPelvaroDlg::closeEvent(QCloseEvent* event) {
   // A running test is not left to run on behind the prompts: the rigs are told to stop before
   // the program ends, or the window stays.
   if (engine_.RunActive()) {
-    if (!op_.Ask("A test is running. Stop it and exit?")) {
+    if (!op_.Ask("A test is running. Stop it and exit?", Operator::Answer::No)) {
       event->ignore();
       return;
     }

@@ -6,7 +6,8 @@
 
 #include "DialogButtons.h"
 
-CSaveornotDlg::CSaveornotDlg(const QString& question, QWidget* parent) : QDialog(parent) {
+CSaveornotDlg::CSaveornotDlg(const QString& question, Operator::Answer preset, QWidget* parent)
+    : QDialog(parent) {
   setObjectName("saveornotDialog");
   // The prompt has no title; an empty one would show the program's name instead.
   setWindowTitle(QStringLiteral(" "));
@@ -14,8 +15,9 @@ CSaveornotDlg::CSaveornotDlg(const QString& question, QWidget* parent) : QDialog
   auto* text = new QLabel(question);
   text->setObjectName("questionLabel");
   text->setTextFormat(Qt::PlainText);
-  QPushButton* yes = DialogButtons::Make("Yes", "yesButton", true);
-  QPushButton* no = DialogButtons::Make("NO", "noButton");
+  const bool yesPreset = preset == Operator::Answer::Yes;
+  QPushButton* yes = DialogButtons::Make("Yes", "yesButton", yesPreset);
+  QPushButton* no = DialogButtons::Make("NO", "noButton", !yesPreset);
   connect(yes, &QPushButton::clicked, this, &QDialog::accept);
   connect(no, &QPushButton::clicked, this, &QDialog::reject);
   auto* layout = new QVBoxLayout(this);

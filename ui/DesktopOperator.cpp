@@ -2,7 +2,7 @@
 
 #include "CSaveornotDlg.h"
 
-bool DesktopOperator::Ask(const std::string& question) {
-  CSaveornotDlg prompt(QString::fromStdString(question), Parent());
+bool DesktopOperator::Ask(const std::string& question, Answer preset) {
+  CSaveornotDlg prompt(QString::fromStdString(question), preset, Parent());
   return prompt.exec() == QDialog::Accepted;
 }

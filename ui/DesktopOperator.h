@@ -8,5 +8,5 @@ class DesktopOperator : public QtOperator {
  public:
   using QtOperator::QtOperator;
 
-  bool Ask(const std::string& question) override;
+  bool Ask(const std::string& question, Answer preset) override;
 };

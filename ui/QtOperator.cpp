@@ -18,8 +18,10 @@ void QtOperator::ShowMessage(const std::string& text, Icon icon) {
   box.exec();
 }
 
-bool QtOperator::Ask(const std::string& question) {
+bool QtOperator::Ask(const std::string& question, Answer preset) {
   QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(),
                   QString::fromStdString(question), QMessageBox::Yes | QMessageBox::No, parent_);
+  // The default button also takes the focus, so Space answers the same as Return.
+  box.setDefaultButton(preset == Answer::Yes ? QMessageBox::Yes : QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
 }

@@ -20,7 +20,7 @@ class QtOperator : public Operator {
 
   void AppendStatus(const std::string& line) override;
   void ShowMessage(const std::string& text, Icon icon = Icon::None) override;
-  bool Ask(const std::string& question) override;
+  bool Ask(const std::string& question, Answer preset) override;
 
  protected:
   QWidget* Parent() const { return parent_; }

@@ -16,7 +16,7 @@ class StderrOperator : public Operator {
   void ShowMessage(const std::string& text, Icon icon) override {
     std::fprintf(stderr, "[%s] %s\n", icon == Icon::Warning ? "warning" : "plain", text.c_str());
   }
-  bool Ask(const std::string&) override { return false; }
+  bool Ask(const std::string&, Answer) override { return false; }
 };
 
 void OpenAndEndOnError(const std::string& folder, const std::string& content) {

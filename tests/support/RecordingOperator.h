@@ -19,8 +19,9 @@ class RecordingOperator : public Operator {
   void ShowMessage(const std::string& text, Icon icon = Icon::None) override {
     messages.push_back({text, icon});
   }
-  bool Ask(const std::string& question) override {
+  bool Ask(const std::string& question, Answer preset) override {
     questions.push_back(question);
+    presets.push_back(preset);
     return answer;
   }
 
@@ -28,4 +29,6 @@ class RecordingOperator : public Operator {
   std::vector<std::string> statusLines;
   std::vector<Message> messages;
   std::vector<std::string> questions;
+  // The answer each question offered as its default, in the order asked.
+  std::vector<Answer> presets;
 };

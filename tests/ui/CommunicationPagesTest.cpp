@@ -276,7 +276,7 @@ TEST(SubPage, ARowWithoutASubstructureOpensNothingAndManyRowsScroll) {
 
 TEST(SubPage, TheCountTheDofsAndTheProjectCannotChangeWhileARunIsActive) {
   WindowRig rig;
-  SetText(rig.window->ModelPage(), "dofField", "1");
+  Enter(rig.window->ModelPage(), "dofField", "1");
   ASSERT_TRUE(rig.engine->StartServer(0));
   const CSubDlg& page = rig.window->SubPage();
   SetText(page, "subCountField", "2");
@@ -307,7 +307,7 @@ TEST(SubPage, TheCountTheDofsAndTheProjectCannotChangeWhileARunIsActive) {
 
   // Neither the DOF count nor the project can change under the running exchanges.
   rig.op.messages.clear();
-  QTest::keyClick(Child<QLineEdit>(rig.window->ModelPage(), "dofField"), '3');
+  Enter(rig.window->ModelPage(), "dofField", "3");
   EXPECT_EQ(rig.model.dofCount, 1);
   EXPECT_EQ(Text(rig.window->ModelPage(), "dofField"), "1");
   for (const char* action : {"actionOpen", "actionCreate", "actionSaveAs"})

@@ -8,7 +8,9 @@
 #include <QTimer>
 #include <cmath>
 
+#include "ModalDriver.h"
 #include "tests/support/RecordingOperator.h"
+#include "ui/DesktopOperator.h"
 #include "ui/DialogFields.h"
 #include "ui/FieldColumn.h"
 #include "ui/FieldExchange.h"
@@ -212,13 +214,33 @@ TEST(QtOperator, ShowsBoxesAsksAndForwardsStatusLines) {
   EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
 
   AnswerNextBox(QMessageBox::Yes, seen);
-  EXPECT_TRUE(op.Ask("Save the project?"));
+  EXPECT_TRUE(op.Ask("Save the project?", Operator::Answer::No));
   EXPECT_EQ(seen.text, "Save the project?");
   AnswerNextBox(QMessageBox::No, seen);
-  EXPECT_FALSE(op.Ask("Save the project?"));
+  EXPECT_FALSE(op.Ask("Save the project?", Operator::Answer::Yes));
 
   QtOperator silent;
   silent.AppendStatus("nobody listens");
+}
+
+// A question confirmed with Return, or with Space on the button that has the focus, gives the
+// answer its asker preset: "NO" where "Yes" would discard or overwrite something. Both kinds of
+// box: the plain question and the programs' own "Yes"/"NO" prompt.
+TEST(Questions, ReturnAndSpaceGiveThePresetAnswer) {
+  QtOperator plain;
+  DesktopOperator desktop;
+  for (Operator* op : std::initializer_list<Operator*>{&plain, &desktop}) {
+    for (Operator::Answer preset : {Operator::Answer::No, Operator::Answer::Yes}) {
+      for (BoxReplies::Reply key : {BoxReplies::Reply::Return, BoxReplies::Reply::Space}) {
+        SCOPED_TRACE(std::string(op == &plain ? "plain" : "desktop") + ", preset " +
+                     (preset == Operator::Answer::Yes ? "Yes" : "No") + ", " +
+                     (key == BoxReplies::Reply::Return ? "Return" : "Space"));
+        BoxReplies replies(key);
+        EXPECT_EQ(op->Ask("Delete it?", preset), preset == Operator::Answer::Yes);
+        EXPECT_EQ(replies.texts, QStringList{"Delete it?"});
+      }
+    }
+  }
 }
 
 }  // namespace

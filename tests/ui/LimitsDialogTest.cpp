@@ -166,7 +166,7 @@ TEST(LimitsDialog, ModelPageOpensItAndTheMainWindowShowsTheLimits) {
     // A new DOF count drops the per-DOF limits, once the operator agrees, and the sign goes with
     // them.
     rig.op.answer = true;
-    SetText(page, "dofField", "3");
+    Enter(page, "dofField", "3");
     ASSERT_EQ(rig.op.questions.size(), 1u);
     EXPECT_NE(rig.op.questions[0].find("the limits of each DOF"), std::string::npos);
     EXPECT_TRUE(sign->isHidden());

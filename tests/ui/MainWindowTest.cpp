@@ -232,6 +232,8 @@ TEST(MainWindow, ClosingDuringARunAsksToStopItFirst) {
     rig.op.answer = answer;
 
     rig.window->OnFileExit();
+    // A stray Return does not stop the test.
+    EXPECT_EQ(rig.op.presets.at(0), Operator::Answer::No);
     if (!answer) {
       EXPECT_EQ(rig.op.questions, std::vector<std::string>{"A test is running. Stop it and exit?"});
       EXPECT_TRUE(rig.window->isVisible());

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -43,6 +47,52 @@ inline QString Text(const QWidget& parent, const char* edit) {
 inline void SetText(const QWidget& parent, const char* edit, const QString& text) {
   Child<QLineEdit>(parent, edit)->setText(text);
 }
+
+// Types text over the field's content and presses Return, as the operator enters a value.
+inline void Enter(const QWidget& parent, const char* edit, const QString& text) {
+  auto* field = Child<QLineEdit>(parent, edit);
+  field->selectAll();
+  QTest::keyClicks(field, text);
+  QTest::keyClick(field, Qt::Key_Return);
+}
+
+// While it lives, answers every box that opens (message boxes, questions) the way an operator
+// does who presses Return or Space into it, or who clicks "Yes" where there is one and presses
+// Return elsewhere; keeps the text of each box it answered, in order.
+class BoxReplies {
+ public:
+  enum class Reply { Return, Space, Yes };
+
+  explicit BoxReplies(Reply reply) : reply_(reply) {
+    timer_.callOnTimeout([this] { AnswerOpenBox(); });
+    timer_.start(5);
+  }
+
+  QStringList texts;
+
+ private:
+  void AnswerOpenBox() {
+    QWidget* box = QApplication::activeModalWidget();
+    if (!box || box == answered_) return;
+    answered_ = box;
+    auto* message = qobject_cast<QMessageBox*>(box);
+    auto* label = box->findChild<QLabel*>("questionLabel");
+    texts << (message ? message->text() : label ? label->text() : QString());
+    QAbstractButton* yes =
+        message ? message->button(QMessageBox::Yes) : box->findChild<QPushButton*>("yesButton");
+    if (reply_ == Reply::Yes && yes) {
+      yes->click();
+      return;
+    }
+    // The key goes where the operator's key would go: to the box's focus widget.
+    QWidget* focus = box->focusWidget() ? box->focusWidget() : box;
+    QTest::keyClick(focus, reply_ == Reply::Space ? Qt::Key_Space : Qt::Key_Return);
+  }
+
+  Reply reply_;
+  QTimer timer_;
+  QPointer<QWidget> answered_;
+};
 
 inline QStringList Rows(const QWidget& parent, const char* list) {
   QStringList rows;

@@ -15,10 +15,13 @@
 #include "ui/CDampingDlg.h"
 #include "ui/CMassDlg.h"
 #include "ui/CModelDlg.h"
+#include "ui/DesktopOperator.h"
 
 namespace {
 
-// The page on its own, as the main window makes it, working in a temporary project folder.
+// The page on its own, as the main window makes it, working in a temporary project folder; its
+// boxes recorded, or shown as the programs show them.
+template <class PageOperator = RecordingOperator>
 struct PageRig {
   explicit PageRig(const Variant& variant = Variant::Pelvaro())
       : page(model, variant, op, chooser) {
@@ -31,13 +34,14 @@ struct PageRig {
 
   TempFolder folder;
   ProjectModel model;
-  RecordingOperator op;
+  PageOperator op;
   ScriptedFileChooser chooser;
   CModelDlg page;
 };
 
 // Three DOFs with masses, Rayleigh ratios, an integration and an assigned load, as opened.
-void DefineThreeDofs(PageRig& rig) {
+template <class PageOperator>
+void DefineThreeDofs(PageRig<PageOperator>& rig) {
   rig.model.SetDofCount(3);
   rig.model.mass = Vector(std::vector<double>{5.0, 6.0, 7.0});
   rig.model.AddExloadsType({"Wind", "Constants", Vector(std::vector<double>{2.0})});
@@ -48,90 +52,141 @@ void DefineThreeDofs(PageRig& rig) {
   ASSERT_EQ(Text(rig.page, "dofField"), "3");
 }
 
-// A stray key in the field: the count it held, typed again, leaves the model as it was.
-TEST(ControlDofs, TheCountItHeldTypedAgainChangesNothing) {
-  PageRig rig;
-  DefineThreeDofs(rig);
-  auto* field = Child<QLineEdit>(rig.page, "dofField");
-  field->setFocus();
-  field->end(false);
-  QTest::keyClick(field, Qt::Key_Backspace);
-  QTest::keyClick(field, '3');
-  field->selectAll();
-  QTest::keyClick(field, '3');
-  ASSERT_EQ(rig.op.messages.size(), 1u);
-  EXPECT_EQ(rig.op.messages[0].text, "Please enter an integer.");
-  EXPECT_TRUE(rig.op.questions.empty());
-  EXPECT_EQ(rig.model.dofCount, 3);
-  EXPECT_EQ(rig.model.mass, Vector(std::vector<double>{5.0, 6.0, 7.0}));
-  EXPECT_EQ(rig.model.exloadsTypeCount, 1);
-  EXPECT_EQ(rig.model.exloadsAssignment, (std::vector<std::string>{"Wind", "", "Wind"}));
-  EXPECT_EQ(rig.State("massState"), "Defined");
+// The three DOFs of DefineThreeDofs are all there, or the model holds `count` DOFs and no data.
+template <class PageOperator>
+void ExpectModel(const PageRig<PageOperator>& rig, int count) {
+  EXPECT_EQ(rig.model.dofCount, count);
+  if (count == 3) {
+    EXPECT_EQ(rig.model.mass, Vector(std::vector<double>{5.0, 6.0, 7.0}));
+    EXPECT_EQ(rig.model.exloadsTypeCount, 1);
+    EXPECT_EQ(rig.model.exloadsAssignment, (std::vector<std::string>{"Wind", "", "Wind"}));
+    EXPECT_EQ(rig.State("massState"), "Defined");
+    EXPECT_EQ(rig.State("assignState"), "Defined");
+    return;
+  }
+  EXPECT_EQ(rig.model.mass, Vector(count, 0.0));
+  EXPECT_EQ(rig.model.exloadsTypeCount, 0);
+  EXPECT_EQ(rig.model.exloadsAssignment, std::vector<std::string>(count));
+  EXPECT_EQ(rig.model.massDefined, 0);
+  EXPECT_EQ(rig.model.exloadsAssigned, 0);
+  EXPECT_EQ(rig.State("massState"), "Undefined");
+  EXPECT_EQ(rig.State("assignState"), "Undefined");
+  // The ratios and the integration do not depend on the count.
+  EXPECT_EQ(rig.State("dampingState"), "Defined");
+  EXPECT_EQ(rig.State("integrationState"), "Defined");
+  EXPECT_EQ(rig.State("stiffnessState"), "Unavailable");
 }
 
-// A new count on a model that holds data asks first; "NO" keeps everything, "Yes" clears the
-// per-DOF data and the state fields show what is left. Once cleared, further keys ask no more.
-TEST(ControlDofs, ANewCountAsksBeforeClearingAndTheStatesShowWhatIsLeft) {
-  for (bool answer : {false, true}) {
-    SCOPED_TRACE(answer ? "Yes" : "NO");
+const char* const kClearQuestion =
+    "Changing the number of control DOFs clears the masses, damping, stiffness, loads, their "
+    "assignments and the limits of each DOF. Change it?";
+
+// How the operator ends an edit of ControlDOFs.
+enum class Ending { Return, FocusOut };
+
+// The page in a window of its own that has the keyboard, with the focus in ControlDOFs; the
+// typed text replaces the count shown (an empty text erases it).
+template <class PageOperator>
+QLineEdit* TypeIntoControlDofs(PageRig<PageOperator>& rig, const QString& typed) {
+  rig.page.show();
+  rig.page.activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&rig.page));
+  auto* field = Child<QLineEdit>(rig.page, "dofField");
+  field->setFocus();
+  field->selectAll();
+  if (typed.isEmpty())
+    QTest::keyClick(field, Qt::Key_Backspace);
+  else
+    QTest::keyClicks(field, typed);
+  return field;
+}
+
+void EndEdit(CModelDlg& page, QLineEdit* field, Ending ending) {
+  if (ending == Ending::Return)
+    QTest::keyClick(field, Qt::Key_Return);
+  else
+    Child<QLineEdit>(page, "gmFileField")->setFocus();
+}
+
+// Typing edits the text only; Return or the loss of the focus commits it. A count other than
+// the one held asks before clearing the model's data; text that is no integer, an empty field
+// included, is refused and the count held is shown again; the count held, typed again, changes
+// nothing.
+TEST(ControlDofs, CommitsOnReturnOrFocusLossNotPerKeystroke) {
+  struct Case {
+    const char* typed;
+    Ending ending;
+    bool answer;
+    int count;
+    const char* shown;
+    const char* message;  // nullptr: none
+    size_t questions;
+  };
+  const Case cases[] = {
+      {"12", Ending::Return, true, 12, "12", nullptr, 1},
+      {"12", Ending::FocusOut, true, 12, "12", nullptr, 1},
+      {"12", Ending::Return, false, 3, "3", nullptr, 1},
+      {"", Ending::FocusOut, true, 3, "3", "Please enter an integer.", 0},
+      {"", Ending::Return, true, 3, "3", "Please enter an integer.", 0},
+      {"abc", Ending::Return, true, 3, "3", "Please enter an integer.", 0},
+      {"3", Ending::Return, true, 3, "3", nullptr, 0},
+      {"03", Ending::FocusOut, true, 3, "3", nullptr, 0},
+      {"20000", Ending::Return, true, 3, "3", "The number of control DOFs is limited to 1024.", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("typed \"") + c.typed + "\", " +
+                 (c.ending == Ending::Return ? "Return" : "focus out") +
+                 (c.answer ? ", Yes" : ", NO"));
     PageRig rig;
     DefineThreeDofs(rig);
-    rig.op.answer = answer;
-    auto* field = Child<QLineEdit>(rig.page, "dofField");
-    field->selectAll();
-    QTest::keyClick(field, '1');
-    ASSERT_EQ(rig.op.questions.size(), 1u);
-    if (!answer) {
-      EXPECT_EQ(Text(rig.page, "dofField"), "3");
-      EXPECT_EQ(rig.model.dofCount, 3);
-      EXPECT_EQ(rig.model.mass, Vector(std::vector<double>{5.0, 6.0, 7.0}));
-      EXPECT_EQ(rig.model.exloadsTypeCount, 1);
-      EXPECT_EQ(rig.State("massState"), "Defined");
-      EXPECT_EQ(rig.State("assignState"), "Defined");
-      continue;
+    rig.op.answer = c.answer;
+    QLineEdit* field = TypeIntoControlDofs(rig, c.typed);
+    EXPECT_TRUE(rig.op.messages.empty());
+    EXPECT_TRUE(rig.op.questions.empty());
+    ExpectModel(rig, 3);
+
+    EndEdit(rig.page, field, c.ending);
+    EXPECT_EQ(field->text(), c.shown);
+    ASSERT_EQ(rig.op.messages.size(), c.message ? 1u : 0u);
+    if (c.message) EXPECT_EQ(rig.op.messages[0].text, c.message);
+    ASSERT_EQ(rig.op.questions.size(), c.questions);
+    if (c.questions) {
+      EXPECT_EQ(rig.op.questions[0], kClearQuestion);
+      EXPECT_EQ(rig.op.presets[0], Operator::Answer::No);
     }
-    QTest::keyClick(field, '2');
-    EXPECT_EQ(rig.op.questions.size(), 1u);
-    EXPECT_EQ(rig.model.dofCount, 12);
-    EXPECT_EQ(rig.model.mass, Vector(12, 0.0));
-    EXPECT_EQ(rig.model.exloadsTypeCount, 0);
-    EXPECT_EQ(rig.model.exloadsAssignment, std::vector<std::string>(12));
-    EXPECT_EQ(rig.model.massDefined, 0);
-    EXPECT_EQ(rig.model.exloadsAssigned, 0);
-    EXPECT_EQ(rig.State("massState"), "Undefined");
-    EXPECT_EQ(rig.State("assignState"), "Undefined");
-    // The ratios and the integration do not depend on the count.
-    EXPECT_EQ(rig.State("dampingState"), "Defined");
-    EXPECT_EQ(rig.State("integrationState"), "Defined");
-    EXPECT_EQ(rig.State("stiffnessState"), "Unavailable");
+    ExpectModel(rig, c.count);
   }
 }
 
-TEST(ControlDofs, TextThatIsNoIntegerIsRefusedAndTheModelKept) {
-  PageRig rig;
-  auto* field = Child<QLineEdit>(rig.page, "dofField");
-  QTest::keyClicks(field, "4");
-  rig.model.mass.Fill(3.0);
-  rig.op.messages.clear();
-  QTest::keyClick(field, 'x');
-  ASSERT_EQ(rig.op.messages.size(), 1u);
-  EXPECT_EQ(rig.op.messages[0].text, "Please enter an integer.");
-  EXPECT_EQ(rig.model.dofCount, 4);
-  EXPECT_EQ(rig.model.mass, Vector(4, 3.0));
-}
-
-TEST(ControlDofs, ACountBeyondTheLimitIsRefusedAndTheModelKept) {
-  PageRig rig;
-  auto* field = Child<QLineEdit>(rig.page, "dofField");
-  QTest::keyClicks(field, "4");
-  rig.model.mass.Fill(3.0);
-  rig.op.messages.clear();
-  field->setText("20000");
-  ASSERT_EQ(rig.op.messages.size(), 1u);
-  EXPECT_EQ(rig.op.messages[0].text, "The number of control DOFs is limited to 1024.");
-  EXPECT_EQ(Text(rig.page, "dofField"), "4");
-  EXPECT_EQ(rig.model.dofCount, 4);
-  EXPECT_EQ(rig.model.mass, Vector(4, 3.0));
+// With the programs' own boxes: each opens once, although it takes the focus from the field,
+// and Return or Space in the question answers "NO", so nothing is cleared.
+TEST(ControlDofs, EachBoxOpensOnceAndAKeyInTheQuestionClearsNothing) {
+  struct Case {
+    const char* typed;
+    Ending ending;
+    BoxReplies::Reply reply;
+    int count;
+    const char* box;
+  };
+  const Case cases[] = {
+      {"12", Ending::Return, BoxReplies::Reply::Return, 3, kClearQuestion},
+      {"12", Ending::FocusOut, BoxReplies::Reply::Space, 3, kClearQuestion},
+      {"12", Ending::Return, BoxReplies::Reply::Yes, 12, kClearQuestion},
+      {"", Ending::FocusOut, BoxReplies::Reply::Return, 3, "Please enter an integer."},
+      {"abc", Ending::Return, BoxReplies::Reply::Return, 3, "Please enter an integer."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("typed \"") + c.typed + "\", answered with " +
+                 std::to_string(static_cast<int>(c.reply)));
+    PageRig<DesktopOperator> rig;
+    DefineThreeDofs(rig);
+    QLineEdit* field = TypeIntoControlDofs(rig, c.typed);
+    BoxReplies replies(c.reply);
+    EndEdit(rig.page, field, c.ending);
+    EXPECT_EQ(replies.texts, QStringList{c.box});
+    EXPECT_EQ(field->text(), QString::number(c.count));
+    ExpectModel(rig, c.count);
+  }
 }
 
 // Flags and the state fields they give after a refresh; the evaluation's changes on top.

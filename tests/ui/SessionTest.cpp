@@ -326,6 +326,8 @@ TEST(SavePrompt, ExitAndTheCloseBoxAskAndWriteOnlyOnYes) {
         rig.window->OnFileExit();
       EXPECT_FALSE(rig.window->isVisible()) << "the answer cannot keep the window open";
       EXPECT_EQ(rig.op.questions, std::vector<std::string>{"Save current project ?"});
+      // Return saves: only "NO" loses the edits.
+      EXPECT_EQ(rig.op.presets, std::vector<Operator::Answer>{Operator::Answer::Yes});
       EXPECT_EQ(fs::exists(file) && fs::file_size(file) > 0, c.written);
       std::vector<std::string> shown;
       for (const auto& message : rig.op.messages) shown.push_back(message.text);
@@ -351,7 +353,7 @@ TEST(SavePrompt, IsAYesNoDialogWhereClosingMeansNo) {
       else
         prompt.reject();
     });
-    EXPECT_EQ(op.Ask("Save current project ?"), c.answer);
+    EXPECT_EQ(op.Ask("Save current project ?", Operator::Answer::Yes), c.answer);
     EXPECT_EQ(question, "Save current project ?");
     EXPECT_EQ(yes, "Yes");
     EXPECT_EQ(no, "NO");

@@ -118,7 +118,7 @@ constexpr int kSteps = 20;
 // Two storeys: masses, Rayleigh damping, a load per floor, a ground-motion record on both.
 void DefineFrame(WindowRig& rig, const fs::path& data) {
   CModelDlg& page = rig.window->ModelPage();
-  Type(page, "dofField", "2");
+  Enter(page, "dofField", "2");
 
   WhenModal<CMassDlg>([](CMassDlg& dialog) {
     Type(dialog, "mass1", "1200");
@@ -181,7 +181,7 @@ void DefineFrame(WindowRig& rig, const fs::path& data) {
 // One boundary DOF pushed by a constant force.
 void DefineBoundary(WindowRig& rig, const fs::path&) {
   CModelDlg& page = rig.window->ModelPage();
-  Type(page, "dofField", "1");
+  Enter(page, "dofField", "1");
   WhenModal<CExloadsManagerDlg>([](CExloadsManagerDlg& manager) {
     CreateLoad(manager, "ET-1", "Constants", {{"fEdit", "10"}});
     Click(manager, "okButton");
@@ -499,24 +499,6 @@ TEST_P(WholeTest, FromANewProjectToTheResultFilesAndTheRunnerRepeatsThem) {
   }
 }
 
-// The program's own message boxes, answered with OK by the operator as they come up.
-class BoxAnswerer {
- public:
-  BoxAnswerer() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        texts.push_back(box->text().toStdString());
-        box->button(QMessageBox::Ok)->click();
-      }
-    });
-    timer_.start(5);
-  }
-  std::vector<std::string> texts;
-
- private:
-  QTimer timer_;
-};
-
 // No box opens inside a running exchange. A test started in a folder where no evaluation has
 // run makes its trace files; a result file removed during the run is named once in the status
 // box and holds the run; Hold and Stop can be reached at every exchange.
@@ -542,7 +524,7 @@ TEST(WholeTestMessageBoxes, FileFailuresDuringATestGoToTheStatusBoxAndHoldTheRun
     window.AppendStatus(line);
   });
   window.show();
-  BoxAnswerer boxes;
+  BoxReplies boxes(BoxReplies::Reply::Return);
 
   chooser.answers.push_back(folder / "Spring.crd");
   WhenModal<CStartSessionDlg>(
@@ -608,7 +590,7 @@ TEST(WholeTestMessageBoxes, FileFailuresDuringATestGoToTheStatusBoxAndHoldTheRun
 
   // The one box is Start's, before the first targets: the folder has no structural-parameter
   // file for the effective matrix.
-  EXPECT_EQ(boxes.texts, std::vector<std::string>{"Failed: StructualParameterss.txt does not exit"});
+  EXPECT_EQ(boxes.texts, QStringList{"Failed: StructualParameterss.txt does not exit"});
   EXPECT_EQ(unreachable, std::vector<std::string>{});
   EXPECT_GE(exchanges, 40);
   // The trace files were made at the test's start and hold every message.

@@ -21,7 +21,7 @@ void ConsoleOperator::ShowMessage(const std::string& text, Icon) {
   std::fflush(stderr);
 }
 
-bool ConsoleOperator::Ask(const std::string& question) {
+bool ConsoleOperator::Ask(const std::string& question, Answer) {
   ShowMessage(question + " No");
   return false;
 }

@@ -17,7 +17,7 @@ class ConsoleOperator : public Operator {
 
   void AppendStatus(const std::string& line) override;
   void ShowMessage(const std::string& text, Icon icon = Icon::None) override;
-  bool Ask(const std::string& question) override;
+  bool Ask(const std::string& question, Answer preset) override;
 
   static constexpr int kRepeatsShown = 3;
 

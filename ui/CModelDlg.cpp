@@ -23,6 +23,7 @@
 #include "FieldExchange.h"
 #include "FieldWriteGuard.h"
 #include "FileChooser.h"
+#include "InterruptedClick.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectModel.h"
 
@@ -143,7 +144,11 @@ QFrame* CModelDlg::DofFrame(const char* note) {
   dofField_->setObjectName("dofField");
   dofField_->setMaximumWidth(90);
   // Typing only edits the text: a count of 1 on the way to 12 would already clear the model.
-  connect(dofField_, &QLineEdit::editingFinished, this, [this] { CommitControlDofs(); });
+  connect(dofField_, &QLineEdit::editingFinished, this, [this] {
+    const bool clicking = InterruptedClick::ButtonDown();
+    CommitControlDofs();
+    if (clicking) InterruptedClick::DropIfReleased();
+  });
   grid->addWidget(dofField_, 1, 0);
   if (note) grid->addWidget(Note(note), 2, 0, 1, kFullWidth);
   return Finish(frame, grid);

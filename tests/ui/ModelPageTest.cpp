@@ -189,6 +189,43 @@ TEST(ControlDofs, EachBoxOpensOnceAndAKeyInTheQuestionClearsNothing) {
   }
 }
 
+// A click on "Mass" ends the edit. When a box about the text opens first, it takes the click's
+// release: the button is not left pressed and its dialog does not open. Without a box the click
+// goes on to its button.
+TEST(ControlDofs, AClickThatABoxInterruptsPressesNothing) {
+  struct Case {
+    const char* typed;
+    bool box;
+  };
+  for (const Case& c : {Case{"abc", true}, Case{"12", true}, Case{"3", false}}) {
+    SCOPED_TRACE(c.typed);
+    PageRig<DesktopOperator> rig;
+    DefineThreeDofs(rig);
+    TypeIntoControlDofs(rig, c.typed);
+    auto* mass = Child<QPushButton>(rig.page, "massButton");
+    bool boxed = false;
+    bool massOpened = false;
+    WhenModal<QDialog>([&](QDialog& box) {
+      if (auto* dialog = dynamic_cast<CMassDlg*>(&box)) {
+        massOpened = true;
+        dialog->reject();
+        return;
+      }
+      boxed = true;
+      // The operator lets go of the mouse while the box is up, then presses Return in it.
+      QTest::mouseRelease(mass, Qt::LeftButton);
+      QTest::keyClick(box.focusWidget() ? box.focusWidget() : &box, Qt::Key_Return);
+    });
+    QTest::mousePress(mass, Qt::LeftButton);
+    if (!c.box) QTest::mouseRelease(mass, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(boxed, c.box);
+    EXPECT_EQ(massOpened, !c.box);
+    EXPECT_FALSE(mass->isDown());
+    ExpectModel(rig, 3);
+  }
+}
+
 // Flags and the state fields they give after a refresh; the evaluation's changes on top.
 TEST(ModelPage, RefreshResetAndEvaluationCompleteFollowTheirRules) {
   struct Case {

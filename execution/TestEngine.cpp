@@ -238,7 +238,8 @@ bool TestEngine::PatternsWithinLimits() {
   question +=
       "and they go into ApplyDis.txt as the patterns applied.\n\nStart the evaluation with the "
       "scaled patterns? No leaves the patterns as they are and does not start it.";
-  if (!op_.Ask(question)) {
+  // Yes moves the rigs and overwrites ApplyDis.txt.
+  if (!op_.Ask(question, Operator::Answer::No)) {
     op_.AppendStatus("The evaluation was not started: its patterns exceed the safety limits");
     return false;
   }

@@ -405,6 +405,8 @@ TEST(LimitsRun, PatternsBeyondALimitAreOfferedScaledBeforeTheFirstTarget) {
     if (!scale) {
       rig.engine->Start();
       EXPECT_EQ(rig.op.questions, std::vector<std::string>{question});
+      // A stray Return moves no rig.
+      EXPECT_EQ(rig.op.presets, std::vector<Operator::Answer>{Operator::Answer::No});
       EXPECT_FALSE(rig.engine->RunActive());
       EXPECT_EQ(rig.model.sePatterns, PatternTable::DefaultPatterns(2));
       EXPECT_FALSE(fs::exists(rig.folder / "SendData.txt"));

@@ -62,7 +62,7 @@ std::int64_t MessageAssembler::FrameLength(QByteArrayView bytes) const {
     case MessageType::Text:
       return TextLength(bytes);
     case MessageType::Forces:
-      return fromSubstructure ? ValuesLength(bytes, maxMessageBytes_) : kGarbage;
+      return fromSubstructure ? ForcesLength(bytes) : kGarbage;
     case MessageType::Targets:
       return fromSubstructure ? kGarbage : ValuesLength(bytes, maxMessageBytes_);
     case MessageType::Reset:
@@ -71,6 +71,14 @@ std::int64_t MessageAssembler::FrameLength(QByteArrayView bytes) const {
       return fromSubstructure ? Fixed(5, available) : 1;
   }
   return kGarbage;
+}
+
+std::int64_t MessageAssembler::ForcesLength(QByteArrayView bytes) const {
+  const std::int64_t length = ValuesLength(bytes, maxMessageBytes_);
+  if (length == kWaitForMore && bytes.size() >= kHeaderBytes &&
+      ReadInt32(bytes.data() + 5) > expectedForces_)
+    return kGarbage;
+  return length;
 }
 
 bool MessageAssembler::StartsOwnMessage(QByteArrayView bytes) const {
@@ -95,6 +103,7 @@ qsizetype MessageAssembler::Resynchronise(QByteArrayView bytes) const {
 
 std::vector<ProtocolMessage> MessageAssembler::Feed(QByteArrayView bytes, std::int64_t atMs) {
   dropped_.reset();
+  refusedCount_.reset();
   if (!buffer_.isEmpty() && atMs - heldSinceMs_ >= kStaleMs && StartsOwnMessage(bytes)) {
     dropped_ = CutShort{TypeOf(buffer_[0]), buffer_.size(), PromisedLength(buffer_)};
     buffer_.clear();
@@ -112,6 +121,9 @@ std::vector<ProtocolMessage> MessageAssembler::Feed(QByteArrayView bytes, std::i
     const std::int64_t length = FrameLength(rest);
     if (length == kWaitForMore) break;
     if (length == kGarbage) {
+      if (!refusedCount_ && sender_ == Sender::Substructure &&
+          TypeOf(rest[0]) == MessageType::Forces && rest.size() >= kHeaderBytes)
+        refusedCount_ = ReadInt32(rest.data() + 5);
       start += Resynchronise(rest);
       continue;
     }

@@ -39,6 +39,10 @@ class MessageAssembler {
   void SetNumber(std::int32_t number) { number_ = number; }
   // A Forces or Targets longer than this is garbage; never more than kMaxValueCount values.
   void SetMaxMessageBytes(std::int64_t bytes) { maxMessageBytes_ = bytes; }
+  // The forces the substructure controls. A Forces promising more is not waited for: it is
+  // taken only when all its values came at once, so the substructure's next answer never
+  // becomes part of it.
+  void SetExpectedForces(std::int64_t count) { expectedForces_ = count; }
 
   // One read's bytes, arriving at `atMs` on a steady clock; returns the messages they complete,
   // in arrival order.
@@ -47,10 +51,14 @@ class MessageAssembler {
   qsizetype Pending() const { return buffer_.size(); }
   // The partial message the last Feed dropped because it was cut short.
   const std::optional<CutShort>& Dropped() const { return dropped_; }
+  // The count of the first Forces the last Feed dropped for its count: negative, more than a
+  // message may hold, or more than expected without its values.
+  const std::optional<std::int64_t>& RefusedCount() const { return refusedCount_; }
 
  private:
   // Length of the message at the start of bytes, 0 to wait for more, -1 for garbage.
   std::int64_t FrameLength(QByteArrayView bytes) const;
+  std::int64_t ForcesLength(QByteArrayView bytes) const;
   // Whether bytes start with a message that only this connection's peer would send now.
   bool StartsOwnMessage(QByteArrayView bytes) const;
   // Where the next message in this connection's own number starts after garbage; the end if
@@ -60,7 +68,9 @@ class MessageAssembler {
   Sender sender_;
   std::int32_t number_ = 0;
   std::int64_t maxMessageBytes_ = kMaxValuesMessageBytes;
+  std::int64_t expectedForces_ = kMaxValueCount;
   QByteArray buffer_;
   std::int64_t heldSinceMs_ = 0;
   std::optional<CutShort> dropped_;
+  std::optional<std::int64_t> refusedCount_;
 };

@@ -73,6 +73,7 @@ void SubstructureConnection::ReadAvailable() {
   const std::vector<ProtocolMessage> messages = assembler_.Feed(bytes, SteadyClockMs());
   reading_ = true;
   if (assembler_.Dropped()) emit messageCutShort(this, *assembler_.Dropped());
+  if (assembler_.RefusedCount()) emit forcesCountRefused(this, *assembler_.RefusedCount());
   for (const ProtocolMessage& message : messages) emit messageReceived(this, message);
   emit messagesHandled();
   reading_ = false;

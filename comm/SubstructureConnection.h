@@ -20,6 +20,14 @@ class SubstructureConnection : public QObject {
   static constexpr qint64 kUnregisteredBytes = 8192;
   static constexpr qint64 kUnregisteredBytesPerSecond = 16384;
 
+  // Messages that are not used, each named once per connection and run.
+  enum class Oddity : unsigned {
+    ForcesOfAnother = 1,  // a Forces in another substructure's number
+    StopOfAnother = 2,
+    SurplusForces = 4,    // more forces than the substructure controls
+    ForcesCount = 8,      // a negative count, or one whose values never come
+  };
+
   // Takes ownership of the connected socket.
   SubstructureConnection(QTcpSocket* socket, QObject* parent);
 
@@ -35,6 +43,12 @@ class SubstructureConnection : public QObject {
   // "address(port)", as the status lines name a peer.
   std::string Peer() const { return peerAddress_ + "(" + std::to_string(peerPort_) + ")"; }
   bool IsOpen() const { return open_; }
+  // The forces it controls: an answer promising more is not waited for.
+  void SetExpectedForces(std::int64_t count) { assembler_.SetExpectedForces(count); }
+  // Whether this oddity was named since the run began.
+  bool Named(Oddity oddity) const { return (named_ & static_cast<unsigned>(oddity)) != 0; }
+  void MarkNamed(Oddity oddity) { named_ |= static_cast<unsigned>(oddity); }
+  void ForgetNamed() { named_ = 0; }
 
   // The whole message in one write; nothing is written once the peer has gone.
   void Send(const QByteArray& bytes);
@@ -52,6 +66,8 @@ class SubstructureConnection : public QObject {
   void closed(SubstructureConnection* connection);
   // A partial message was dropped because the peer cut it short.
   void messageCutShort(SubstructureConnection* connection, const MessageAssembler::CutShort& cut);
+  // A Forces was dropped for its count.
+  void forcesCountRefused(SubstructureConnection* connection, std::int64_t count);
 
  private:
   void ReadAvailable();
@@ -72,4 +88,5 @@ class SubstructureConnection : public QObject {
   std::int64_t budgetSecondMs_ = 0;
   qint64 budgetUsed_ = 0;
   bool resumeDue_ = false;
+  unsigned named_ = 0;
 };

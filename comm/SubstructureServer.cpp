@@ -86,6 +86,8 @@ void SubstructureServer::Accept() {
             &SubstructureServer::messagesHandled);
     connect(connection, &SubstructureConnection::messageCutShort, this,
             &SubstructureServer::ReportCutShort);
+    connect(connection, &SubstructureConnection::forcesCountRefused, this,
+            &SubstructureServer::ReportForcesCount);
     unregistered_.push_back(connection);
     QTimer::singleShot(kHelloTimeoutMs, connection, [this, connection] {
       if (!connection->Announced())
@@ -159,6 +161,7 @@ void SubstructureServer::Register(SubstructureConnection* connection) {
   unregistered_.remove(connection);
   const int number = RegisteredCount();
   connection->SetNumber(number);
+  connection->SetExpectedForces(ControlledForces(number));
   model_.SetLastConnection(number, connection->PeerAddress(), connection->PeerPort());
   connection->Send(EncodeHelloReply(number));
   const std::string line = "Sub-" + std::to_string(number) + "," + connection->Peer() + " come in";
@@ -197,14 +200,30 @@ void SubstructureServer::EchoText(const SubstructureConnection& connection,
   op_.AppendStatus(line);
 }
 
-void SubstructureServer::ReceiveForces(const SubstructureConnection& connection,
+void SubstructureServer::ReceiveForces(SubstructureConnection& connection,
                                        const ProtocolMessage& message) {
   const int number = message.field;
+  // Another's answer must not complete this exchange for it: the exchange waits for its own.
+  if (connection.Number() == 0 || number != connection.Number()) {
+    NameOddity(connection, SubstructureConnection::Oddity::ForcesOfAnother,
+               "Warning: " + Sender(connection) + " sent forces with the number " +
+                   std::to_string(number) + "; they are not used");
+    return;
+  }
   // A number the records do not hold (the count was lowered after it registered) cannot be
   // stored.
-  if (connection.Number() == 0 || number != connection.Number() ||
-      number > static_cast<int>(model_.subRecords.size()))
+  if (number > static_cast<int>(model_.subRecords.size())) return;
+  const int count = static_cast<int>(message.values.size());
+  const int controlled =
+      number <= model_.controlCount.Size() ? model_.controlCount[number - 1] : 0;
+  // A rig that answers for more DOFs than it was sent has another idea of which force is
+  // whose: no value of it can be placed.
+  if (count > controlled) {
+    NameOddity(connection, SubstructureConnection::Oddity::SurplusForces,
+               Format("Warning: Sub-%d sent %d forces for %d control DOFs; the answer is not used",
+                      number, count, controlled));
     return;
+  }
   // A NaN or infinite force (a failed sensor or model) would spread into every later target of
   // every substructure: the answer is not used, and the exchange waits for a usable one.
   if (!std::all_of(message.values.begin(), message.values.end(),
@@ -214,22 +233,24 @@ void SubstructureServer::ReceiveForces(const SubstructureConnection& connection,
     emit forcesRefused(number);
     return;
   }
-  const int count = static_cast<int>(message.values.size());
   model_.StoreForces(number, count, Vector(message.values));
   const int step = run_.EvaluationRunning() ? 0 : run_.CurrentStep();
   const std::string values = ValueString(message.values);
   AppendTraceLine(model_.recorder, model_.projectFolder, kReceiveForceFile, number, step, values);
   if (variant_.boundary) AppendExchangeLine("Rec from", number, step, message.values.size(), values);
-  const int controlled =
-      number <= model_.controlCount.Size() ? model_.controlCount[number - 1] : 0;
   if (count < controlled)
     op_.AppendStatus(Format("Warning: Sub-%d sent %d forces for %d control DOFs; the missing count as 0",
                             number, count, controlled));
 }
 
-void SubstructureServer::ReceiveStop(const SubstructureConnection& connection,
+void SubstructureServer::ReceiveStop(SubstructureConnection& connection,
                                      const ProtocolMessage& message) {
-  if (connection.Number() == 0 || message.field != connection.Number()) return;
+  if (connection.Number() == 0 || message.field != connection.Number()) {
+    NameOddity(connection, SubstructureConnection::Oddity::StopOfAnother,
+               "Warning: " + Sender(connection) + " sent a Stop with the number " +
+                   std::to_string(message.field) + "; it is not used");
+    return;
+  }
   op_.AppendStatus(Format("Sub-%d: Stop", message.field));
   run_.StopCommand();
 }
@@ -242,6 +263,42 @@ void SubstructureServer::ReportCutShort(SubstructureConnection* connection,
                      " cut short (" + std::to_string(cut.received);
   if (cut.length > 0) line += " of " + std::to_string(cut.length);
   op_.AppendStatus(line + " bytes); it is not used");
+}
+
+void SubstructureServer::ReportForcesCount(SubstructureConnection* connection,
+                                           std::int64_t count) {
+  std::string line = "Warning: " + Sender(*connection) + " sent a Forces with a count of " +
+                     std::to_string(count);
+  if (connection->Number() != 0)
+    line += " for " + std::to_string(ControlledForces(connection->Number())) + " control DOFs";
+  NameOddity(*connection, SubstructureConnection::Oddity::ForcesCount, line + "; it is not used");
+}
+
+void SubstructureServer::NameOddity(SubstructureConnection& connection,
+                                    SubstructureConnection::Oddity oddity,
+                                    const std::string& line) {
+  if (connection.Named(oddity) || !LetThrough(connection)) return;
+  connection.MarkNamed(oddity);
+  op_.AppendStatus(line);
+}
+
+std::string SubstructureServer::Sender(const SubstructureConnection& connection) {
+  if (connection.Number() == 0) return connection.Peer() + ", which has no number,";
+  return "Sub-" + std::to_string(connection.Number());
+}
+
+std::int64_t SubstructureServer::ControlledForces(int number) const {
+  if (number > static_cast<int>(model_.subRecords.size()) || number > model_.controlCount.Size())
+    return kMaxValueCount;
+  return model_.controlCount[number - 1];
+}
+
+void SubstructureServer::NewRun() {
+  for (SubstructureConnection* connection : unregistered_) connection->ForgetNamed();
+  for (SubstructureConnection* connection : registered_) {
+    connection->ForgetNamed();
+    connection->SetExpectedForces(ControlledForces(connection->Number()));
+  }
 }
 
 void SubstructureServer::Closed(SubstructureConnection* connection) {

@@ -10,6 +10,7 @@
 #include "MessageAssembler.h"
 #include "MessageCodec.h"
 #include "PeerOutputLimit.h"
+#include "SubstructureConnection.h"
 #include "numerics/Vector.h"
 #include "project/Variant.h"
 
@@ -17,7 +18,6 @@ class ProjectModel;
 class Operator;
 class RunContext;
 class QTcpServer;
-class SubstructureConnection;
 
 // The coordinator's TCP server: accepts substructure controllers, numbers them on Hello, stores
 // their forces in the project model and sends them targets, Reset, Stop and text. Lives on the
@@ -49,6 +49,9 @@ class SubstructureServer : public QObject {
   void SendStopToAll();
   // "Zivudideduz: %s" to every registered substructure, and to the status box.
   void SendOperatorText(const std::string& text);
+  // A run begins: the messages not used are named afresh, and each substructure's answers are
+  // framed by the forces it now controls.
+  void NewRun();
 
  signals:
   // After a Hello was accepted and `lastConnection` stored; connectedCount is incremented after
@@ -74,9 +77,18 @@ class SubstructureServer : public QObject {
   // The warning line with the peer's address, and the warning box unless one is due already.
   void WarnOfUnknownSubsystem(const SubstructureConnection& connection);
   void EchoText(const SubstructureConnection& connection, const std::string& text);
-  void ReceiveForces(const SubstructureConnection& connection, const ProtocolMessage& message);
-  void ReceiveStop(const SubstructureConnection& connection, const ProtocolMessage& message);
+  void ReceiveForces(SubstructureConnection& connection, const ProtocolMessage& message);
+  void ReceiveStop(SubstructureConnection& connection, const ProtocolMessage& message);
   void ReportCutShort(SubstructureConnection* connection, const MessageAssembler::CutShort& cut);
+  void ReportForcesCount(SubstructureConnection* connection, std::int64_t count);
+  // The status line of a message that is not used, once per connection and run.
+  void NameOddity(SubstructureConnection& connection, SubstructureConnection::Oddity oddity,
+                  const std::string& line);
+  // "Sub-2", or the peer of a connection without a number.
+  static std::string Sender(const SubstructureConnection& connection);
+  // The forces substructure `number` controls; as many as a message may hold when it has no
+  // record.
+  std::int64_t ControlledForces(int number) const;
   void Closed(SubstructureConnection* connection);
   void SendToAll(const QByteArray& bytes);
   // The boundary coordinator's status line of a Targets sent or a Forces received.

@@ -21,6 +21,20 @@ const SafetyLimits::PerDof& LimitChecks::TargetLimits(const SafetyLimits& limits
   return limits.displacement;
 }
 
+std::string LimitChecks::UnboundedTargets(const SafetyLimits& limits, const ProjectModel& model) {
+  std::string dofs;
+  for (int i = 0; i < model.dofCount; ++i) {
+    const bool sent = std::any_of(model.controlMask.begin(), model.controlMask.end(),
+                                  [i](const IndexVector& column) {
+                                    return i < column.Size() && column[i] == 1;
+                                  });
+    if (!sent || std::isfinite(limits.displacement.At(i + 1))) continue;
+    dofs += (dofs.empty() ? "" : ", ") + std::to_string(i + 1);
+  }
+  if (dofs.empty()) return {};
+  return "No displacement limit on DOF " + dofs + ": targets are not bounded";
+}
+
 double LimitChecks::LastSent(size_t sub, int index) const {
   if (sub >= sent_.size() || index >= sent_[sub].Size()) return 0.0;
   return sent_[sub][index];

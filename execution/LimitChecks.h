@@ -22,6 +22,10 @@ class LimitChecks {
   // The limits of a target quantity.
   static const SafetyLimits::PerDof& TargetLimits(const SafetyLimits& limits,
                                                   TargetMeaning::Quantity quantity);
+  // The DOFs that receive targets and have no displacement limit, named for the operator at a
+  // test's start ("No displacement limit on DOF 1, 2: targets are not bounded"); empty when
+  // every such DOF has one.
+  static std::string UnboundedTargets(const SafetyLimits& limits, const ProjectModel& model);
 
   // A new run: nothing sent yet, every rig at rest at 0.
   void NewRun() { sent_.clear(); }

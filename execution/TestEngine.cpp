@@ -212,6 +212,14 @@ std::string TestEngine::StartRefusal() const {
       return "Sub-" + std::to_string(k) +
              " is not online: every substructure must be connected before Start. Nothing was "
              "started.";
+  const std::string uncontrolled = model_.limits.UncontrolledForceLimit(
+      model_.subCount, [this](int sub, int dof) {
+        const std::vector<IndexVector>& mask = model_.controlMask;
+        return sub <= static_cast<int>(mask.size()) && dof <= mask[sub - 1].Size() &&
+               mask[sub - 1](dof) == 1;
+      });
+  if (!uncontrolled.empty())
+    return uncontrolled + " Correct the limit or the control DOFs. Nothing was started.";
   if (run_.Mode() != RunMode::StiffnessEvaluation) return {};
   if (model_.dofCount < 1)
     return "The model has no DOFs: an evaluation has nothing to displace. Nothing was started.";
@@ -261,6 +269,7 @@ void TestEngine::StartWorkers() {
   heldAnswers_ = false;
   limitedExchanges_ = 0;
   limitChecks_.NewRun();
+  server_->NewRun();
   const uint64_t run = ++runNumber_;
   // The boundary program numbers its reference exchange 0.
   gate_.Open(variant_.boundary ? -1 : 0, [this, run] {
@@ -429,6 +438,10 @@ void TestEngine::StartHybridTest() {
   if (!variant_.boundary && model_.groundMotionLoaded != 1)
     op_.AppendStatus("Start Without GroundMotion");
   op_.AppendStatus("Zivudideduz: Start");
+  if (const std::string open = LimitChecks::UnboundedTargets(model_.limits, model_); !open.empty()) {
+    op_.AppendStatus(open);
+    emit targetsUnbounded(QString::fromStdString(open));
+  }
   // A test in a folder without an evaluation's trace files starts them.
   CreateMissingTraceFiles(model_.recorder, model_.projectFolder, variant_);
   model_.ClearAnswered();
@@ -562,14 +575,13 @@ void TestEngine::HybridStep() {
   if (converged) {
     scheme_.Advance(op_);
     limitedExchanges_ = 0;
-  } else if (model_.limits.exchangesPerStep &&
-             ++limitedExchanges_ >= *model_.limits.exchangesPerStep) {
+  } else if (++limitedExchanges_ >= model_.limits.ExchangesPerStep()) {
     // Held instead of sending the next correction; Continue sends it and allows as many again.
     limitedExchanges_ = 0;
     char line[120];
     std::snprintf(line, sizeof line,
                   "Limit: step %d did not converge in %d exchanges; the run is held",
-                  scheme_.Step(), *model_.limits.exchangesPerStep);
+                  scheme_.Step(), model_.limits.ExchangesPerStep());
     heldExchange_ = HybridTargets();
     HoldAtLimit(line);
     return;

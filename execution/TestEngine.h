@@ -109,6 +109,9 @@ class TestEngine : public QObject, public RunContext {
   // The run was held at a safety limit, or for a target, a correction or a rig's answers that
   // are not numbers; `reason` is the status line that says which.
   void limitHeld(const QString& reason);
+  // A hybrid test started with DOFs whose targets no displacement limit bounds; `line` names
+  // them, as the status box does.
+  void targetsUnbounded(const QString& line);
 
  private:
   template <typename Command>

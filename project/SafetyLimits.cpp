@@ -49,21 +49,41 @@ int NumberAfter(const std::string& key, const std::string& prefix, size_t& at) {
   return number;
 }
 
+// Written the way an operator writes a number: digits, a point, an exponent. The reader would
+// also take a hexadecimal number (0x1p3), which nobody means as a limit.
+bool DecimalText(const std::string& text, const char* allowed) {
+  return !text.empty() && text.find_first_not_of(allowed) == std::string::npos;
+}
+
 bool PositiveNumber(const std::string& text, double& value) {
+  if (!DecimalText(text, "0123456789.eE+-")) return false;
   errno = 0;
   char* end = nullptr;
   value = std::strtod(text.c_str(), &end);
-  return end != text.c_str() && *end == '\0' && errno == 0 && std::isfinite(value) && value > 0.0;
+  return end == text.c_str() + text.size() && errno == 0 && std::isfinite(value) && value > 0.0;
 }
 
 bool PositiveInteger(const std::string& text, int& value) {
+  if (!DecimalText(text, "0123456789+")) return false;
   errno = 0;
   char* end = nullptr;
   const long parsed = std::strtol(text.c_str(), &end, 10);
-  if (end == text.c_str() || *end != '\0' || errno != 0 || parsed < 1 || parsed > 1000000000)
+  if (end != text.c_str() + text.size() || errno != 0 || parsed < 1 || parsed > 1000000000)
     return false;
   value = static_cast<int>(parsed);
   return true;
+}
+
+std::string ForceKey(int sub, int dof) {
+  return "sub" + std::to_string(sub) + ".dof" + std::to_string(dof) + ".force";
+}
+
+std::string Unknown(const std::string& key, const std::string& why) {
+  return "unknown setting \"" + key + "\": " + why;
+}
+
+std::string DofsOfTheProject(int dofCount) {
+  return "the project has " + std::to_string(dofCount) + " DOF(s)";
 }
 
 }  // namespace
@@ -122,10 +142,26 @@ bool SafetyLimits::HasDofLimits() const {
   return false;
 }
 
+std::string SafetyLimits::UncontrolledForceLimit(
+    int subCount, const std::function<bool(int sub, int dof)>& controls) const {
+  for (int sub = 1; sub <= static_cast<int>(forces.size()); ++sub)
+    for (int dof = 1; dof <= forces[static_cast<size_t>(sub - 1)].Count(); ++dof) {
+      if (Force(sub, dof) == kNone) continue;
+      const std::string key = ForceKey(sub, dof);
+      if (sub > subCount)
+        return "The limit " + key + " is for Sub-" + std::to_string(sub) + ", but the project has " +
+               std::to_string(subCount) + " substructure(s): it protects nothing.";
+      if (!controls(sub, dof))
+        return "The limit " + key + " is for Sub-" + std::to_string(sub) + " at DOF " +
+               std::to_string(dof) + ", which it does not control: it protects nothing.";
+    }
+  return {};
+}
+
 bool SafetyLimits::Active() const { return exchangesPerStep || tolerance || HasDofLimits(); }
 
-std::string SafetyLimits::Read(const std::string& path, const Variant& variant,
-                               SafetyLimits& limits) {
+std::string SafetyLimits::Read(const std::string& path, const Variant& variant, int dofCount,
+                               int subCount, SafetyLimits& limits) {
   limits = SafetyLimits();
   std::vector<SidecarFile::Entry> entries;
   if (std::string error = SidecarFile::Read(path, entries); !error.empty()) return error;
@@ -162,6 +198,11 @@ std::string SafetyLimits::Read(const std::string& path, const Variant& variant,
       const int dof = NumberAfter(key, ".dof", at);
       if (sub > kMaxSubCount || dof < 1 || dof > kMaxDofCount || key.substr(at) != ".force")
         return refuse("unknown setting \"" + key + "\"");
+      // A limit of a substructure the project does not have protects nothing.
+      if (sub > subCount)
+        return refuse(Unknown(key, "the project has " + std::to_string(subCount) +
+                                       " substructure(s)"));
+      if (dof > dofCount) return refuse(Unknown(key, DofsOfTheProject(dofCount)));
       limits.SetForce(sub, dof, value);
       continue;
     }
@@ -173,6 +214,8 @@ std::string SafetyLimits::Read(const std::string& path, const Variant& variant,
       return refuse("unknown setting \"" + key + "\"");
     if (target->boundaryOnly && !variant.boundary)
       return refuse(key + ": " + variant.program + " sends displacement targets only");
+    // A typo of the DOF leaves the DOF meant without its limit.
+    if (dof > dofCount) return refuse(Unknown(key, DofsOfTheProject(dofCount)));
     (limits.*(target->limits)).Set(dof, value);
   }
   return {};
@@ -191,8 +234,7 @@ std::string SafetyLimits::Write(const std::string& path, const std::string& proj
       add("dof" + std::to_string(dof) + "." + key.quantity, (limits.*key.limits).At(dof));
   for (int sub = 1; sub <= static_cast<int>(limits.forces.size()); ++sub)
     for (int dof = 1; dof <= limits.forces[static_cast<size_t>(sub - 1)].Count(); ++dof)
-      add("sub" + std::to_string(sub) + ".dof" + std::to_string(dof) + ".force",
-          limits.Force(sub, dof));
+      add(ForceKey(sub, dof), limits.Force(sub, dof));
   if (limits.exchangesPerStep)
     entries.push_back({"step.exchanges", std::to_string(*limits.exchangesPerStep)});
   if (limits.tolerance) add("step.tolerance", *limits.tolerance);
@@ -204,7 +246,8 @@ std::string SafetyLimits::Write(const std::string& path, const std::string& proj
 }
 
 void SafetyLimits::Load(ProjectModel& model, const Variant& variant, Operator& op) {
-  model.limitsUnreadable = Read(SidecarFile::PathFor(model, "limits"), variant, model.limits);
+  model.limitsUnreadable = Read(SidecarFile::PathFor(model, "limits"), variant, model.dofCount,
+                                model.subCount, model.limits);
   if (!model.limitsUnreadable.empty())
     op.ShowMessage(model.limitsUnreadable +
                        "\nThe limits are not in use: Start is refused until the file is mended "

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@ class SafetyLimits {
 
   // The correction the specified coordinator stops at, absolute.
   static constexpr double kDefaultTolerance = 1e-6;
+  // A step that has not converged in this many exchanges never will: the rig is not moved on
+  // for ever where the operator set no limit.
+  static constexpr int kDefaultExchangesPerStep = 1000;
 
   PerDof displacement;
   PerDof velocity;
@@ -50,6 +54,12 @@ class SafetyLimits {
   // Every per-DOF limit removed; the step settings stay.
   void ClearDofLimits();
   double Tolerance() const { return tolerance.value_or(kDefaultTolerance); }
+  int ExchangesPerStep() const { return exchangesPerStep.value_or(kDefaultExchangesPerStep); }
+  // A force limit of a substructure at a DOF it does not control, or of one beyond `subCount`,
+  // protects nothing: the reason Start is refused, naming the limit; empty when there is none.
+  // `controls`(sub, dof) tells whether substructure sub controls the DOF.
+  std::string UncontrolledForceLimit(int subCount,
+                                     const std::function<bool(int sub, int dof)>& controls) const;
   // Any limit of a DOF, which a change of the DOF count removes.
   bool HasDofLimits() const;
   // Any limit or setting that changes what a run does.
@@ -63,8 +73,11 @@ class SafetyLimits {
   // when the project opened is left as it is until the limits are saved from the dialog.
   static void Save(const ProjectModel& model, Operator& op);
 
-  // Parses a limits file; an empty text when it was read, otherwise the line and what is wrong.
-  static std::string Read(const std::string& path, const Variant& variant, SafetyLimits& limits);
+  // Parses a limits file of a project with these counts; an empty text when it was read,
+  // otherwise the line and what is wrong. A line for a DOF or substructure beyond the counts is
+  // wrong like an unknown key; which substructure controls which DOF is checked at Start.
+  static std::string Read(const std::string& path, const Variant& variant, int dofCount,
+                          int subCount, SafetyLimits& limits);
   static std::string Write(const std::string& path, const std::string& projectName,
                            const SafetyLimits& limits);
 };

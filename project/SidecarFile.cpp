@@ -38,6 +38,8 @@ std::string SidecarFile::Read(const std::string& path, std::vector<Entry>& entri
   if (!file) return FileName(path) + ": " + std::strerror(errno);
   std::string text;
   for (int line = 1; std::getline(file, text); ++line) {
+    // Editors on Windows start a UTF-8 file with a byte-order mark.
+    if (line == 1 && text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
     const std::string content = Trimmed(text);
     if (content.empty() || content[0] == '#') continue;
     const size_t equals = content.find('=');

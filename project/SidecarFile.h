@@ -19,9 +19,9 @@ class SidecarFile {
   // The sidecar of the model's project with this extension ("limits" -> folder/NAME.limits).
   static std::string PathFor(const ProjectModel& model, const std::string& extension);
 
-  // Reads every entry in file order; a missing file gives none. Returns an empty text when the
-  // file was read, otherwise what is wrong: the system's reason, or the line that is not
-  // `key = value` ("NAME.limits line 3: ...").
+  // Reads every entry in file order (a byte-order mark at its start is skipped); a missing file
+  // gives none. Returns an empty text when the file was read, otherwise what is wrong: the
+  // system's reason, or the line that is not `key = value` ("NAME.limits line 3: ...").
   static std::string Read(const std::string& path, std::vector<Entry>& entries);
 
   // Writes the whole file at once: each line of `header` as a '#' comment, then the entries.

@@ -29,7 +29,7 @@ TEST(SafetyLimits, FileReadsBackWhatWasWritten) {
              "step.exchanges = 50\n"
              "step.tolerance = 0.015\n");
   SafetyLimits limits;
-  ASSERT_EQ(SafetyLimits::Read(path, Variant::Zivudideduz(), limits), "");
+  ASSERT_EQ(SafetyLimits::Read(path, Variant::Zivudideduz(), 3, 2, limits), "");
   EXPECT_EQ(limits.displacement.At(2), 0.05);
   EXPECT_EQ(limits.displacement.At(1), kNone);  // empty value: no limit
   EXPECT_EQ(limits.increment.At(2), 0.002);
@@ -54,14 +54,14 @@ TEST(SafetyLimits, FileReadsBackWhatWasWritten) {
             "step.exchanges = 50\n"
             "step.tolerance = 0.015\n");
   SafetyLimits again;
-  ASSERT_EQ(SafetyLimits::Read(path, Variant::Zivudideduz(), again), "");
+  ASSERT_EQ(SafetyLimits::Read(path, Variant::Zivudideduz(), 3, 2, again), "");
   EXPECT_EQ(again.displacement.At(2), 0.05);
   EXPECT_EQ(again.Force(2, 3), 25000.0);
 
   // A value %.15g cannot give back keeps all its digits.
   limits.displacement.Set(2, 0.1 + 0.2);
   ASSERT_EQ(SafetyLimits::Write(path, "frame", limits), "");
-  ASSERT_EQ(SafetyLimits::Read(path, Variant::Zivudideduz(), again), "");
+  ASSERT_EQ(SafetyLimits::Read(path, Variant::Zivudideduz(), 3, 2, again), "");
   EXPECT_EQ(again.displacement.At(2), 0.1 + 0.2);
 }
 
@@ -69,7 +69,7 @@ TEST(SafetyLimits, NoFileMeansNoLimitsAndTheSpecifiedTolerance) {
   TempFolder folder;
   SafetyLimits limits;
   limits.displacement.Set(1, 1.0);
-  ASSERT_EQ(SafetyLimits::Read(folder / "frame.limits", Variant::Pelvaro(), limits), "");
+  ASSERT_EQ(SafetyLimits::Read(folder / "frame.limits", Variant::Pelvaro(), 2, 1, limits), "");
   EXPECT_FALSE(limits.Active());
   EXPECT_EQ(limits.Tolerance(), 1e-6);
   EXPECT_EQ(limits.exchangesPerStep, std::nullopt);
@@ -109,6 +109,25 @@ TEST(SafetyLimits, LinesThatAreNotALimitAreRefusedWithTheLine) {
       {"dof2.increment = 0.01", "frame.limits line 2: dof2.increment is set twice (first on "
                                 "line 1)"},
       {"0.05", "frame.limits line 2: \"0.05\" is not key = value"},
+      // The reader's other forms of a number, and a number with more after it.
+      {"dof1.displacement = 0x1p3", "must be a positive number, not \"0x1p3\""},
+      {"dof1.increment = 0X.8", "must be a positive number"},
+      {"dof1.displacement = 12abc", "must be a positive number, not \"12abc\""},
+      {"dof1.displacement = 1e3x", "must be a positive number, not \"1e3x\""},
+      {"dof1.displacement = 1e", "must be a positive number"},
+      {std::string("dof1.displacement = 12\0abc", 27), "must be a positive number"},
+      {"step.tolerance = 0x1p-20", "step.tolerance must be a positive number"},
+      {"step.exchanges = 0x10", "step.exchanges must be a whole number of at least 1"},
+      {"step.exchanges = 12abc", "step.exchanges must be a whole number of at least 1"},
+      {std::string("step.exchanges = 12\0", 20), "step.exchanges must be a whole number"},
+      // The project has two DOFs and two substructures: a limit beyond them protects nothing.
+      {"dof3.displacement = 0.05",
+       "frame.limits line 2: unknown setting \"dof3.displacement\": the project has 2 DOF(s)"},
+      {"dof3.increment = 0.01", "unknown setting \"dof3.increment\": the project has 2 DOF(s)"},
+      {"sub3.dof1.force = 10",
+       "unknown setting \"sub3.dof1.force\": the project has 2 substructure(s)"},
+      {"sub1.dof3.force = 10", "unknown setting \"sub1.dof3.force\": the project has 2 DOF(s)"},
+      {"dof3.displacement =", "unknown setting \"dof3.displacement\""},
   };
   TempFolder folder;
   const std::string path = folder / "frame.limits";
@@ -116,10 +135,37 @@ TEST(SafetyLimits, LinesThatAreNotALimitAreRefusedWithTheLine) {
     SCOPED_TRACE(c.line);
     WriteBytes(path, "dof2.increment = 0.002\n" + c.line + "\n");
     SafetyLimits limits;
-    const std::string error = SafetyLimits::Read(path, Variant::Pelvaro(), limits);
+    const std::string error = SafetyLimits::Read(path, Variant::Pelvaro(), 2, 2, limits);
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
     EXPECT_EQ(error.rfind("frame.limits line 2: ", 0), 0u) << error;
     EXPECT_FALSE(limits.Active());
+  }
+}
+
+// Decimal numbers in every way an operator writes them, also in a file an editor began with a
+// byte-order mark.
+TEST(SafetyLimits, DecimalValuesAreReadInEveryWrittenForm) {
+  struct Case {
+    std::string text;
+    double limit;
+  };
+  const Case cases[] = {
+      {"dof1.displacement = 0.05\n", 0.05},
+      {"\xEF\xBB\xBF" "dof1.displacement = 0.05\r\n", 0.05},
+      {"\xEF\xBB\xBF# lab notes\ndof1.displacement = .5\n", 0.5},
+      {"dof1.displacement = 5.\n", 5.0},
+      {"dof1.displacement = +2e-3\n", 0.002},
+      {"dof1.displacement = 1E2\n", 100.0},
+  };
+  TempFolder folder;
+  const std::string path = folder / "frame.limits";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    WriteBytes(path, c.text + "step.exchanges = +40\n");
+    SafetyLimits limits;
+    ASSERT_EQ(SafetyLimits::Read(path, Variant::Pelvaro(), 1, 1, limits), "");
+    EXPECT_EQ(limits.displacement.At(1), c.limit);
+    EXPECT_EQ(limits.exchangesPerStep, 40);
   }
 }
 

@@ -97,6 +97,9 @@ std::optional<int> HeadlessRun::Begin() {
           [this](int step, int) { OnExchange(step); });
   connect(engine_.get(), &TestEngine::hybridTestFinished, this, &HeadlessRun::OnTestFinished);
   connect(engine_.get(), &TestEngine::limitHeld, this, &HeadlessRun::OnLimitHeld);
+  // Said on standard error too, where a script's operator looks for what went wrong.
+  connect(engine_.get(), &TestEngine::targetsUnbounded, this,
+          [this](const QString& line) { op_.ShowMessage(line.toStdString()); });
   // Results that cannot be recorded end the run: Stop to every substructure, failure status.
   connect(
       engine_.get(), &TestEngine::recordingFailed, this,
@@ -120,7 +123,7 @@ std::optional<int> HeadlessRun::Begin() {
   });
 
   if (!options_.allow.empty()) model_.allowedAddresses = options_.allow;
-  if (!engine_->StartServer(model_.port)) return kRunFailed;
+  if (!engine_->StartServer(model_.port)) return kRunUsage;
   if (!model_.allowedAddresses.empty())
     op_.AppendStatus("Only " + ServerSettings::AddressList(model_.allowedAddresses) +
                      " may register");
@@ -166,7 +169,7 @@ std::optional<int> HeadlessRun::ReadProject() {
     options_.report = fs::absolute(options_.report, error).lexically_normal().string();
 
   try {
-    if (!OpenProject(model_, file.string(), variant_, op_)) return kRunFailed;
+    if (!OpenProject(model_, file.string(), variant_, op_)) return kRunUsage;
   } catch (const FatalError& fatal) {
     progress_.Clear();
     EndOnFatalError(fatal, op_);
@@ -186,7 +189,8 @@ std::optional<int> HeadlessRun::ReadLimits() {
     }
     if (!model_.limitsUnreadable.empty())
       op_.AppendStatus("The project's own limits are replaced by --limits " + path);
-    model_.limitsUnreadable = SafetyLimits::Read(path, variant_, model_.limits);
+    model_.limitsUnreadable =
+        SafetyLimits::Read(path, variant_, model_.dofCount, model_.subCount, model_.limits);
     if (!model_.limitsUnreadable.empty()) op_.ShowMessage(model_.limitsUnreadable);
   }
   // Never a run without the limits the operator believes are set.
@@ -221,6 +225,13 @@ std::optional<int> HeadlessRun::CheckControlDofs() {
     if (!options_.controlDofs.count(sub))
       return refuse("Substructure " + std::to_string(sub) + " has no control DOFs: give --sub " +
                     std::to_string(sub) + "=LIST");
+  // Known before the controllers are waited for; Start would refuse it after they came.
+  const std::string uncontrolled =
+      model_.limits.UncontrolledForceLimit(s, [this](int sub, int dof) {
+        const std::vector<int>& dofs = options_.controlDofs.at(sub);
+        return std::find(dofs.begin(), dofs.end(), dof) != dofs.end();
+      });
+  if (!uncontrolled.empty()) return refuse(uncontrolled + " Correct the limit or --sub.");
   return std::nullopt;
 }
 
@@ -305,7 +316,7 @@ void HeadlessRun::StartEvaluation() {
   engine_->SetupClosed();
   engine_->Start();
   // Refused: the reason has been shown.
-  if (!engine_->RunActive() && !finishing_) Finish(kRunFailed);
+  if (!engine_->RunActive() && !finishing_) Finish(kRunUsage);
 }
 
 void HeadlessRun::OnEvaluationCompleted() {
@@ -329,8 +340,9 @@ void HeadlessRun::StartTest() {
   testStart_ = std::chrono::steady_clock::now();
   engine_->SelectHybridTest();
   engine_->Start();
-  // Refused (the reason has been shown) or abandoned at its first step.
-  if (!engine_->RunActive() && !finishing_) Finish(kRunFailed);
+  // Refused (the reason has been shown) or abandoned at its first step: after an evaluation, a
+  // run that did not finish.
+  if (!engine_->RunActive() && !finishing_) Finish(evaluated_ ? kRunFailed : kRunUsage);
 }
 
 void HeadlessRun::OnExchange(int step) {

@@ -21,7 +21,10 @@ class TestEngine;
 // Ended by a signal: 128 + its number, as a shell reports it.
 enum RunStatus {
   kRunDone = 0,
+  // A run that started and did not finish.
   kRunFailed = 1,
+  // Refused before the run: options, project, limits, patterns, port, Start, or controllers
+  // that did not announce themselves.
   kRunUsage = 2,
   kRunLimit = 3,
   kSignalled = 128

@@ -247,6 +247,8 @@ TEST(HybridRun, EachIntegratorAfterAnEvaluationAgreesWithTheStepFormulas) {
 
     EXPECT_EQ(rig.op.statusLines,
               (std::vector<std::string>{"Start Without GroundMotion", "Zivudideduz: Start",
+                                        "No displacement limit on DOF 1, 2: targets are not "
+                                        "bounded",
                                         "Zivudideduz: Reset"}));
     const CommandControls& controls = rig.engine->Control().Controls();
     EXPECT_TRUE(controls.start && controls.stop);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <algorithm>
 
@@ -167,9 +168,14 @@ TEST(LimitsRun, UnstableTestIsHeldBeforeAnyTargetBeyondTheLimitGoesOut) {
   EXPECT_TRUE(rig.AwaitControllersEnded());
 }
 
-// One DOF whose controller is far stiffer than the evaluated stiffness: every correction of the
-// implicit step overshoots, so the step never converges.
+// One DOF whose controller is so much stiffer than the evaluated stiffness that every correction
+// of the implicit step overshoots by as much as it corrects: the step never converges, and never
+// grows. Without an exchange limit in the
+// limits file, the run holds after 1000 exchanges.
 TEST(LimitsRun, StepThatNeverConvergesIsHeldAtTheExchangeLimit) {
+  for (const std::optional<int> limit : {std::optional<int>(4), std::optional<int>()}) {
+  const int allowed = limit.value_or(1000);
+  SCOPED_TRACE(allowed);
   EngineRig rig;
   ProjectModel& model = rig.model;
   model.SetDofCount(1);
@@ -187,28 +193,30 @@ TEST(LimitsRun, StepThatNeverConvergesIsHeldAtTheExchangeLimit) {
   model.intergrationDefined = 1;
   rig.engine->SetSubstructureCount(1);
   model.SetControlDofs(1, IndexVector(std::vector<int32_t>{1}));
-  model.limits.exchangesPerStep = 4;
+  model.limits.exchangesPerStep = limit;
   Prepare(rig);
-  rig.Launch({"--k", "62500"});
+  rig.Launch({"--k", "42000"});
   Exchanges exchanges(*rig.engine);
   rig.engine->SelectHybridTest();
   rig.engine->Start();
   ASSERT_TRUE(rig.RunUntil([&] { return exchanges.holds.size() == 1; }));
-  EXPECT_EQ(exchanges.holds[0], "Limit: step 1 did not converge in 4 exchanges; the run is held");
-  EXPECT_EQ(exchanges.count, 4);
-  // The start's targets and three corrections; the fourth correction was kept back.
-  EXPECT_EQ(rig.Table("SendData.txt").size(), 1u + 4);
-  EXPECT_EQ(rig.Table("Displacemnet.txt").size(), 1u + 1 + 4);
+  EXPECT_EQ(exchanges.holds[0], "Limit: step 1 did not converge in " + std::to_string(allowed) +
+                                    " exchanges; the run is held");
+  EXPECT_EQ(exchanges.count, allowed);
+  // The start's targets and the corrections but the last, which was kept back.
+  EXPECT_EQ(rig.Table("SendData.txt").size(), 1u + allowed);
+  EXPECT_EQ(rig.Table("Displacemnet.txt").size(), 1u + 1 + allowed);
   rig.RunUntil([] { return false; }, 100);
-  EXPECT_EQ(exchanges.count, 4);
+  EXPECT_EQ(exchanges.count, allowed);
 
   // Continue sends the kept correction and allows as many exchanges again.
   rig.engine->Continue();
   ASSERT_TRUE(rig.RunUntil([&] { return exchanges.holds.size() == 2; }));
-  EXPECT_EQ(exchanges.count, 8);
-  EXPECT_EQ(rig.Table("SendData.txt").size(), 1u + 8);
+  EXPECT_EQ(exchanges.count, 2 * allowed);
+  EXPECT_EQ(rig.Table("SendData.txt").size(), 1u + 2 * allowed);
   rig.engine->Stop();
   EXPECT_TRUE(rig.AwaitControllersEnded());
+  }
 }
 
 void DefineTwoDofTest(EngineRig& rig, const char* algorithm) {
@@ -276,7 +284,8 @@ TEST(LimitsRun, LimitsThatNeverBindWriteTheSameFilesAsNoLimits) {
       for (int dof = 1; dof <= 2; ++dof) {
         rig.model.limits.displacement.Set(dof, 1e6);
         rig.model.limits.increment.Set(dof, 1e6);
-        for (int sub = 1; sub <= 2; ++sub) rig.model.limits.SetForce(sub, dof, 1e12);
+        for (int sub = 1; sub <= 2; ++sub)
+          if (rig.model.controlMask[sub - 1](dof) == 1) rig.model.limits.SetForce(sub, dof, 1e12);
       }
       rig.model.limits.exchangesPerStep = 1000;
       rig.model.limits.tolerance = 1e-6;
@@ -330,6 +339,96 @@ TEST(LimitsRun, UnreadableLimitsFileRefusesStart) {
     rig.op.messages.clear();
   }
   EXPECT_EQ(rig.Table("SendData.txt").size(), 1u);
+}
+
+// A force limit the file could not check when it was read (which substructure controls which
+// DOF is set on the Sub page, after the project opened) refuses Start where it protects nothing.
+TEST(LimitsRun, AForceLimitOfADofTheSubstructureDoesNotControlRefusesStart) {
+  struct Case {
+    int sub;
+    int dof;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {2, 1,
+       "The limit sub2.dof1.force is for Sub-2 at DOF 1, which it does not control: it protects "
+       "nothing. Correct the limit or the control DOFs. Nothing was started."},
+      {3, 2,
+       "The limit sub3.dof2.force is for Sub-3, but the project has 2 substructure(s): it "
+       "protects nothing. Correct the limit or the control DOFs. Nothing was started."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    EngineRig rig;
+    DefineTwoDofTest(rig, "CentralDifference");
+    rig.model.limits.SetForce(1, 1, 100.0);
+    rig.model.limits.SetForce(c.sub, c.dof, 100.0);
+    rig.Launch({"--k", "300,-100;-100,100"});
+    rig.Launch({"--k", "50"});
+    rig.op.messages.clear();
+    for (bool evaluation : {false, true}) {
+      if (evaluation)
+        rig.engine->SelectStiffnessEvaluation();
+      else
+        rig.engine->SelectHybridTest();
+      rig.engine->Start();
+      EXPECT_FALSE(rig.engine->RunActive());
+      ASSERT_EQ(rig.op.messages.size(), 1u);
+      EXPECT_EQ(rig.op.messages[0].text, c.refusal);
+      rig.op.messages.clear();
+    }
+    EXPECT_EQ(rig.Table("SendData.txt").size(), 1u);
+  }
+}
+
+// A test whose targets some DOF's displacement limit does not bound says which DOFs, in the
+// status box after the start; a DOF that no substructure controls receives no targets.
+TEST(LimitsRun, ATestStartNamesTheDofsWithoutADisplacementLimit) {
+  struct Case {
+    std::vector<double> limits;  // per DOF; infinity: none
+    std::vector<int32_t> sub2;   // Sub-2's control DOFs (Sub-1 controls DOF 1 and 2)
+    std::string line;            // empty: none
+  };
+  const Case cases[] = {
+      {{INFINITY, INFINITY, INFINITY}, {0, 1, 1},
+       "No displacement limit on DOF 1, 2, 3: targets are not bounded"},
+      {{0.5, INFINITY, INFINITY}, {0, 0, 1}, "No displacement limit on DOF 2, 3: targets are not bounded"},
+      {{0.5, INFINITY, 0.5}, {0, 0, 1}, "No displacement limit on DOF 2: targets are not bounded"},
+      {{0.5, 0.5, INFINITY}, {0, 1, 0}, ""},
+      {{0.5, 0.5, 0.5}, {0, 1, 1}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EngineRig rig;
+    DefineUnstableFrame(rig);
+    rig.model.SetControlDofs(1, IndexVector(std::vector<int32_t>{1, 1, 0}));
+    rig.model.SetControlDofs(2, IndexVector(c.sub2));
+    for (int dof = 1; dof <= 3; ++dof) rig.model.limits.displacement.Set(dof, c.limits[dof - 1]);
+    rig.Launch({"--k", "40,-40;-40,40"});
+    rig.Launch({"--k", "40"});
+    std::vector<std::string> said;
+    QObject context;
+    QObject::connect(rig.engine.get(), &TestEngine::targetsUnbounded, &context,
+                     [&](const QString& line) { said.push_back(line.toStdString()); });
+    rig.engine->SelectHybridTest();
+    rig.engine->Start();
+    ASSERT_TRUE(rig.engine->RunActive());
+    const int start = rig.StatusIndex("Zivudideduz: Start");
+    ASSERT_GE(start, 0);
+    const auto unbounded = std::find_if(
+        rig.op.statusLines.begin(), rig.op.statusLines.end(),
+        [](const std::string& line) { return line.starts_with("No displacement limit"); });
+    if (c.line.empty()) {
+      EXPECT_TRUE(said.empty());
+      EXPECT_EQ(unbounded, rig.op.statusLines.end());
+    } else {
+      EXPECT_EQ(said, std::vector<std::string>{c.line});
+      EXPECT_EQ(unbounded - rig.op.statusLines.begin(), start + 1);
+      EXPECT_EQ(rig.StatusIndex(c.line), start + 1);
+    }
+    rig.engine->Stop();
+    EXPECT_TRUE(rig.AwaitControllersEnded());
+  }
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ class SubstructureConnection : public QObject {
     ForcesOfAnother = 1,  // a Forces in another substructure's number
     StopOfAnother = 2,
     SurplusForces = 4,    // more forces than the substructure controls
-    ForcesCount = 8,      // a negative count, or one whose values never come
+    NegativeCount = 8,
+    CountBeyond = 16,     // more forces than it controls or a message holds, whose values never come
   };
 
   // Takes ownership of the connected socket.

@@ -271,7 +271,10 @@ void SubstructureServer::ReportForcesCount(SubstructureConnection* connection,
                      std::to_string(count);
   if (connection->Number() != 0)
     line += " for " + std::to_string(ControlledForces(connection->Number())) + " control DOFs";
-  NameOddity(*connection, SubstructureConnection::Oddity::ForcesCount, line + "; it is not used");
+  NameOddity(*connection,
+             count < 0 ? SubstructureConnection::Oddity::NegativeCount
+                       : SubstructureConnection::Oddity::CountBeyond,
+             line + "; it is not used");
 }
 
 void SubstructureServer::NameOddity(SubstructureConnection& connection,

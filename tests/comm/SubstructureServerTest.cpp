@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QtEndian>
 #include <algorithm>
 #include <memory>
 
@@ -241,6 +242,62 @@ TEST_F(SubstructureServerTest, ForcesAndStopCountOnlyFromTheirOwnRegisteredConne
   Settle(*b);
   EXPECT_EQ(model.subRecords[0].answered, 0);
   EXPECT_TRUE(op.messages.empty());
+}
+
+// What is not used is named once per connection until the next run begins, also for a
+// connection without a number; an answer that follows still counts.
+TEST_F(SubstructureServerTest, MessagesNotUsedAreNamedOncePerConnectionAndRun) {
+  Start(2, {{1, 1}});
+  ASSERT_TRUE(CreateTraceFiles(model.recorder, model.projectFolder, Variant::Pelvaro()));
+  auto a = Register(1);
+  // Refused, so it stays connected without a number.
+  auto stranger = Connect();
+  stranger->Send(EncodeHello());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Contains(op.statusLines, std::string(kUnknownSubsystem) + ": " + Peer(*stranger)); }));
+  const QByteArray odd = EncodeForces(2, std::vector<double>{9.0, 9.0}) + EncodeStopRequest(2) +
+                         EncodeForces(1, std::vector<double>{1.0, 2.0, 3.0});
+  QByteArray negative = EncodeForces(1, std::vector<double>{1.0});
+  qToLittleEndian<std::int32_t>(-2, negative.data() + 5);
+  const std::string unnumbered = Peer(*stranger) + ", which has no number,";
+  std::vector<std::string> named{
+      "Warning: Sub-1 sent forces with the number 2; they are not used",
+      "Warning: Sub-1 sent a Stop with the number 2; it is not used",
+      "Warning: Sub-1 sent 3 forces for 2 control DOFs; the answer is not used",
+      "Warning: Sub-1 sent a Forces with a count of -2 for 2 control DOFs; it is not used",
+      "Warning: " + unnumbered + " sent forces with the number 2; they are not used",
+      "Warning: " + unnumbered + " sent a Stop with the number 2; it is not used",
+  };
+  std::sort(named.begin(), named.end());
+  const std::vector<double> answer{1.5, -2.0};
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    op.statusLines.clear();
+    model.ClearAnswered();
+    for (int repeat = 0; repeat < 3; ++repeat) {
+      a->Send(odd);
+      stranger->Send(odd);
+    }
+    Settle(*stranger);
+    // The bytes after a count that is no count are dropped up to the next message in Sub-1's
+    // number: the answer.
+    for (int repeat = 0; repeat < 3; ++repeat) {
+      model.ClearAnswered();
+      a->Send(negative + EncodeForces(1, answer));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return model.subRecords[0].answered == 1; }));
+      EXPECT_EQ(model.subRecords[0].values, Vector(answer));
+    }
+    std::vector<std::string> warnings;
+    for (const std::string& line : op.statusLines)
+      if (line.starts_with("Warning: Sub-1") || line.starts_with("Warning: " + unnumbered))
+        warnings.push_back(line);
+    std::sort(warnings.begin(), warnings.end());
+    EXPECT_EQ(warnings, named);
+    server->NewRun();
+  }
+  EXPECT_TRUE(run.statusLinesAtStop.empty());
+  std::string rows = "Sub\tStep\tReceivedata\n";
+  for (int i = 0; i < 6; ++i) rows += "1\t0\t1.500000,-2.000000,\n";
+  EXPECT_EQ(Trace(kReceiveForceFile), rows);
 }
 
 bool Closed(const LoopbackPeer& peer) {

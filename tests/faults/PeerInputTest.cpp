@@ -219,6 +219,51 @@ TEST(PeerInput, AStopWithTheCompletingAnswerEndsTheRunBeforeTheNextTargets) {
   EXPECT_FALSE(rig.engine->RunActive());
 }
 
+// Messages of a substructure that are not its answer are named in the status box once per
+// connection and run, however often they come, and the exchange waits for the answer that
+// follows them in the same write: the results are those of the prompt run.
+TEST(PeerInput, OddMessagesAreNamedOnceAndTheExchangeWaitsForTheAnswer) {
+  const FaultFrame frame = TwoSubstructureFrame(40);
+  const std::vector<std::string> prompt = PromptResults(frame);
+  struct Odd {
+    QByteArray bytes;
+    std::string line;
+  };
+  const Odd odds[] = {
+      {EncodeForces(1, std::vector<double>{5.0}),
+       "Warning: Sub-2 sent forces with the number 1; they are not used"},
+      {EncodeStopRequest(1), "Warning: Sub-2 sent a Stop with the number 1; it is not used"},
+      {EncodeForces(2, std::vector<double>{5.0, 6.0}),
+       "Warning: Sub-2 sent 2 forces for 1 control DOFs; the answer is not used"},
+      {ValuesHeader(3, 2, -1),
+       "Warning: Sub-2 sent a Forces with a count of -1 for 1 control DOFs; it is not used"},
+      // Values that never come: the answer behind it is not taken for them.
+      {ValuesHeader(3, 2, 1000) + QByteArray(8, '\0'),
+       "Warning: Sub-2 sent a Forces with a count of 1000 for 1 control DOFs; it is not used"},
+  };
+  EngineRig rig;
+  const std::vector<std::string> results = RunFrame(
+      rig, frame,
+      [&](int port) {
+        return std::make_unique<SpringPeer>(
+            port, frame.springs[1].k[0][0], [&](int exchange, QByteArray answer) {
+              if (exchange < 5) return answer;
+              // One odd message before each answer in turn, and all of them before the 30th.
+              QByteArray bytes = odds[exchange % std::size(odds)].bytes;
+              if (exchange == 30)
+                for (const Odd& odd : odds) bytes += odd.bytes;
+              return bytes + answer;
+            });
+      },
+      nullptr);
+  EXPECT_EQ(results, prompt);
+  for (const Odd& odd : odds)
+    EXPECT_EQ(std::count(rig.op.statusLines.begin(), rig.op.statusLines.end(), odd.line), 1)
+        << odd.line;
+  EXPECT_EQ(rig.StatusIndex("Sub-2: Stop"), -1);
+  EXPECT_TRUE(rig.op.messages.empty());
+}
+
 int Refusals(const EngineRig& rig) {
   return static_cast<int>(std::count_if(rig.op.statusLines.begin(), rig.op.statusLines.end(),
                                         [](const std::string& line) { return line.starts_with(kUnknownSubsystem); }));

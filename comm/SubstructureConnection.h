@@ -24,9 +24,9 @@ class SubstructureConnection : public QObject {
   enum class Oddity : unsigned {
     ForcesOfAnother = 1,  // a Forces in another substructure's number
     StopOfAnother = 2,
-    SurplusForces = 4,    // more forces than the substructure controls
+    SurplusForces = 4,  // more forces than the substructure controls
     NegativeCount = 8,
-    CountBeyond = 16,     // more forces than it controls or a message holds, whose values never come
+    CountBeyond = 16,  // more forces than it controls or a message holds, whose values never come
   };
 
   // Takes ownership of the connected socket.

@@ -214,8 +214,7 @@ void SubstructureServer::ReceiveForces(SubstructureConnection& connection,
   // stored.
   if (number > static_cast<int>(model_.subRecords.size())) return;
   const int count = static_cast<int>(message.values.size());
-  const int controlled =
-      number <= model_.controlCount.Size() ? model_.controlCount[number - 1] : 0;
+  const int controlled = number <= model_.controlCount.Size() ? model_.controlCount[number - 1] : 0;
   // A rig that answers for more DOFs than it was sent has another idea of which force is
   // whose: no value of it can be placed.
   if (count > controlled) {
@@ -265,10 +264,9 @@ void SubstructureServer::ReportCutShort(SubstructureConnection* connection,
   op_.AppendStatus(line + " bytes); it is not used");
 }
 
-void SubstructureServer::ReportForcesCount(SubstructureConnection* connection,
-                                           std::int64_t count) {
-  std::string line = "Warning: " + Sender(*connection) + " sent a Forces with a count of " +
-                     std::to_string(count);
+void SubstructureServer::ReportForcesCount(SubstructureConnection* connection, std::int64_t count) {
+  std::string line =
+      "Warning: " + Sender(*connection) + " sent a Forces with a count of " + std::to_string(count);
   if (connection->Number() != 0)
     line += " for " + std::to_string(ControlledForces(connection->Number())) + " control DOFs";
   NameOddity(*connection,

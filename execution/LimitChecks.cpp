@@ -24,10 +24,9 @@ const SafetyLimits::PerDof& LimitChecks::TargetLimits(const SafetyLimits& limits
 std::string LimitChecks::UnboundedTargets(const SafetyLimits& limits, const ProjectModel& model) {
   std::string dofs;
   for (int i = 0; i < model.dofCount; ++i) {
-    const bool sent = std::any_of(model.controlMask.begin(), model.controlMask.end(),
-                                  [i](const IndexVector& column) {
-                                    return i < column.Size() && column[i] == 1;
-                                  });
+    const bool sent =
+        std::any_of(model.controlMask.begin(), model.controlMask.end(),
+                    [i](const IndexVector& column) { return i < column.Size() && column[i] == 1; });
     if (!sent || std::isfinite(limits.displacement.At(i + 1))) continue;
     dofs += (dofs.empty() ? "" : ", ") + std::to_string(i + 1);
   }

@@ -212,8 +212,8 @@ std::string TestEngine::StartRefusal() const {
       return "Sub-" + std::to_string(k) +
              " is not online: every substructure must be connected before Start. Nothing was "
              "started.";
-  const std::string uncontrolled = model_.limits.UncontrolledForceLimit(
-      model_.subCount, [this](int sub, int dof) {
+  const std::string uncontrolled =
+      model_.limits.UncontrolledForceLimit(model_.subCount, [this](int sub, int dof) {
         const std::vector<IndexVector>& mask = model_.controlMask;
         return sub <= static_cast<int>(mask.size()) && dof <= mask[sub - 1].Size() &&
                mask[sub - 1](dof) == 1;
@@ -438,7 +438,8 @@ void TestEngine::StartHybridTest() {
   if (!variant_.boundary && model_.groundMotionLoaded != 1)
     op_.AppendStatus("Start Without GroundMotion");
   op_.AppendStatus("Zivudideduz: Start");
-  if (const std::string open = LimitChecks::UnboundedTargets(model_.limits, model_); !open.empty()) {
+  if (const std::string open = LimitChecks::UnboundedTargets(model_.limits, model_);
+      !open.empty()) {
     op_.AppendStatus(open);
     emit targetsUnbounded(QString::fromStdString(open));
   }

@@ -149,8 +149,9 @@ std::string SafetyLimits::UncontrolledForceLimit(
       if (Force(sub, dof) == kNone) continue;
       const std::string key = ForceKey(sub, dof);
       if (sub > subCount)
-        return "The limit " + key + " is for Sub-" + std::to_string(sub) + ", but the project has " +
-               std::to_string(subCount) + " substructure(s): it protects nothing.";
+        return "The limit " + key + " is for Sub-" + std::to_string(sub) +
+               ", but the project has " + std::to_string(subCount) +
+               " substructure(s): it protects nothing.";
       if (!controls(sub, dof))
         return "The limit " + key + " is for Sub-" + std::to_string(sub) + " at DOF " +
                std::to_string(dof) + ", which it does not control: it protects nothing.";
@@ -200,8 +201,8 @@ std::string SafetyLimits::Read(const std::string& path, const Variant& variant, 
         return refuse("unknown setting \"" + key + "\"");
       // A limit of a substructure the project does not have protects nothing.
       if (sub > subCount)
-        return refuse(Unknown(key, "the project has " + std::to_string(subCount) +
-                                       " substructure(s)"));
+        return refuse(
+            Unknown(key, "the project has " + std::to_string(subCount) + " substructure(s)"));
       if (dof > dofCount) return refuse(Unknown(key, DofsOfTheProject(dofCount)));
       limits.SetForce(sub, dof, value);
       continue;

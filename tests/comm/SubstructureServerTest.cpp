@@ -1,5 +1,3 @@
-#include "comm/SubstructureServer.h"
-
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -7,12 +5,13 @@
 #include <algorithm>
 #include <memory>
 
-#include "tests/support/LoopbackPeer.h"
 #include "comm/RunContext.h"
+#include "comm/SubstructureServer.h"
 #include "comm/TraceFiles.h"
 #include "project/ProjectModel.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/LoopbackPeer.h"
 #include "tests/support/RecordingOperator.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -253,7 +252,9 @@ TEST_F(SubstructureServerTest, MessagesNotUsedAreNamedOncePerConnectionAndRun) {
   // Refused, so it stays connected without a number.
   auto stranger = Connect();
   stranger->Send(EncodeHello());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Contains(op.statusLines, std::string(kUnknownSubsystem) + ": " + Peer(*stranger)); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return Contains(op.statusLines, std::string(kUnknownSubsystem) + ": " + Peer(*stranger));
+  }));
   const QByteArray odd = EncodeForces(2, std::vector<double>{9.0, 9.0}) + EncodeStopRequest(2) +
                          EncodeForces(1, std::vector<double>{1.0, 2.0, 3.0});
   QByteArray negative = EncodeForces(1, std::vector<double>{1.0});

@@ -4,19 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
-#include <algorithm>
 
-#include "tests/support/EngineRig.h"
 #include "comm/TraceFiles.h"
 #include "execution/PatternTable.h"
 #include "project/SafetyLimits.h"
 #include "project/StructuralParameterFile.h"
+#include "tests/support/EngineRig.h"
 
 namespace fs = std::filesystem;
 
@@ -174,48 +174,48 @@ TEST(LimitsRun, UnstableTestIsHeldBeforeAnyTargetBeyondTheLimitGoesOut) {
 // limits file, the run holds after 1000 exchanges.
 TEST(LimitsRun, StepThatNeverConvergesIsHeldAtTheExchangeLimit) {
   for (const std::optional<int> limit : {std::optional<int>(4), std::optional<int>()}) {
-  const int allowed = limit.value_or(1000);
-  SCOPED_TRACE(allowed);
-  EngineRig rig;
-  ProjectModel& model = rig.model;
-  model.SetDofCount(1);
-  model.mass[0] = model.massMatrix[0][0] = 1.0;
-  model.massDefined = 1;
-  model.dampingType = 1;
-  model.dampingDefined = 1;
-  model.initialStiffness[0][0] = 1000.0;
-  model.SetExloadsTypes({{"dead", "Constants", Vector(std::vector<double>{100.0})}});
-  model.SetExloadsAssignment({"dead"});
-  model.exloadsTypesDefined = model.exloadsAssigned = 1;
-  model.interval = 0.01;
-  model.steps = 100;
-  model.integration = {1, "Newmarkbeita", Vector(std::vector<double>{0.25, 0.5})};
-  model.intergrationDefined = 1;
-  rig.engine->SetSubstructureCount(1);
-  model.SetControlDofs(1, IndexVector(std::vector<int32_t>{1}));
-  model.limits.exchangesPerStep = limit;
-  Prepare(rig);
-  rig.Launch({"--k", "42000"});
-  Exchanges exchanges(*rig.engine);
-  rig.engine->SelectHybridTest();
-  rig.engine->Start();
-  ASSERT_TRUE(rig.RunUntil([&] { return exchanges.holds.size() == 1; }));
-  EXPECT_EQ(exchanges.holds[0], "Limit: step 1 did not converge in " + std::to_string(allowed) +
-                                    " exchanges; the run is held");
-  EXPECT_EQ(exchanges.count, allowed);
-  // The start's targets and the corrections but the last, which was kept back.
-  EXPECT_EQ(rig.Table("SendData.txt").size(), 1u + allowed);
-  EXPECT_EQ(rig.Table("Displacemnet.txt").size(), 1u + 1 + allowed);
-  rig.RunUntil([] { return false; }, 100);
-  EXPECT_EQ(exchanges.count, allowed);
+    const int allowed = limit.value_or(1000);
+    SCOPED_TRACE(allowed);
+    EngineRig rig;
+    ProjectModel& model = rig.model;
+    model.SetDofCount(1);
+    model.mass[0] = model.massMatrix[0][0] = 1.0;
+    model.massDefined = 1;
+    model.dampingType = 1;
+    model.dampingDefined = 1;
+    model.initialStiffness[0][0] = 1000.0;
+    model.SetExloadsTypes({{"dead", "Constants", Vector(std::vector<double>{100.0})}});
+    model.SetExloadsAssignment({"dead"});
+    model.exloadsTypesDefined = model.exloadsAssigned = 1;
+    model.interval = 0.01;
+    model.steps = 100;
+    model.integration = {1, "Newmarkbeita", Vector(std::vector<double>{0.25, 0.5})};
+    model.intergrationDefined = 1;
+    rig.engine->SetSubstructureCount(1);
+    model.SetControlDofs(1, IndexVector(std::vector<int32_t>{1}));
+    model.limits.exchangesPerStep = limit;
+    Prepare(rig);
+    rig.Launch({"--k", "42000"});
+    Exchanges exchanges(*rig.engine);
+    rig.engine->SelectHybridTest();
+    rig.engine->Start();
+    ASSERT_TRUE(rig.RunUntil([&] { return exchanges.holds.size() == 1; }));
+    EXPECT_EQ(exchanges.holds[0], "Limit: step 1 did not converge in " + std::to_string(allowed) +
+                                      " exchanges; the run is held");
+    EXPECT_EQ(exchanges.count, allowed);
+    // The start's targets and the corrections but the last, which was kept back.
+    EXPECT_EQ(rig.Table("SendData.txt").size(), 1u + allowed);
+    EXPECT_EQ(rig.Table("Displacemnet.txt").size(), 1u + 1 + allowed);
+    rig.RunUntil([] { return false; }, 100);
+    EXPECT_EQ(exchanges.count, allowed);
 
-  // Continue sends the kept correction and allows as many exchanges again.
-  rig.engine->Continue();
-  ASSERT_TRUE(rig.RunUntil([&] { return exchanges.holds.size() == 2; }));
-  EXPECT_EQ(exchanges.count, 2 * allowed);
-  EXPECT_EQ(rig.Table("SendData.txt").size(), 1u + 2 * allowed);
-  rig.engine->Stop();
-  EXPECT_TRUE(rig.AwaitControllersEnded());
+    // Continue sends the kept correction and allows as many exchanges again.
+    rig.engine->Continue();
+    ASSERT_TRUE(rig.RunUntil([&] { return exchanges.holds.size() == 2; }));
+    EXPECT_EQ(exchanges.count, 2 * allowed);
+    EXPECT_EQ(rig.Table("SendData.txt").size(), 1u + 2 * allowed);
+    rig.engine->Stop();
+    EXPECT_TRUE(rig.AwaitControllersEnded());
   }
 }
 
@@ -390,9 +390,12 @@ TEST(LimitsRun, ATestStartNamesTheDofsWithoutADisplacementLimit) {
     std::string line;            // empty: none
   };
   const Case cases[] = {
-      {{INFINITY, INFINITY, INFINITY}, {0, 1, 1},
+      {{INFINITY, INFINITY, INFINITY},
+       {0, 1, 1},
        "No displacement limit on DOF 1, 2, 3: targets are not bounded"},
-      {{0.5, INFINITY, INFINITY}, {0, 0, 1}, "No displacement limit on DOF 2, 3: targets are not bounded"},
+      {{0.5, INFINITY, INFINITY},
+       {0, 0, 1},
+       "No displacement limit on DOF 2, 3: targets are not bounded"},
       {{0.5, INFINITY, 0.5}, {0, 0, 1}, "No displacement limit on DOF 2: targets are not bounded"},
       {{0.5, 0.5, INFINITY}, {0, 1, 0}, ""},
       {{0.5, 0.5, 0.5}, {0, 1, 1}, ""},

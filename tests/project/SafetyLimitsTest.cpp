@@ -104,10 +104,12 @@ TEST(SafetyLimits, LinesThatAreNotALimitAreRefusedWithTheLine) {
       {"step.exchanges = 2.5", "step.exchanges must be a whole number of at least 1, not \"2.5\""},
       {"step.exchanges = 0", "step.exchanges must be a whole number of at least 1"},
       {"step.tolerance = -1e-6", "step.tolerance must be a positive number"},
-      {"dof1.velocity = 0.3", "frame.limits line 2: dof1.velocity: Pelvaro sends displacement "
-                              "targets only"},
-      {"dof2.increment = 0.01", "frame.limits line 2: dof2.increment is set twice (first on "
-                                "line 1)"},
+      {"dof1.velocity = 0.3",
+       "frame.limits line 2: dof1.velocity: Pelvaro sends displacement "
+       "targets only"},
+      {"dof2.increment = 0.01",
+       "frame.limits line 2: dof2.increment is set twice (first on "
+       "line 1)"},
       {"0.05", "frame.limits line 2: \"0.05\" is not key = value"},
       // The reader's other forms of a number, and a number with more after it.
       {"dof1.displacement = 0x1p3", "must be a positive number, not \"0x1p3\""},
@@ -151,7 +153,9 @@ TEST(SafetyLimits, DecimalValuesAreReadInEveryWrittenForm) {
   };
   const Case cases[] = {
       {"dof1.displacement = 0.05\n", 0.05},
-      {"\xEF\xBB\xBF" "dof1.displacement = 0.05\r\n", 0.05},
+      {"\xEF\xBB\xBF"
+       "dof1.displacement = 0.05\r\n",
+       0.05},
       {"\xEF\xBB\xBF# lab notes\ndof1.displacement = .5\n", 0.5},
       {"dof1.displacement = 5.\n", 5.0},
       {"dof1.displacement = +2e-3\n", 0.002},

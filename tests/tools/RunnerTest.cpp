@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <cmath>
 #include <cstdio>
@@ -126,6 +127,11 @@ TEST(RunnerTest, EvaluatesAndTestsASingleDofProject) {
   ASSERT_EQ(runner.Finish(), 0) << runner.Out() << runner.Err();
   EXPECT_EQ(SubsimStatus(*subsim), 0);
   EXPECT_NE(runner.Out().find("Hybrid test finished"), std::string::npos);
+  // The project has no limits file: its targets are sent as they come, and the operator is told.
+  const std::string unbounded = "No displacement limit on DOF 1: targets are not bounded\n";
+  EXPECT_NE(runner.Out().find("Zivudideduz: Start\n" + unbounded), std::string::npos)
+      << runner.Out();
+  EXPECT_NE(runner.Err().find(unbounded), std::string::npos) << runner.Err();
 
   const fs::path dir = folder.Path();
   const std::string parameters = ReadBytes((dir / "StructualParameterss.txt").string());
@@ -487,6 +493,74 @@ TEST(RunnerTest, RefusesWhatTheProjectRulesOutBeforeListening) {
     EXPECT_NE(runner.Err().find(c.message), std::string::npos) << runner.Err();
     EXPECT_EQ(runner.Out().find("Listening"), std::string::npos) << runner.Out();
   }
+}
+
+// Every refusal before a run ends with status 2 and its reason, also those that come only once
+// the controllers are there; 1 stays for a run that started.
+TEST(RunnerTest, EveryRefusalBeforeTheRunEndsWithStatusTwo) {
+  struct Case {
+    const char* name;
+    const char* example;
+    std::pair<const char*, const char*> edit;  // the project file's text replaced, if any
+    const char* limits;                        // the project's limits file, if any
+    std::vector<const char*> arguments;
+    bool controller;  // the refusal comes once the controller has registered
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a mass that is not a number", "single-dof", {"1;1000.000000", "1;nan"}, nullptr,
+       {"--test"}, true, "The mass of DOF 1 is nan: a mass must be a finite number."},
+      {"no DOFs", "single-dof", {"*ControlDOFs\r\n1", "*ControlDOFs\r\n0"}, nullptr,
+       {"--test"}, true, "The test was not started."},
+      {"a test that needs an evaluation", "single-dof", {}, nullptr, {"--test"}, true,
+       "Rayleigh damping is not derived yet"},
+      {"a missing ground-motion file", "two-storey",
+       {"*GroundMotionFile\r\nground-motion.txt", "*GroundMotionFile\r\nmissing.txt"}, nullptr,
+       {"--test", "--sub", "1=1,2", "--sub", "2=1"}, false, "missing.txt"},
+      {"a limit of a DOF the project does not have", "single-dof", {},
+       "dof1.displacement = 500\ndof2.displacement = 500\n", {"--evaluate", "default"}, false,
+       "single-dof.limits line 2: unknown setting \"dof2.displacement\": the project has 1 DOF(s)"},
+      {"a force limit of a DOF the substructure does not control", "two-storey", {},
+       "sub2.dof2.force = 500\n", {"--test", "--sub", "1=1,2", "--sub", "2=1"}, false,
+       "The limit sub2.dof2.force is for Sub-2 at DOF 2, which it does not control: it protects "
+       "nothing. Correct the limit or --sub."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path project = CopyExample(folder, c.example);
+    if (c.edit.first != nullptr) {
+      std::string text = ReadBytes(project.string());
+      ASSERT_NE(text.find(c.edit.first), std::string::npos);
+      text.replace(text.find(c.edit.first), std::string(c.edit.first).size(), c.edit.second);
+      WriteBytes(project.string(), text);
+    }
+    if (c.limits != nullptr)
+      WriteBytes((folder.Path() / (std::string(c.example) + ".limits")).string(), c.limits);
+    QStringList arguments{QString::fromStdString(project.filename().string()), "--port", "0"};
+    for (const char* argument : c.arguments) arguments << argument;
+    Runner runner(folder.Path(), arguments);
+    std::unique_ptr<QProcess> subsim;
+    if (c.controller) {
+      const int port = runner.Port();
+      ASSERT_GT(port, 0) << runner.Out() << runner.Err();
+      subsim = StartSubsim(port, Arguments({"--k", "100000"}));
+    }
+    EXPECT_EQ(runner.Finish(), 2) << runner.Out() << runner.Err();
+    EXPECT_NE(runner.Err().find(c.message), std::string::npos) << runner.Err();
+    if (subsim) EXPECT_EQ(SubsimStatus(*subsim), 0);
+    EXPECT_FALSE(fs::exists(folder.Path() / "Displacemnet.txt"));
+  }
+
+  // Another program holds the port.
+  QTcpServer holder;
+  ASSERT_TRUE(holder.listen(QHostAddress::AnyIPv4));
+  TempFolder folder;
+  CopyExample(folder, "single-dof");
+  Runner runner(folder.Path(), {"single-dof.crd", "--port", QString::number(holder.serverPort()),
+                                "--evaluate", "default"});
+  EXPECT_EQ(runner.Finish(), 2) << runner.Out() << runner.Err();
+  EXPECT_NE(runner.Err().find("Failed: ListenSocket"), std::string::npos) << runner.Err();
 }
 
 // A pattern file that measures nothing is refused before any controller is waited for.

@@ -59,7 +59,8 @@ CLimitsDlg::CLimitsDlg(ProjectModel& model, const Variant& variant, Operator& op
   }
   exchangesField_ = new QLineEdit;
   exchangesField_->setObjectName("exchangesField");
-  exchangesField_->setPlaceholderText("no limit");
+  exchangesField_->setPlaceholderText(
+      DialogFields::Integer(SafetyLimits::kDefaultExchangesPerStep));
   toleranceField_ = new QLineEdit;
   toleranceField_->setObjectName("toleranceField");
   toleranceField_->setPlaceholderText(DialogFields::General(SafetyLimits::kDefaultTolerance));

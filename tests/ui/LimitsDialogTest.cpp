@@ -43,6 +43,8 @@ TEST(LimitsDialog, GridHasAColumnPerLimitTheProgramChecks) {
   EXPECT_EQ(Headers(*boundary.Grid()),
             (QStringList{"Displacement", "Velocity", "Acceleration", "Increment", "Force Sub-1",
                          "Force Sub-2"}));
+  // An empty field is the limit a run applies without one.
+  EXPECT_EQ(Child<QLineEdit>(pelvaro, "exchangesField")->placeholderText(), "1000");
 }
 
 TEST(LimitsDialog, SavesTheLimitsAndShowsThemAgain) {

@@ -316,6 +316,25 @@ TEST(LimitsRun, LimitsThatNeverBindWriteTheSameFilesAsNoLimits) {
   for (const auto& [name, text] : plain) EXPECT_TRUE(limited.at(name) == text) << name;
 }
 
+// Start in either run mode is refused and sends nothing: the text of each refusal.
+std::vector<std::string> RefusedStarts(EngineRig& rig) {
+  std::vector<std::string> refusals;
+  rig.op.messages.clear();
+  for (bool evaluation : {false, true}) {
+    if (evaluation)
+      rig.engine->SelectStiffnessEvaluation();
+    else
+      rig.engine->SelectHybridTest();
+    rig.engine->Start();
+    EXPECT_FALSE(rig.engine->RunActive());
+    for (const RecordingOperator::Message& message : rig.op.messages)
+      refusals.push_back(message.text);
+    rig.op.messages.clear();
+  }
+  EXPECT_EQ(rig.Table("SendData.txt").size(), 1u);
+  return refusals;
+}
+
 TEST(LimitsRun, UnreadableLimitsFileRefusesStart) {
   EngineRig rig;
   DefineTwoDofTest(rig, "CentralDifference");
@@ -324,21 +343,10 @@ TEST(LimitsRun, UnreadableLimitsFileRefusesStart) {
   SafetyLimits::Load(rig.model, Variant::Pelvaro(), rig.op);
   rig.Launch({"--k", "300,-100;-100,100"});
   rig.Launch({"--k", "50"});
-  rig.op.messages.clear();
-  for (bool evaluation : {false, true}) {
-    SCOPED_TRACE(evaluation ? "evaluation" : "hybrid test");
-    if (evaluation)
-      rig.engine->SelectStiffnessEvaluation();
-    else
-      rig.engine->SelectHybridTest();
-    rig.engine->Start();
-    EXPECT_FALSE(rig.engine->RunActive());
-    ASSERT_EQ(rig.op.messages.size(), 1u);
-    EXPECT_EQ(rig.op.messages[0].text.rfind("frame.limits line 2: ", 0), 0u)
-        << rig.op.messages[0].text;
-    rig.op.messages.clear();
-  }
-  EXPECT_EQ(rig.Table("SendData.txt").size(), 1u);
+  const std::vector<std::string> refusals = RefusedStarts(rig);
+  ASSERT_EQ(refusals.size(), 2u);
+  for (const std::string& refusal : refusals)
+    EXPECT_EQ(refusal.rfind("frame.limits line 2: ", 0), 0u) << refusal;
 }
 
 // A force limit the file could not check when it was read (which substructure controls which
@@ -365,19 +373,7 @@ TEST(LimitsRun, AForceLimitOfADofTheSubstructureDoesNotControlRefusesStart) {
     rig.model.limits.SetForce(c.sub, c.dof, 100.0);
     rig.Launch({"--k", "300,-100;-100,100"});
     rig.Launch({"--k", "50"});
-    rig.op.messages.clear();
-    for (bool evaluation : {false, true}) {
-      if (evaluation)
-        rig.engine->SelectStiffnessEvaluation();
-      else
-        rig.engine->SelectHybridTest();
-      rig.engine->Start();
-      EXPECT_FALSE(rig.engine->RunActive());
-      ASSERT_EQ(rig.op.messages.size(), 1u);
-      EXPECT_EQ(rig.op.messages[0].text, c.refusal);
-      rig.op.messages.clear();
-    }
-    EXPECT_EQ(rig.Table("SendData.txt").size(), 1u);
+    EXPECT_EQ(RefusedStarts(rig), (std::vector<std::string>{c.refusal, c.refusal}));
   }
 }
 

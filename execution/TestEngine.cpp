@@ -438,11 +438,6 @@ void TestEngine::StartHybridTest() {
   if (!variant_.boundary && model_.groundMotionLoaded != 1)
     op_.AppendStatus("Start Without GroundMotion");
   op_.AppendStatus("Zivudideduz: Start");
-  if (const std::string open = LimitChecks::UnboundedTargets(model_.limits, model_);
-      !open.empty()) {
-    op_.AppendStatus(open);
-    emit targetsUnbounded(QString::fromStdString(open));
-  }
   // A test in a folder without an evaluation's trace files starts them.
   CreateMissingTraceFiles(model_.recorder, model_.projectFolder, variant_);
   model_.ClearAnswered();
@@ -450,6 +445,11 @@ void TestEngine::StartHybridTest() {
   if (!scheme_.FirstStep(op_)) {
     gate_.Close();
     return;
+  }
+  if (const std::string open = LimitChecks::UnboundedTargets(model_.limits, model_);
+      !open.empty()) {
+    op_.AppendStatus(open);
+    emit targetsUnbounded(QString::fromStdString(open));
   }
   PublishTestStart();
   // Running before the first targets, so a hold of the first exchange is shown as held.

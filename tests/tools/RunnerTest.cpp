@@ -129,7 +129,8 @@ TEST(RunnerTest, EvaluatesAndTestsASingleDofProject) {
   EXPECT_NE(runner.Out().find("Hybrid test finished"), std::string::npos);
   // The project has no limits file: its targets are sent as they come, and the operator is told.
   const std::string unbounded = "No displacement limit on DOF 1: targets are not bounded\n";
-  EXPECT_NE(runner.Out().find("Zivudideduz: Start\n" + unbounded), std::string::npos)
+  EXPECT_NE(runner.Out().find("Zivudideduz: Start\n" + unbounded + "Zivudideduz: Reset\n"),
+            std::string::npos)
       << runner.Out();
   EXPECT_NE(runner.Err().find(unbounded), std::string::npos) << runner.Err();
 

@@ -74,11 +74,11 @@ std::int64_t MessageAssembler::FrameLength(QByteArrayView bytes) const {
 }
 
 std::int64_t MessageAssembler::ForcesLength(QByteArrayView bytes) const {
-  const std::int64_t length = ValuesLength(bytes, maxMessageBytes_);
-  if (length == kWaitForMore && bytes.size() >= kHeaderBytes &&
-      ReadInt32(bytes.data() + 5) > expectedForces_)
+  // More forces than the substructure controls are no answer, and what follows their header may
+  // be the bytes of the next answer: never waited for, never taken as values.
+  if (bytes.size() >= kHeaderBytes && ReadInt32(bytes.data() + 5) > expectedForces_)
     return kGarbage;
-  return length;
+  return ValuesLength(bytes, maxMessageBytes_);
 }
 
 bool MessageAssembler::StartsOwnMessage(QByteArrayView bytes) const {

@@ -12,9 +12,10 @@
 // segments, several messages in one. Forces, Targets, Stop and the Hello reply are framed by
 // their header and joined over reads; a Text ends at its first zero code unit or where its read
 // ends, and zero bytes between messages are skipped; a substructure's Hello takes the rest of
-// its read. An unknown type byte, a negative count or one above kMaxValueCount is garbage: the
-// bytes up to the next message in this connection's own number (or all of them) are dropped,
-// so garbage never stalls the connection and never allocates.
+// its read. An unknown type byte, a negative count, one above kMaxValueCount and a Forces of more
+// values than the substructure controls are garbage: the bytes up to the next message in this
+// connection's own number (or all of them) are dropped, so garbage never stalls the connection,
+// never allocates and never takes the next answer's bytes.
 //
 // A message cut short by its peer must not take the next message's bytes as its own. A peer
 // writes each message at once, so the rest of a message split by TCP follows soon and never
@@ -39,9 +40,7 @@ class MessageAssembler {
   void SetNumber(std::int32_t number) { number_ = number; }
   // A Forces or Targets longer than this is garbage; never more than kMaxValueCount values.
   void SetMaxMessageBytes(std::int64_t bytes) { maxMessageBytes_ = bytes; }
-  // The forces the substructure controls. A Forces promising more is not waited for: it is
-  // taken only when all its values came at once, so the substructure's next answer never
-  // becomes part of it.
+  // The forces the substructure controls: a Forces of more is garbage.
   void SetExpectedForces(std::int64_t count) { expectedForces_ = count; }
 
   // One read's bytes, arriving at `atMs` on a steady clock; returns the messages they complete,
@@ -52,7 +51,7 @@ class MessageAssembler {
   // The partial message the last Feed dropped because it was cut short.
   const std::optional<CutShort>& Dropped() const { return dropped_; }
   // The count of the first Forces the last Feed dropped for its count: negative, more than a
-  // message may hold, or more than expected without its values.
+  // message may hold, or more than expected.
   const std::optional<std::int64_t>& RefusedCount() const { return refusedCount_; }
 
  private:

@@ -24,9 +24,8 @@ class SubstructureConnection : public QObject {
   enum class Oddity : unsigned {
     ForcesOfAnother = 1,  // a Forces in another substructure's number
     StopOfAnother = 2,
-    SurplusForces = 4,  // more forces than the substructure controls
-    NegativeCount = 8,
-    CountBeyond = 16,  // more forces than it controls or a message holds, whose values never come
+    NegativeCount = 4,
+    CountBeyond = 8,  // more forces than the substructure controls
   };
 
   // Takes ownership of the connected socket.
@@ -44,7 +43,7 @@ class SubstructureConnection : public QObject {
   // "address(port)", as the status lines name a peer.
   std::string Peer() const { return peerAddress_ + "(" + std::to_string(peerPort_) + ")"; }
   bool IsOpen() const { return open_; }
-  // The forces it controls: an answer promising more is not waited for.
+  // The forces it controls: a Forces of more is dropped, whatever follows its header.
   void SetExpectedForces(std::int64_t count) { assembler_.SetExpectedForces(count); }
   // Whether this oddity was named since the run began.
   bool Named(Oddity oddity) const { return (named_ & static_cast<unsigned>(oddity)) != 0; }

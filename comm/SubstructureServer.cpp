@@ -216,11 +216,10 @@ void SubstructureServer::ReceiveForces(SubstructureConnection& connection,
   const int count = static_cast<int>(message.values.size());
   const int controlled = number <= model_.controlCount.Size() ? model_.controlCount[number - 1] : 0;
   // A rig that answers for more DOFs than it was sent has another idea of which force is
-  // whose: no value of it can be placed.
+  // whose: no value of it can be placed. (Framed whole only when its DOFs changed since the run
+  // began.)
   if (count > controlled) {
-    NameOddity(connection, SubstructureConnection::Oddity::SurplusForces,
-               Format("Warning: Sub-%d sent %d forces for %d control DOFs; the answer is not used",
-                      number, count, controlled));
+    ReportForcesCount(&connection, count);
     return;
   }
   // A NaN or infinite force (a failed sensor or model) would spread into every later target of

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -33,6 +34,9 @@ struct Case {
   std::vector<std::int64_t> atMs = {};
   // Bytes of a partial message the last read dropped as cut short.
   std::int64_t droppedAtLast = 0;
+  // The forces the substructure controls, and the count of a Forces the last read dropped.
+  std::int64_t expectedForces = kMaxValueCount;
+  std::optional<std::int64_t> refusedAtLast = std::nullopt;
 };
 
 std::vector<Case> Cases() {
@@ -125,6 +129,23 @@ std::vector<Case> Cases() {
        {Hex("7f414200") + EncodeForces(5, std::vector<double>{1.0}) + kForcesOneBytes},
        {{kForcesOne}},
        0, 2},
+      {"negative count named", Sender::Substructure,
+       {Hex("03" "02000000" "feffffff") + kForcesOneBytes},
+       {{kForcesOne}},
+       0, 2, {}, 0, 1, -2},
+      {"more forces than expected", Sender::Substructure,
+       {kForcesTwoBytes, kForcesOneBytes},
+       {{}, {kForcesOne}},
+       0, 2, {}, 0, 1},
+      {"more forces than expected without their values: the answer behind is not taken for them",
+       Sender::Substructure,
+       {kForcesTwoBytes.first(17) + kForcesOneBytes},
+       {{kForcesOne}},
+       0, 2, {}, 0, 1, 2},
+      {"as many as expected wait for their values", Sender::Substructure,
+       {kForcesTwoBytes.first(17), kForcesTwoBytes.sliced(17)},
+       {{}, {kForcesTwo}},
+       0, 2, {}, 0, 2},
   };
 }
 
@@ -132,6 +153,7 @@ TEST(MessageAssemblerTest, FramesTheStreamIntoMessages) {
   for (const Case& c : Cases()) {
     MessageAssembler assembler(c.sender);
     assembler.SetNumber(c.number);
+    assembler.SetExpectedForces(c.expectedForces);
     ASSERT_EQ(c.reads.size(), c.expected.size()) << c.name;
     for (size_t r = 0; r < c.reads.size(); ++r) {
       const std::int64_t at = c.atMs.empty() ? 0 : c.atMs.at(r);
@@ -139,6 +161,7 @@ TEST(MessageAssemblerTest, FramesTheStreamIntoMessages) {
     }
     EXPECT_EQ(assembler.Pending(), c.pendingAfter) << c.name;
     EXPECT_EQ(assembler.Dropped() ? assembler.Dropped()->received : 0, c.droppedAtLast) << c.name;
+    EXPECT_EQ(assembler.RefusedCount(), c.refusedAtLast) << c.name;
   }
 }
 

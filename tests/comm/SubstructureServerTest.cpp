@@ -263,7 +263,7 @@ TEST_F(SubstructureServerTest, MessagesNotUsedAreNamedOncePerConnectionAndRun) {
   std::vector<std::string> named{
       "Warning: Sub-1 sent forces with the number 2; they are not used",
       "Warning: Sub-1 sent a Stop with the number 2; it is not used",
-      "Warning: Sub-1 sent 3 forces for 2 control DOFs; the answer is not used",
+      "Warning: Sub-1 sent a Forces with a count of 3 for 2 control DOFs; it is not used",
       "Warning: Sub-1 sent a Forces with a count of -2 for 2 control DOFs; it is not used",
       "Warning: " + unnumbered + " sent forces with the number 2; they are not used",
       "Warning: " + unnumbered + " sent a Stop with the number 2; it is not used",

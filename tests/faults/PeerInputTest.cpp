@@ -225,21 +225,14 @@ TEST(PeerInput, AStopWithTheCompletingAnswerEndsTheRunBeforeTheNextTargets) {
 TEST(PeerInput, OddMessagesAreNamedOnceAndTheExchangeWaitsForTheAnswer) {
   const FaultFrame frame = TwoSubstructureFrame(40);
   const std::vector<std::string> prompt = PromptResults(frame);
-  struct Odd {
-    QByteArray bytes;
-    std::string line;
-  };
-  const Odd odds[] = {
-      {EncodeForces(1, std::vector<double>{5.0}),
-       "Warning: Sub-2 sent forces with the number 1; they are not used"},
-      {EncodeStopRequest(1), "Warning: Sub-2 sent a Stop with the number 1; it is not used"},
-      {EncodeForces(2, std::vector<double>{5.0, 6.0}),
-       "Warning: Sub-2 sent 2 forces for 1 control DOFs; the answer is not used"},
-      {ValuesHeader(3, 2, -1),
-       "Warning: Sub-2 sent a Forces with a count of -1 for 1 control DOFs; it is not used"},
-      // Values that never come: the answer behind it is not taken for them.
-      {ValuesHeader(3, 2, 1000) + QByteArray(8, '\0'),
-       "Warning: Sub-2 sent a Forces with a count of 1000 for 1 control DOFs; it is not used"},
+  const QByteArray odds[] = {
+      EncodeForces(1, std::vector<double>{5.0}),
+      EncodeStopRequest(1),
+      ValuesHeader(3, 2, -1),
+      // More forces than Sub-2 controls, with and without their values: the answer behind is
+      // not taken for them.
+      EncodeForces(2, std::vector<double>{5.0, 6.0}),
+      ValuesHeader(3, 2, 1000) + QByteArray(8, '\0'),
   };
   EngineRig rig;
   const std::vector<std::string> results = RunFrame(
@@ -249,17 +242,25 @@ TEST(PeerInput, OddMessagesAreNamedOnceAndTheExchangeWaitsForTheAnswer) {
             port, frame.springs[1].k[0][0], [&](int exchange, QByteArray answer) {
               if (exchange < 5) return answer;
               // One odd message before each answer in turn, and all of them before the 30th.
-              QByteArray bytes = odds[exchange % std::size(odds)].bytes;
+              QByteArray bytes = odds[exchange % std::size(odds)];
               if (exchange == 30)
-                for (const Odd& odd : odds) bytes += odd.bytes;
+                for (const QByteArray& odd : odds) bytes += odd;
               return bytes + answer;
             });
       },
       nullptr);
   EXPECT_EQ(results, prompt);
-  for (const Odd& odd : odds)
-    EXPECT_EQ(std::count(rig.op.statusLines.begin(), rig.op.statusLines.end(), odd.line), 1)
-        << odd.line;
+  std::vector<std::string> warnings;
+  for (const std::string& line : rig.op.statusLines)
+    if (line.starts_with("Warning: Sub-2")) warnings.push_back(line);
+  // In the order of the first of each kind: exchange 5 is answered after the first odd message.
+  EXPECT_EQ(warnings,
+            (std::vector<std::string>{
+                "Warning: Sub-2 sent forces with the number 1; they are not used",
+                "Warning: Sub-2 sent a Stop with the number 1; it is not used",
+                "Warning: Sub-2 sent a Forces with a count of -1 for 1 control DOFs; it is not used",
+                "Warning: Sub-2 sent a Forces with a count of 2 for 1 control DOFs; it is not used",
+            }));
   EXPECT_EQ(rig.StatusIndex("Sub-2: Stop"), -1);
   EXPECT_TRUE(rig.op.messages.empty());
 }

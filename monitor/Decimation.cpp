@@ -20,16 +20,19 @@ std::vector<PlotPoint> DecimateInOrder(const SeriesColumn& x, const SeriesColumn
 
   auto valueAt = [&](size_t i) { return transform ? transform(y[i]) : y[i]; };
   const double scale = width / xRange.Span();
+  // Columns as doubles: a point far beyond the range has no column a long could hold.
+  auto columnOf = [&](size_t i) { return std::floor((xs[i] - xRange.min) * scale); };
   size_t i = begin;
   while (i < end) {
-    const long column = static_cast<long>(std::floor((xs[i] - xRange.min) * scale));
+    const double column = columnOf(i);
     size_t lowest = i, highest = i, j = i;
     size_t lastFinite = i;
-    for (; j < end && static_cast<long>(std::floor((xs[j] - xRange.min) * scale)) == column; ++j) {
+    // Every pass takes point i at least, whatever its column (NaN equals nothing).
+    for (; j < end && (j == i || columnOf(j) == column); ++j) {
       const double value = valueAt(j);
-      if (std::isnan(value)) continue;
-      if (std::isnan(valueAt(lowest)) || value < valueAt(lowest)) lowest = j;
-      if (std::isnan(valueAt(highest)) || value > valueAt(highest)) highest = j;
+      if (!std::isfinite(value)) continue;
+      if (!std::isfinite(valueAt(lowest)) || value < valueAt(lowest)) lowest = j;
+      if (!std::isfinite(valueAt(highest)) || value > valueAt(highest)) highest = j;
       lastFinite = j;
     }
     size_t keep[4] = {i, lowest, highest, lastFinite};
@@ -37,7 +40,7 @@ std::vector<PlotPoint> DecimateInOrder(const SeriesColumn& x, const SeriesColumn
     for (size_t k = 0; k < 4; ++k) {
       if (k > 0 && keep[k] == keep[k - 1]) continue;
       const double value = valueAt(keep[k]);
-      if (!std::isnan(value)) out.push_back({xs[keep[k]], value});
+      if (std::isfinite(value)) out.push_back({xs[keep[k]], value});
     }
     i = j;
   }
@@ -54,6 +57,8 @@ std::vector<PlotPoint> DecimateAnyOrder(const SeriesColumn& x, const SeriesColum
   const double sy = std::max(height, 1) / yRange.Span();
   double lastX = 0.0, lastY = 0.0;
   for (size_t i = 0; i < count; ++i) {
+    // A value that is not a number or infinite has no place on the plot.
+    if (!std::isfinite(x[i]) || !std::isfinite(y[i])) continue;
     const double px = x[i] * sx, py = y[i] * sy;
     if (!out.empty() && i + 1 < count && std::fabs(px - lastX) < 1.0 &&
         std::fabs(py - lastY) < 1.0)

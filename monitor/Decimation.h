@@ -6,8 +6,8 @@
 #include "RunSeries.h"
 
 // The points of a curve an area of width x height pixels can show, in data coordinates. y is
-// mapped through `transform` first when given (log10 for the corrections; values it makes NaN
-// are left out).
+// mapped through `transform` first when given (log10 for the corrections). A point whose x or y
+// is NaN or infinite (as given or as transformed) is left out.
 //
 // Over x in step order (time histories) the curve is reduced to the first, lowest, highest and
 // last point of each pixel column within the x range (plus one point beyond each end), so no peak

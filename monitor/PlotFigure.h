@@ -16,6 +16,10 @@ struct PlotRange {
   double Span() const { return max - min; }
 };
 
+// How an axis is ticked: at round values, at whole numbers (counts), or at whole decades of an
+// axis that holds log10 of the values (labelled 1eN).
+enum class TickKind { Decimal, Whole, Decade };
+
 struct PlotCurve {
   std::string name;
   uint32_t rgb = 0;  // 0xRRGGBB
@@ -31,7 +35,7 @@ struct PlotFigure {
   PlotRange x, y;
   std::vector<PlotCurve> curves;
   std::optional<PlotPoint> marker;  // the current point
-  bool logY = false;                // y holds log10 of the values
+  TickKind yTicks = TickKind::Decimal;
 
   // Margins of the plot area inside the picture, in pixels.
   static constexpr int kLeft = 72;
@@ -47,9 +51,24 @@ struct AxisTick {
   double value;
   std::string label;
 };
-// Round values covering the range, about `count` of them, labelled with the digits their spacing
-// needs (exponent form for very large or small values); `log` labels v as 10^v.
-std::vector<AxisTick> AxisTicks(const PlotRange& range, int count, bool log = false);
+// Round values covering the range, at most `count` + 1 of them, labelled with the digits their
+// spacing needs (exponent form for very large or small values). A range whose ticks would not be
+// distinct doubles gets none.
+std::vector<AxisTick> AxisTicks(const PlotRange& range, int count,
+                                TickKind kind = TickKind::Decimal);
 
-// A range holding [low, high] with a little room; a flat or empty one gets a span of its own.
+// The least of 1, 2, 2.5 and 5 times a power of ten that is not below `raw` (> 0).
+double RoundStep(double raw);
+
+// A range holding [low, high] with a little room; a flat or empty one gets a span of its own, and
+// so does one too narrow against its magnitude to tell its ticks apart (10 +- 1e-15). Values
+// beyond +-1e307 are cut off, so the span stays finite.
 PlotRange PaddedRange(double low, double high);
+
+// A range made by zooming or panning, held where a plot can draw and tick it: finite, and at
+// least a billionth of its magnitude wide (widened about its centre).
+PlotRange DrawableRange(const PlotRange& range);
+
+// A pixel coordinate held where a raster engine or an SVG viewer still copes with it
+// (+-1e6 pixels; NaN at the low end).
+double HeldOnSurface(double pixel);

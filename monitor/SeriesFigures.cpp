@@ -82,7 +82,9 @@ PlotFigure SeriesFigures::Hysteresis(const RunSeries& series, int sub, int dof,
   figure.y = view.y ? *view.y : ColumnRange(f);
   figure.curves.push_back({"Sub-" + std::to_string(sub + 1), CurveColour(sub),
                            DecimateAnyOrder(d, f, figure.x, figure.y, view.width, view.height)});
-  if (d.Size() > 0 && f.Size() > 0) figure.marker = PlotPoint{d[d.Size() - 1], f[f.Size() - 1]};
+  if (d.Size() > 0 && f.Size() > 0 && std::isfinite(d[d.Size() - 1]) &&
+      std::isfinite(f[f.Size() - 1]))
+    figure.marker = PlotPoint{d[d.Size() - 1], f[f.Size() - 1]};
   return figure;
 }
 
@@ -91,6 +93,7 @@ PlotFigure SeriesFigures::ExchangesPerStep(const RunSeries& series, const Figure
   figure.title = "Exchanges per step";
   figure.xLabel = "Step";
   figure.yLabel = "Exchanges";
+  figure.yTicks = TickKind::Whole;
   figure.x = view.x ? *view.x : ColumnRange(series.Step());
   figure.curves.push_back({"Exchanges", CurveColour(0),
                            DecimateInOrder(series.Step(), series.StepExchanges(), figure.x,
@@ -105,7 +108,7 @@ PlotFigure SeriesFigures::Corrections(const RunSeries& series, const FigureView&
   figure.title = "Largest correction of each step";
   figure.xLabel = "Step";
   figure.yLabel = "|correction|";
-  figure.logY = true;
+  figure.yTicks = TickKind::Decade;
   figure.x = view.x ? *view.x : ColumnRange(series.Step());
   if (series.HasCorrections())
     figure.curves.push_back({"Largest correction", CurveColour(1),

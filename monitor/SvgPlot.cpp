@@ -26,8 +26,8 @@ std::string SvgPlot(const PlotFigure& figure, int width, int height) {
   const double right = width - PlotFigure::kRight, bottom = height - PlotFigure::kBottom;
   const double sx = (right - left) / figure.x.Span();
   const double sy = (bottom - top) / figure.y.Span();
-  auto px = [&](double x) { return left + (x - figure.x.min) * sx; };
-  auto py = [&](double y) { return bottom - (y - figure.y.min) * sy; };
+  auto px = [&](double x) { return HeldOnSurface(left + (x - figure.x.min) * sx); };
+  auto py = [&](double y) { return HeldOnSurface(bottom - (y - figure.y.min) * sy); };
 
   // An id of its own per picture, since a report holds many in one page.
   static int pictures = 0;
@@ -51,7 +51,7 @@ std::string SvgPlot(const PlotFigure& figure, int width, int height) {
     svg += "<text x=\"" + x + "\" y=\"" + Number(bottom + 14) + "\" text-anchor=\"middle\">" +
            MarkupText(tick.label) + "</text>\n";
   }
-  for (const AxisTick& tick : AxisTicks(figure.y, 6, figure.logY)) {
+  for (const AxisTick& tick : AxisTicks(figure.y, 6, figure.yTicks)) {
     const std::string y = Number(py(tick.value));
     svg += "<line x1=\"" + Number(left) + "\" y1=\"" + y + "\" x2=\"" + Number(right) +
            "\" y2=\"" + y + "\" stroke=\"#e0e0e0\"/>\n";

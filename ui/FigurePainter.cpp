@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "monitor/PlotFigure.h"
+
 namespace {
 const QColor kGridGrey(105, 105, 105);
 
@@ -17,12 +19,7 @@ QString Format(double value) {
 
 // Truncates toward zero; coordinates far off the surface are held where the raster engine
 // still copes with them.
-int ToPixel(double v) {
-  constexpr double kLimit = 1.0e6;
-  if (!(v > -kLimit)) return static_cast<int>(-kLimit);
-  if (!(v < kLimit)) return static_cast<int>(kLimit);
-  return static_cast<int>(v);
-}
+int ToPixel(double v) { return static_cast<int>(HeldOnSurface(v)); }
 }  // namespace
 
 FigurePainter::FigurePainter(const QRect& plotArea, const FigureScale& scale)

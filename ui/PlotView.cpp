@@ -58,9 +58,10 @@ void PlotView::Zoom(double factor, QPointF at, bool timeOnly) {
   if (area.width() <= 0 || area.height() <= 0) return;
   const double cx = figure_.x.min + (at.x() - area.left()) / area.width() * figure_.x.Span();
   const double cy = figure_.y.min + (area.bottom() - at.y()) / area.height() * figure_.y.Span();
-  view_.x = PlotRange{cx - (cx - figure_.x.min) * factor, cx + (figure_.x.max - cx) * factor};
+  view_.x = DrawableRange({cx - (cx - figure_.x.min) * factor, cx + (figure_.x.max - cx) * factor});
   if (!timeOnly)
-    view_.y = PlotRange{cy - (cy - figure_.y.min) * factor, cy + (figure_.y.max - cy) * factor};
+    view_.y =
+        DrawableRange({cy - (cy - figure_.y.min) * factor, cy + (figure_.y.max - cy) * factor});
   Refresh();
 }
 
@@ -93,7 +94,8 @@ void PlotView::paintEvent(QPaintEvent*) {
   const double sx = area.width() / f.x.Span();
   const double sy = area.height() / f.y.Span();
   auto toPixel = [&](const PlotPoint& p) {
-    return QPointF(area.left() + (p.x - f.x.min) * sx, area.bottom() - (p.y - f.y.min) * sy);
+    return QPointF(HeldOnSurface(area.left() + (p.x - f.x.min) * sx),
+                   HeldOnSurface(area.bottom() - (p.y - f.y.min) * sy));
   };
 
   QFont font = painter.font();
@@ -109,7 +111,7 @@ void PlotView::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::black);
     painter.drawText(QPointF(x - metrics.horizontalAdvance(label) / 2.0, area.bottom() + 14), label);
   }
-  for (const AxisTick& tick : AxisTicks(f.y, 6, f.logY)) {
+  for (const AxisTick& tick : AxisTicks(f.y, 6, f.yTicks)) {
     const double y = toPixel({f.x.min, tick.value}).y();
     painter.setPen(QColor(0xe0, 0xe0, 0xe0));
     painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
@@ -191,8 +193,8 @@ void PlotView::mouseMoveEvent(QMouseEvent* event) {
   const QPoint moved = event->pos() - dragFrom_;
   const double dx = moved.x() / area.width() * dragX_.Span();
   const double dy = moved.y() / area.height() * dragY_.Span();
-  view_.x = PlotRange{dragX_.min - dx, dragX_.max - dx};
-  view_.y = PlotRange{dragY_.min + dy, dragY_.max + dy};
+  view_.x = DrawableRange({dragX_.min - dx, dragX_.max - dx});
+  view_.y = DrawableRange({dragY_.min + dy, dragY_.max + dy});
   Refresh();
 }
 

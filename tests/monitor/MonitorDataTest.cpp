@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -8,6 +11,9 @@
 #include "monitor/PlotFigure.h"
 #include "monitor/ResultFolder.h"
 #include "monitor/RunSeries.h"
+#include "monitor/SeriesFigures.h"
+#include "monitor/SvgPlot.h"
+#include "monitor/TestReport.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -155,7 +161,9 @@ TEST(AxisTicksTest, LabelsTellNeighbouringTicksApart) {
     const std::vector<AxisTick> ticks = AxisTicks(range, 6);
     ASSERT_GE(ticks.size(), 3u) << range.min;
     for (size_t i = 0; i < ticks.size(); ++i) {
-      if (i > 0) EXPECT_NE(ticks[i].label, ticks[i - 1].label) << range.min;
+      if (i > 0) {
+        EXPECT_NE(ticks[i].label, ticks[i - 1].label) << range.min;
+      }
       EXPECT_NEAR(std::stod(ticks[i].label), ticks[i].value, range.Span() * 1e-6) << ticks[i].label;
     }
   }
@@ -179,11 +187,174 @@ TEST(AxisTicksTest, ExponentLabelsAreShort) {
 TEST(AxisTicksTest, LogarithmicTicksSitOnTheDecadesTheyName) {
   for (const PlotRange& range : {PlotRange{-3.2, 0.1}, PlotRange{-13.6, 0.4},
                                  PlotRange{-16.0, 1.0}, PlotRange{-0.4, 0.3}}) {
-    const std::vector<AxisTick> ticks = AxisTicks(range, 6, true);
+    const std::vector<AxisTick> ticks = AxisTicks(range, 6, TickKind::Decade);
     ASSERT_GE(ticks.size(), 1u) << range.min;
     for (const AxisTick& tick : ticks) {
       EXPECT_EQ(tick.value, std::round(tick.value)) << range.min << " " << tick.label;
       EXPECT_DOUBLE_EQ(std::pow(10.0, tick.value), std::stod(tick.label)) << range.min << " " << tick.label;
+    }
+  }
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// The extents of the worst series a rig can give: constant to within rounding, one point, not a
+// number, infinite, the largest and smallest doubles, nothing at all (min > max).
+struct Extent {
+  const char* name;
+  double low, high;
+};
+const Extent kExtents[] = {
+    {"constant to 1 ulp", 10.0, std::nextafter(10.0, 11.0)},
+    {"10 +- 1e-15", 10.0 - 1e-15, 10.0 + 1e-15},
+    {"one point", 0.025, 0.025},
+    {"zero", 0.0, 0.0},
+    {"1e17 + 16", 1e17, 1e17 + 16},
+    {"1e300", 1e300, 1e300},
+    {"-1e300 to 1e300", -1e300, 1e300},
+    {"largest doubles", -DBL_MAX, DBL_MAX},
+    {"denormals", 5e-324, 1e-320},
+    {"NaN", kNaN, kNaN},
+    {"infinite", -kInfinity, kInfinity},
+    {"empty", 1.0, -1.0},
+};
+
+// Between 2 and count + 1 ticks inside the range, rising, no two labels alike.
+void ExpectDistinctTicks(const PlotRange& range, const std::string& name) {
+  const std::vector<AxisTick> ticks = AxisTicks(range, 6);
+  ASSERT_GE(ticks.size(), 2u) << name;
+  ASSERT_LE(ticks.size(), 7u) << name;
+  for (size_t i = 0; i < ticks.size(); ++i) {
+    EXPECT_GE(ticks[i].value, range.min - range.Span() * 1e-9) << name;
+    EXPECT_LE(ticks[i].value, range.max + range.Span() * 1e-9) << name;
+    if (i == 0) continue;
+    EXPECT_GT(ticks[i].value, ticks[i - 1].value) << name;
+    EXPECT_NE(ticks[i].label, ticks[i - 1].label) << name;
+  }
+}
+
+// A step below the spacing of the range's doubles once made the tick loop run for ever.
+TEST(AxisTicksTest, NoRangeGivesMoreTicksThanAsked) {
+  for (const Extent& e : kExtents)
+    for (TickKind kind : {TickKind::Decimal, TickKind::Whole, TickKind::Decade})
+      EXPECT_LE(AxisTicks({e.low, e.high}, 6, kind).size(), 7u) << e.name;
+}
+
+// Fitted to a series, zoomed or panned, every range can be drawn and ticked: finite, wide enough
+// for distinct ticks, and a fitted one holds the values (up to the cut-off at 1e307).
+TEST(PaddedRangeTest, EveryRangeCanBeDrawnAndTicked) {
+  for (const Extent& e : kExtents) {
+    const PlotRange fitted = PaddedRange(e.low, e.high);
+    const PlotRange zoomed = DrawableRange({e.low, e.high});
+    for (const PlotRange& range : {fitted, zoomed}) {
+      ASSERT_TRUE(std::isfinite(range.Span()) && range.Span() > 0.0) << e.name;
+      ExpectDistinctTicks(range, e.name);
+    }
+    if (e.low <= e.high && std::fabs(e.low) <= 1e307 && std::fabs(e.high) <= 1e307) {
+      EXPECT_LE(fitted.min, e.low) << e.name;
+      EXPECT_GE(fitted.max, e.high) << e.name;
+    }
+  }
+  // A range wide enough is kept as it is zoomed.
+  EXPECT_EQ(DrawableRange({-2.5, 7.0}).min, -2.5);
+  EXPECT_EQ(DrawableRange({-2.5, 7.0}).max, 7.0);
+}
+
+// A one-DOF, one-substructure test whose every column (but the exchanges) takes value(i) at
+// step i + 1.
+RunSeries SeriesOf(int steps, const std::function<double(int)>& value) {
+  RunSeries series;
+  series.TestStarted({1, true, 1, 1, steps, 0.01, {{true}}});
+  for (int i = 0; i < steps; ++i) {
+    RunSnapshot snapshot;
+    snapshot.run = 1;
+    snapshot.step = i + 1;
+    snapshot.totalExchanges = 2 * (i + 1);
+    snapshot.stepExchanges = 2;
+    snapshot.time = (i + 1) * 0.01;
+    snapshot.largestCorrection = value(i);
+    snapshot.d = snapshot.v = snapshot.a = snapshot.restoringForce = Vector(1, value(i));
+    snapshot.subForces = Matrix(1, 1, value(i));
+    series.StepCommitted(snapshot);
+  }
+  return series;
+}
+
+void ExpectDrawable(const PlotFigure& figure, const std::string& name) {
+  for (const PlotRange& range : {figure.x, figure.y})
+    ASSERT_TRUE(std::isfinite(range.Span()) && range.Span() > 0.0) << name;
+  EXPECT_LE(AxisTicks(figure.x, 8).size(), 9u) << name;
+  EXPECT_LE(AxisTicks(figure.y, 6, figure.yTicks).size(), 7u) << name;
+  for (const PlotCurve& curve : figure.curves)
+    for (const PlotPoint& p : curve.points)
+      ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << name;
+  if (figure.marker) {
+    EXPECT_TRUE(std::isfinite(figure.marker->x) && std::isfinite(figure.marker->y)) << name;
+  }
+  const std::string svg = SvgPlot(figure, 700, 380);
+  EXPECT_LT(svg.size(), 100000u) << name;
+  EXPECT_EQ(svg.find("nan"), std::string::npos) << name;
+  EXPECT_EQ(svg.find("inf"), std::string::npos) << name;
+}
+
+// Every figure the monitor and the report build from such a series can be drawn, in bounded
+// size, and the report is written.
+TEST(SeriesFiguresTest, TheWorstSeriesGiveFiguresThatCanBeDrawn) {
+  const double below = std::nextafter(10.0, 0.0);
+  const struct {
+    const char* name;
+    int steps;
+    std::function<double(int)> value;
+  } cases[] = {
+      {"constant to 1 ulp", 100, [&](int i) { return i % 2 ? 10.0 : below; }},
+      {"10 +- 1e-15", 100, [](int i) { return i % 2 ? 10.0 + 1e-15 : 10.0 - 1e-15; }},
+      {"NaN after the first step", 100, [](int i) { return i ? kNaN : 1.0; }},
+      {"NaN only", 100, [](int) { return kNaN; }},
+      {"infinite among finite", 100, [](int i) { return i % 3 ? 1.0 + i : i % 2 ? kInfinity : -kInfinity; }},
+      {"1e300", 100, [](int) { return 1e300; }},
+      {"-1e300 and 1e300", 100, [](int i) { return i % 2 ? 1e300 : -1e300; }},
+      {"largest doubles", 100, [](int i) { return i % 2 ? DBL_MAX : -DBL_MAX; }},
+      {"one step", 1, [](int) { return 0.025; }},
+      {"no step", 0, [](int) { return 0.0; }},
+  };
+  for (const auto& c : cases) {
+    const RunSeries series = SeriesOf(c.steps, c.value);
+    const FigureView view;
+    ExpectDrawable(SeriesFigures::History(series, Quantity::RestoringForce, {0}, view), c.name);
+    ExpectDrawable(SeriesFigures::Hysteresis(series, 0, 0, view), c.name);
+    ExpectDrawable(SeriesFigures::ExchangesPerStep(series, view), c.name);
+    ExpectDrawable(SeriesFigures::Corrections(series, view), c.name);
+    // Zoomed far into the series and out again.
+    FigureView zoomed = view;
+    zoomed.x = DrawableRange({0.5, std::nextafter(0.5, 1.0)});
+    zoomed.y = DrawableRange({-DBL_MAX, DBL_MAX});
+    ExpectDrawable(SeriesFigures::History(series, Quantity::Displacement, {0}, zoomed), c.name);
+    ExpectDrawable(SeriesFigures::Hysteresis(series, 0, 0, zoomed), c.name);
+    const std::string html = TestReport::Html(series, {"Zivudideduz", nullptr, "", {}, {}});
+    EXPECT_NE(html.find("</html>"), std::string::npos) << c.name;
+  }
+}
+
+// The exchanges a step needed are counted: their axis has whole numbers only.
+TEST(SeriesFiguresTest, ExchangesAreTickedAtWholeNumbers) {
+  for (int most : {1, 2, 3, 7, 13, 40, 1000}) {
+    RunSeries series = SeriesOf(0, [](int) { return 0.0; });
+    for (int i = 0; i < 50; ++i) {
+      RunSnapshot snapshot;
+      snapshot.run = 1;
+      snapshot.step = i + 1;
+      snapshot.stepExchanges = 1 + i * (most - 1) / 49;
+      snapshot.d = snapshot.v = snapshot.a = snapshot.restoringForce = Vector(1, 0.0);
+      snapshot.subForces = Matrix(1, 1, 0.0);
+      series.StepCommitted(snapshot);
+    }
+    const PlotFigure figure = SeriesFigures::ExchangesPerStep(series, FigureView{});
+    const std::vector<AxisTick> ticks = AxisTicks(figure.y, 6, figure.yTicks);
+    ASSERT_GE(ticks.size(), 2u) << most;
+    for (const AxisTick& tick : ticks) {
+      EXPECT_EQ(tick.value, std::round(tick.value)) << most;
+      EXPECT_EQ(tick.label.find('.'), std::string::npos) << most << " " << tick.label;
     }
   }
 }

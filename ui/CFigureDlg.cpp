@@ -8,14 +8,25 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "DialogFields.h"
 #include "FieldExchange.h"
 #include "FieldWriteGuard.h"
+#include "monitor/PlotFigure.h"
 #include "project/Operator.h"
 #include "project/ProjectModel.h"
 
 namespace {
+// Units per division that fit the record's peak into the four divisions above and below zero, at
+// a round value; the default 2 for a record without one.
+double FittingPerDiv(const Vector& record) {
+  double peak = 0.0;
+  for (int i = 0; i < record.Size(); ++i)
+    if (std::isfinite(record[i])) peak = std::max(peak, std::fabs(record[i]));
+  return peak > 0.0 ? RoundStep(peak / 4) : 2.0;
+}
+
 QLineEdit* NumberField(const QString& name, bool readOnly) {
   auto* field = new QLineEdit;
   field->setObjectName(name);
@@ -30,10 +41,11 @@ CFigureDlg::CFigureDlg(const ProjectModel& project, Operator& op, QWidget* paren
   record_ = Vector(std::vector<double>(project.groundMotion.Values().begin(),
                                        project.groundMotion.Values().begin() + m));
   scale_.xPerDiv = project.groundMotionPoints * project.interval / 10;
-  scale_.yPerDiv = 2;
+  // The record is drawn at once, at a scale that shows all of it.
+  scale_.yPerDiv = FittingPerDiv(record_);
   SetXRange();
-  scale_.yMin = -8;
-  scale_.yMax = 8;
+  SetYRange();
+  if (record_.Size() > 0) layers_ = FigurePainter::Layers::LabelsGridAndCurve;
 
   setWindowTitle(QStringLiteral("Figure"));
   auto* layout = new QVBoxLayout(this);

@@ -10,7 +10,8 @@ class QLineEdit;
 class QWidget;
 
 // The loaded ground-motion record plotted against time on 10 x 8 divisions whose scale the user
-// sets in units per division. What was last drawn stays on screen across repaints.
+// sets in units per division. It opens with the record drawn at a scale that holds all of it.
+// What was last drawn stays on screen across repaints.
 class CFigureDlg : public QDialog {
  public:
   CFigureDlg(const ProjectModel& project, Operator& op, QWidget* parent = nullptr);

@@ -19,10 +19,10 @@ const QRgb kRed = qRgb(255, 0, 0);
 const QRgb kGrey = qRgb(105, 105, 105);
 const QRgb kBackground = qRgb(200, 200, 200);
 
-ProjectModel ModelWithRecord(int points, double interval) {
+ProjectModel ModelWithRecord(int points, double interval, double peak = 6.0) {
   ProjectModel model;
   std::vector<double> record;
-  for (int i = 0; i < points; ++i) record.push_back(6.0 * std::sin(i * 0.05));
+  for (int i = 0; i < points; ++i) record.push_back(peak * std::sin(i * 0.05));
   model.SetGroundMotion(Vector(record));
   model.interval = interval;
   return model;
@@ -63,7 +63,36 @@ TEST(FigureDlg, OpensWithTheRecordsScale) {
   for (const auto& [name, text] : fields) EXPECT_EQ(Text(dialog, name), text) << name;
   for (const char* range : {"xMinEdit", "xMaxEdit", "yMinEdit", "yMaxEdit"})
     EXPECT_TRUE(Child<QLineEdit>(dialog, range)->isReadOnly()) << range;
-  EXPECT_EQ(dialog.Layers(), FigurePainter::Layers::None);
+  EXPECT_EQ(dialog.Layers(), FigurePainter::Layers::LabelsGridAndCurve);
+}
+
+// The value range opens fitted to the record, at round units per division.
+TEST(FigureDlg, OpensWithTheRecordDrawnWithinItsRange) {
+  const struct {
+    double peak;
+    const char* perDiv;
+    const char* max;
+  } cases[] = {{0.35, "0.1", "0.4"}, {3.0, "1", "4"}, {6.0, "2", "8"}, {981.0, "250", "1000"},
+               {0.0, "2", "8"}};
+  for (const auto& c : cases) {
+    ProjectModel model = ModelWithRecord(2000, 0.01, c.peak);
+    RecordingOperator op;
+    CFigureDlg dialog(model, op);
+    dialog.show();
+    EXPECT_EQ(Text(dialog, "yUnitsEdit"), c.perDiv) << c.peak;
+    EXPECT_EQ(Text(dialog, "yMaxEdit"), c.max) << c.peak;
+    EXPECT_EQ(Text(dialog, "yMinEdit"), QString("-") + c.max) << c.peak;
+    // Drawn without "Plot", and inside the frame.
+    const QImage image = dialog.grab().toImage();
+    const QRect area = dialog.PlotArea();
+    EXPECT_GT(CurvePixelsInsideFrame(image, area), 100) << c.peak;
+    const int frameTop = area.y(), frameBottom = area.y() + area.height() - 50;
+    // Right of the value labels, which reach a little into the frame.
+    for (int x = area.x() + 65; x < area.x() + area.width() - 50; ++x) {
+      EXPECT_NE(image.pixel(x, frameTop - 1), kBlack) << c.peak << " above the frame at " << x;
+      EXPECT_NE(image.pixel(x, frameBottom + 1), kBlack) << c.peak << " below the frame at " << x;
+    }
+  }
 }
 
 TEST(FigureDlg, PlotSetsRangesAndLabels) {
@@ -159,7 +188,7 @@ TEST(FigureDlg, TheDrawingStaysAcrossRepaints) {
   CFigureDlg dialog(model, op);
   dialog.show();
   const QRect area = dialog.PlotArea();
-  EXPECT_EQ(CurvePixelsInsideFrame(dialog.grab().toImage(), area), 0);
+  EXPECT_GT(CurvePixelsInsideFrame(dialog.grab().toImage(), area), 100);
 
   Click(dialog, "plotButton");
   dialog.repaint();

@@ -7,8 +7,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -182,6 +184,36 @@ void CMonitorDlg::FollowCurrentTest() {
   // Between tests: the project folder's results, if it holds any.
   if (live_.Outline().run == 0) ReloadFolder();
   Redraw();
+}
+
+void CMonitorDlg::PlaceBeside(const QWidget& window, const QWidget& keepClear) {
+  constexpr int kGap = 8;
+  const QRect free = window.screen()->availableGeometry();
+  const QRect main = window.frameGeometry();
+  const int clearLeft = keepClear.mapToGlobal(QPoint(0, 0)).x();
+  // The window frame around the monitor's own area (none before it was first shown).
+  const QSize frame = frameGeometry().size() - geometry().size();
+  const int least = minimumSizeHint().width();
+  const int rightRoom = free.right() - main.right() - frame.width();
+  const int leftRoom = main.left() - free.left() - frame.width();
+  int width = std::min(this->width(), free.width() - frame.width());
+  int x = 0;
+  if (rightRoom >= width || (rightRoom >= least && rightRoom >= leftRoom)) {
+    width = std::min(width, rightRoom);
+    x = main.right() + 1;
+  } else if (leftRoom >= least) {
+    width = std::min(width, leftRoom);
+    x = main.left() - width - frame.width();
+  } else {
+    // No side has room: over the pages at most, ending left of the Command group, off the
+    // screen's edge if it must.
+    width = std::max(least, std::min(width, clearLeft - kGap - free.left() - frame.width()));
+    x = clearLeft - kGap - width - frame.width();
+  }
+  const int height = std::min(this->height(), free.height() - frame.height());
+  const int y = std::clamp(main.top(), free.top(), free.bottom() + 1 - height - frame.height());
+  resize(width, height);
+  move(x, y);
 }
 
 bool CMonitorDlg::OpenResults(const std::string& folder) {

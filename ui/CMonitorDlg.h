@@ -35,6 +35,10 @@ class CMonitorDlg : public QMainWindow {
 
   // The current test, or between tests the project folder's last results.
   void FollowCurrentTest();
+  // Beside `window` on its screen: right of it where the monitor fits, else left of it, narrowed
+  // to the wider side where neither has room for it whole; never over `keepClear` (the Command
+  // group, whose Hold and Stop must stay in reach).
+  void PlaceBeside(const QWidget& window, const QWidget& keepClear);
   // The results of `folder`; false (and the reason shown) when it holds none.
   bool OpenResults(const std::string& folder);
   void OnFileOpenResults();

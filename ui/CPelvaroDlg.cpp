@@ -410,6 +410,8 @@ CMonitorDlg& CPelvaroDlg::Monitor() {
 void CPelvaroDlg::OnMonitor() {
   CMonitorDlg& monitor = Monitor();
   monitor.FollowCurrentTest();
+  if (!monitor.isVisible())
+    monitor.PlaceBeside(*this, *findChild<QWidget*>("commandGroup", Qt::FindChildrenRecursively));
   monitor.show();
   monitor.raise();
   monitor.activateWindow();
@@ -460,7 +462,11 @@ void CPelvaroDlg::OnBnClickedSetup() {
   engine_.SetupClosed();
 }
 
-void CPelvaroDlg::OnBnClickedStart() { engine_.Start(); }
+void CPelvaroDlg::OnBnClickedStart() {
+  engine_.Start();
+  // A monitor showing opened results goes back to the run that began.
+  if (monitor_ != nullptr && engine_.RunActive()) monitor_->FollowCurrentTest();
+}
 
 void CPelvaroDlg::OnBnClickedHold() { engine_.Hold(); }
 

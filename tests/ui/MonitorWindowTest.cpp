@@ -3,15 +3,19 @@
 #include <QAction>
 #include <QLabel>
 #include <QListWidget>
+#include <QScreen>
+#include <QTabWidget>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <sys/resource.h>
 
 #include "TwoStoreyDemo.h"
 #include "monitor/RunSeries.h"
 #include "ui/CMonitorDlg.h"
+#include "ui/CSEvalDlg.h"
 #include "ui/PlotView.h"
 
 // The monitor during the demo in Pelvaro's window: what it plots against the result files the
@@ -235,6 +239,114 @@ TEST_F(MonitorWindowTest, AnotherProjectShowsItsOwnFolderAndNotTheLastTest) {
   html << in.rdbuf();
   ASSERT_FALSE(html.str().empty());
   EXPECT_EQ(html.str().find(roofPeak), std::string::npos) << roofPeak;
+}
+
+// Opened results are not what a new run shows: Start takes the monitor back to the test that runs.
+TEST_F(MonitorWindowTest, StartLeavesTheOpenedResultsForTheNewTest) {
+  ASSERT_TRUE(RunToEnd());
+  const RunSeries* live = &monitor_->Shown();
+  rig_.chooser.answers = {folder_.string()};
+  Child<QAction>(*monitor_, "actionOpenResults")->trigger();
+  ASSERT_FALSE(monitor_->FollowsCurrentTest());
+  ASSERT_NE(&monitor_->Shown(), live);
+
+  two_storey::StartTest(rig_);
+  ASSERT_TRUE(rig_.engine->RunActive());
+  EXPECT_TRUE(monitor_->FollowsCurrentTest());
+  EXPECT_EQ(&monitor_->Shown(), live);
+  ASSERT_TRUE(WindowRig::RunUntil([&] { return live->Count() >= 5 && live->Count() < 400; }));
+  monitor_->Redraw();
+  EXPECT_EQ(Child<QLabel>(*monitor_, "monitorSource")->text().toStdString(), "Current test");
+  EXPECT_NE(monitor_->StepLabel().text().toStdString(), "Step 400 of 400");
+  ASSERT_TRUE(RunToEnd());
+}
+
+// Wherever the main window stands, the monitor opens beside it where the screen has room, and
+// never over the Command group.
+TEST(MonitorPlacementTest, OpensBesideTheMainWindowAndLeavesTheCommandGroupClear) {
+  WindowRig rig;
+  rig.window->show();
+  const QRect screen = rig.window->screen()->availableGeometry();
+  const QWidget& commands = *Child<QWidget>(*rig.window, "commandGroup");
+  const int mainWidth = rig.window->frameGeometry().width();
+  for (int left : {screen.left(), screen.left() + (screen.width() - mainWidth) / 2,
+                   screen.right() + 1 - mainWidth}) {
+    rig.window->move(left, screen.top());
+    Child<QAction>(*rig.window, "actionMonitor")->trigger();
+    CMonitorDlg& monitor = rig.window->Monitor();
+    const QRect shown = monitor.frameGeometry();
+    const QRect clear(commands.mapToGlobal(QPoint(0, 0)), commands.size());
+    EXPECT_FALSE(shown.intersects(clear)) << left;
+    const QRect main = rig.window->frameGeometry();
+    const int least = monitor.minimumSizeHint().width();
+    if (screen.right() - main.right() >= least || main.left() - screen.left() >= least) {
+      EXPECT_FALSE(shown.intersects(main)) << left;
+      EXPECT_TRUE(screen.contains(shown)) << left;
+    }
+    monitor.close();
+  }
+}
+
+// A boundary test whose two springs balance the load to the last digit: the restoring force of
+// steps 1 and 2 is 10 to within a unit of the last place. The monitor draws every step on its
+// Histories page while the rigs answer at their pace, and the test runs to its end.
+TEST(BoundaryMonitorTest, AForceConstantToTheLastDigitDoesNotStopTheTest) {
+  // A drawing that grows without end fails here, short of the machine's memory.
+  const rlimit memory{8ull << 30, 8ull << 30};
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &memory), 0);
+  WindowRig rig(Variant::Zivudideduz());
+  const fs::path copy = rig.start.Path() / "boundary-springs";
+  fs::copy(fs::path(QUELVRA_EXAMPLES) / "boundary-springs", copy, fs::copy_options::recursive);
+  rig.chooser.answers = {(copy / "boundary-springs.crd").string()};
+  rig.window->OnFileOpen();
+  rig.window->show();
+  rig.StartServer();
+  ASSERT_TRUE(rig.Launch({"--boundary", "--k", "100", "--c", "2", "--m", "1", "--keep",
+                          "--delay-ms", "5"}));
+  ASSERT_TRUE(rig.Launch({"--boundary", "--k", "300", "--c", "1", "--m", "0.5", "--keep",
+                          "--delay-ms", "5"}));
+  rig.model.SetControlDofs(1, IndexVector(1, 1));
+  rig.model.SetControlDofs(2, IndexVector(1, 1));
+
+  Child<QRadioButton>(*rig.window, "evaluationRadio")->click();
+  WhenModal<CSEvalDlg>([](CSEvalDlg& setup) {
+    SetText(setup, "stepsField", "3");
+    for (const char* pattern : {"1", "2", "3"})
+      SetText(setup, (std::string("pattern_") + pattern + "_1").c_str(), pattern);
+    Click(setup, "saveButton");
+  });
+  Click(*rig.window, "setupButton");
+  Click(*rig.window, "startButton");
+  auto* hybrid = Child<QRadioButton>(*rig.window, "hybridRadio");
+  ASSERT_TRUE(WindowRig::RunUntil([hybrid] { return hybrid->isChecked(); }));
+
+  Child<QAction>(*rig.window, "actionMonitor")->trigger();
+  CMonitorDlg& monitor = rig.window->Monitor();
+  ASSERT_EQ(monitor.Tabs().currentIndex(), 0);
+  Click(*rig.window, "startButton");
+  ASSERT_TRUE(rig.engine->RunActive());
+  const RunSeries& live = monitor.Shown();
+  size_t drawn = 0;
+  std::vector<double> drawnSpans;
+  ASSERT_TRUE(WindowRig::RunUntil(
+      [&] {
+        if (live.Count() != drawn) {
+          drawn = live.Count();
+          monitor.Redraw();
+          drawnSpans.push_back(monitor.HistoryPlot(Quantity::RestoringForce).Figure().y.Span());
+        }
+        return !rig.engine->RunActive();
+      },
+      60000));
+
+  ASSERT_EQ(live.Count(), 100u);
+  const SeriesColumn& force = live.Values(Quantity::RestoringForce, 0);
+  EXPECT_LE(std::fabs(force[0] - 10.0), 2e-15);
+  EXPECT_LE(std::fabs(force[1] - 10.0), 2e-15);
+  // The flat start was drawn, as a flat line at 10 +- 1.
+  ASSERT_GE(drawnSpans.size(), 2u);
+  EXPECT_DOUBLE_EQ(drawnSpans[0], 2.0);
+  EXPECT_DOUBLE_EQ(drawnSpans[1], 2.0);
 }
 
 }  // namespace

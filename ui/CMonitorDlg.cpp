@@ -210,7 +210,8 @@ void CMonitorDlg::PlaceBeside(const QWidget& window, const QWidget& keepClear) {
     width = std::max(least, std::min(width, clearLeft - kGap - free.left() - frame.width()));
     x = clearLeft - kGap - width - frame.width();
   }
-  const int height = std::min(this->height(), free.height() - frame.height());
+  const int height =
+      std::min(std::max(this->height(), minimumSizeHint().height()), free.height() - frame.height());
   const int y = std::clamp(main.top(), free.top(), free.bottom() + 1 - height - frame.height());
   resize(width, height);
   move(x, y);

@@ -67,5 +67,15 @@ std::vector<PlotPoint> DecimateAnyOrder(const SeriesColumn& x, const SeriesColum
     lastX = px;
     lastY = py;
   }
+  // A loop that jumps across the plot at every step keeps every point, each a long line to draw:
+  // beyond kMostLoopPoints the kept points are thinned evenly, the last one kept.
+  if (out.size() > kMostLoopPoints) {
+    const size_t every = (out.size() + kMostLoopPoints - 1) / kMostLoopPoints;
+    std::vector<PlotPoint> thinned;
+    thinned.reserve(kMostLoopPoints + 1);
+    for (size_t i = 0; i < out.size(); i += every) thinned.push_back(out[i]);
+    if ((out.size() - 1) % every != 0) thinned.push_back(out.back());
+    out = std::move(thinned);
+  }
   return out;
 }

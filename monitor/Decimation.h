@@ -12,7 +12,9 @@
 // Over x in step order (time histories) the curve is reduced to the first, lowest, highest and
 // last point of each pixel column within the x range (plus one point beyond each end), so no peak
 // is lost. Over x in any order (hysteresis) a point is kept once it lies a pixel away from the
-// last kept one.
+// last kept one, and at most about kMostLoopPoints of them are kept (evenly thinned, the last one
+// always), so a redraw stays within its budget however wildly the loop jumps.
+constexpr size_t kMostLoopPoints = 20000;
 std::vector<PlotPoint> DecimateInOrder(const SeriesColumn& x, const SeriesColumn& y,
                                        const PlotRange& xRange, int width,
                                        double (*transform)(double) = nullptr);

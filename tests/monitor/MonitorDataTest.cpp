@@ -153,6 +153,24 @@ TEST(DecimationTest, ThinsALoopToWhatThePixelsShowAndKeepsItsEnd) {
   EXPECT_EQ(points.back().y, y[100000]);
 }
 
+// A loop that jumps across the whole plot at every step is thinned to a bounded number of
+// points, its end kept.
+TEST(DecimationTest, ThinsALoopThatJumpsAtEveryStepToABoundedCount) {
+  for (int steps : {20001, 100000, 200003}) {
+    SeriesColumn x, y;
+    for (int i = 0; i < steps; ++i) {
+      x.Append(std::sin(i * 1e-3));
+      y.Append(i % 2 ? 1e300 : -1e300);
+    }
+    const std::vector<PlotPoint> points =
+        DecimateAnyOrder(x, y, {-1, 1}, {-1.1e300, 1.1e300}, 800, 330);
+    EXPECT_LE(points.size(), kMostLoopPoints + 1) << steps;
+    EXPECT_GE(points.size(), kMostLoopPoints / 2) << steps;
+    EXPECT_EQ(points.back().x, x[steps - 1]) << steps;
+    EXPECT_EQ(points.back().y, y[steps - 1]) << steps;
+  }
+}
+
 // Neighbouring ticks never read the same, and each label reads back as its value.
 TEST(AxisTicksTest, LabelsTellNeighbouringTicksApart) {
   for (const PlotRange& range : {PlotRange{0.3 - 1e-8, 0.3 + 1e-8}, PlotRange{0.0, 1.0},

@@ -30,6 +30,8 @@ class RunnerProcess {
   // Exit status, or -1 when it did not end in time or crashed.
   int Finish();
   bool ControllersEnded();
+  // The controller started k-th (0-based).
+  QProcess& Controller(size_t k) { return *controllers_.at(k); }
   const std::string& Out() const { return out_; }
 
  private:

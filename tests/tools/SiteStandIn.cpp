@@ -4,21 +4,32 @@
 // the measured response, with the forces at their offset after the displacements, velocities
 // and accelerations. Faults for tests: --close-after N (close instead of the N-th reply),
 // --mute-after N (no more replies from the N-th on), --short-after N (half of the N-th reply,
-// then close), --twice-after N (the N-th reply twice in one write: a frame of the wrong size).
+// then close), --twice-after N (the N-th reply twice in one write: a frame of the wrong size),
+// --unasked-after N (the N-th reply once more, unasked, in a write of its own),
+// --late-unasked-after N (that copy only when the next message has come, and the next reply a
+// moment later, as from a rig that moves its actuator first), --element-dofs N
+// (close on reading the sizes unless N displacements are declared, as an element server does).
+// --log FILE: one line per trial, its time and the forces measured for it as the coordinator's
+// trace files write them. DIE prints the number of commits.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "PeerMessages.h"
+#include "comm/TraceFiles.h"
 #include "SubsimOptions.h"
 #include "SubstructureModel.h"
 #include "TcpStream.h"
@@ -73,10 +84,17 @@ int main(int argc, char** argv) {
                                     {"--close-after", 0},
                                     {"--mute-after", 0},
                                     {"--short-after", 0},
-                                    {"--twice-after", 0}};
+                                    {"--twice-after", 0},
+                                    {"--unasked-after", 0},
+                                    {"--late-unasked-after", 0},
+                                    {"--element-dofs", 0}};
+  std::ofstream log;
+  log.precision(17);
   std::vector<std::string> modelArguments;
   for (int i = 1; i < argc; ++i) {
-    if (own.count(argv[i]) && i + 1 < argc) {
+    if (std::string(argv[i]) == "--log" && i + 1 < argc) {
+      log.open(argv[++i]);
+    } else if (own.count(argv[i]) && i + 1 < argc) {
       own[argv[i]] = std::atoi(argv[i + 1]);
       ++i;
     } else {
@@ -105,6 +123,9 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 5; ++i) daq[i] = quelvra::ReadInt32(buffer.data() + 20 + 4 * i);
   const size_t dataSize = static_cast<size_t>(quelvra::ReadInt32(buffer.data() + 40));
   buffer.erase(0, 44);
+  if (own["--element-dofs"] && ctrl[0] != own["--element-dofs"])
+    return Fail("the element has " + std::to_string(own["--element-dofs"]) + " DOFs, not " +
+                std::to_string(ctrl[0]));
   const size_t dofs = static_cast<size_t>(ctrl[0]);
   // Displacements, then velocities and accelerations when declared; the time after the forces.
   const size_t trialSize = static_cast<size_t>(ctrl[0] + ctrl[1] + ctrl[2]);
@@ -120,9 +141,17 @@ int main(int argc, char** argv) {
   std::vector<double> forces(dofs, 0.0);
   double time = 0.0;
   int committedSteps = 0;
+  bool uncommitted = false;
   int replies = 0;
+  // A copy of a reply held back until the next message comes.
+  std::string late;
+  bool slowReply = false;
   while (true) {
     if (!ReadExactly(stream, buffer, 8 * dataSize)) return Fail("the client closed without DIE");
+    if (!late.empty()) {
+      stream.SendAll(std::exchange(late, {}));
+      slowReply = true;
+    }
     std::vector<double> message(dataSize);
     for (size_t i = 0; i < dataSize; ++i) message[i] = quelvra::ReadFloat64(buffer.data() + 8 * i);
     buffer.erase(0, 8 * dataSize);
@@ -143,8 +172,11 @@ int main(int argc, char** argv) {
       } catch (const std::invalid_argument& error) {
         return Fail(error.what());
       }
+      uncommitted = true;
+      if (log.is_open()) log << (ctrl[4] == 1 ? time : 0.0) << '\t' << ValueString(forces) << std::endl;
     } else if (action == kCommitState) {
       ++committedSteps;
+      uncommitted = false;
     } else if (action >= kGetDaqResponse && action <= kGetTime) {
       ++replies;
       if (replies == own["--close-after"]) return 0;
@@ -165,8 +197,14 @@ int main(int argc, char** argv) {
         return 0;
       }
       if (replies == own["--twice-after"]) bytes += bytes;
+      if (std::exchange(slowReply, false))
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
       stream.SendAll(bytes);
+      if (replies == own["--unasked-after"]) stream.SendAll(bytes);
+      if (replies == own["--late-unasked-after"]) late = bytes;
     } else if (action == kDie) {
+      std::printf("DIE after %d commits%s\n", committedSteps,
+                  uncommitted ? "; the last trial uncommitted" : "");
       return 0;
     } else if (action != kOpen && action != kSetup) {
       std::fprintf(stderr, "site-standin: action %d is not handled\n", action);

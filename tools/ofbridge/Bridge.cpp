@@ -1,7 +1,12 @@
 #include "Bridge.h"
 
-#include <cstdio>
+#include <signal.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+
+#include "TerminationSignals.h"
 #include "comm/TraceFiles.h"
 
 using quelvra::CoordinatorMessage;
@@ -10,9 +15,10 @@ using quelvra::CoordinatorMessageType;
 Bridge::Bridge(const BridgeOptions& options) : options_(options) {}
 
 int Bridge::Run() {
+  const TerminationSignals signals([this](int number) { Terminate(number); });
   // The site first: a lab finds out it is not up before the coordinator numbers the bridge.
   try {
-    site_ = std::make_unique<SiteSession>(options_);
+    OpenSite();
   } catch (const SiteError& error) {
     return Fail(error.what());
   }
@@ -50,15 +56,14 @@ std::optional<int> Bridge::Handle(const CoordinatorMessage& message) {
       break;
     }
     case CoordinatorMessageType::Reset:
-      // The evaluation or the test is over: its last trial is not committed.
-      site_.reset();
-      trialStep_.reset();
+      // The evaluation or the test is over: its last step is as final as the others.
+      CloseSite(true);
       if (!options_.keep) return 0;
       if (options_.verbose) std::printf("reset: site session ended\n");
       break;
     case CoordinatorMessageType::Stop:
     case CoordinatorMessageType::Closed:
-      site_.reset();
+      CloseSite(false);
       return 0;
   }
   return std::nullopt;
@@ -70,8 +75,8 @@ std::vector<double> Bridge::Measure(const CoordinatorMessage& targets) {
     throw SiteError("targets of " + std::to_string(targets.values.size()) +
                     " values, --dofs maps " + std::to_string(options_.dofs.size()) + " DOFs" +
                     (perDof == 3 ? " of 3 values each" : ""));
-  if (!site_) site_ = std::make_unique<SiteSession>(options_);
-  if (trialStep_ && *trialStep_ != targets.field) site_->Commit(*trialStep_);
+  if (!site_) OpenSite();
+  if (trialStep_ && *trialStep_ != targets.field) site_->Commit(TrialTime(*trialStep_));
   // Displacements first, then the velocities and accelerations the site declared.
   std::vector<double> trial(static_cast<size_t>(options_.TrialSize()), 0.0);
   size_t offset = 0;
@@ -81,7 +86,7 @@ std::vector<double> Bridge::Measure(const CoordinatorMessage& targets) {
       trial[offset + static_cast<size_t>(options_.dofs[i] - 1)] = targets.values[i * perDof + part];
     offset += static_cast<size_t>(options_.siteDofs);
   }
-  site_->SetTrial(trial, targets.field);
+  site_->SetTrial(trial, TrialTime(targets.field));
   trialStep_ = targets.field;
   const std::vector<double> response = site_->MeasuredResponse();
   std::vector<double> forces;
@@ -90,13 +95,42 @@ std::vector<double> Bridge::Measure(const CoordinatorMessage& targets) {
   return forces;
 }
 
+void Bridge::OpenSite() {
+  auto site = std::make_unique<SiteSession>(options_, [this](const std::string& retrying) {
+    std::fprintf(stderr, "ofbridge: %s\n", retrying.c_str());
+    if (link_) link_->SendText("ofbridge: " + retrying);
+  });
+  const std::lock_guard<std::mutex> lock(siteMutex_);
+  site_ = std::move(site);
+}
+
+void Bridge::CloseSite(bool commit) {
+  const std::lock_guard<std::mutex> lock(siteMutex_);
+  if (site_ && commit && trialStep_) site_->Commit(TrialTime(*trialStep_));
+  site_.reset();
+  trialStep_.reset();
+}
+
+double Bridge::TrialTime(int step) const {
+  return options_.dt ? step * *options_.dt : static_cast<double>(step);
+}
+
 int Bridge::Fail(const std::string& why) {
   std::fprintf(stderr, "ofbridge: %s\n", why.c_str());
   if (link_) {
     link_->SendText("ofbridge: " + why);
     link_->Close();
   }
-  site_.reset();
+  CloseSite(false);
   std::fflush(stdout);
   return 1;
+}
+
+void Bridge::Terminate(int signalNumber) {
+  const std::lock_guard<std::mutex> lock(siteMutex_);
+  if (site_) site_->Die();
+  const char* name = signalNumber == SIGINT ? "SIGINT" : "SIGTERM";
+  std::fprintf(stderr, "ofbridge: ended by %s%s\n", name, site_ ? "; the site was sent DIE" : "");
+  // The coordinator sees the connection close and holds the run.
+  _exit(128 + signalNumber);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -13,7 +14,8 @@
 class Bridge {
  public:
   explicit Bridge(const BridgeOptions& options);
-  // Until the coordinator ends the run or the site fails; returns the exit status.
+  // Until the coordinator ends the run, the site fails or a termination signal comes; returns
+  // the exit status.
   int Run();
 
  private:
@@ -21,10 +23,20 @@ class Bridge {
   std::optional<int> Handle(const quelvra::CoordinatorMessage& message);
   // The site's measured forces of our control DOFs for one Targets. Throws SiteError.
   std::vector<double> Measure(const quelvra::CoordinatorMessage& targets);
+  // A new session; tells the lab while the site is not up yet.
+  void OpenSite();
+  // Ends the site session (DIE), committing the last trial first when asked.
+  void CloseSite(bool commit);
+  // The analysis time of a step field: the step times --dt, or the step itself.
+  double TrialTime(int step) const;
   // Tells the coordinator why no forces come and closes its connection, so the run holds.
   int Fail(const std::string& why);
+  // On the thread of the termination signals: DIE to the site, then the end of the process.
+  [[noreturn]] void Terminate(int signalNumber);
 
   BridgeOptions options_;
+  // Guards site_ against the thread of the termination signals.
+  std::mutex siteMutex_;
   std::unique_ptr<SiteSession> site_;
   std::optional<quelvra::SubstructureLink> link_;
   // The step field of the site's uncommitted trial.

@@ -15,7 +15,8 @@ Connects an OpenFresco experimental site to the coordinator: registers as a subs
 controller like subsim, and as the client of one SimApp site server (startSimAppSiteServer or
 startSimAppElemServer) sends every Targets to the site as its trial response, asks for the
 measured response and answers with the measured forces. A new step field commits the previous
-trial. Reset and Stop end the site session (DIE) and close it.
+trial. Reset commits the last trial and ends the site session (DIE); Stop ends it without a
+commit.
 
 Coordinator:
   --host H          coordinator address (default 127.0.0.1)
@@ -37,27 +38,39 @@ Site:
   --ctrl-sizes D,V,A,F,T  declared trial sizes (default N,0,0,0,0, with --boundary
                     N,N,N,0,0). D must be N; V and A are N or 0 with --boundary (the site is sent
                     the velocities and accelerations it declares), 0 without; F is 0; T 1 sends
-                    the step number as the trial time (element servers want it)
+                    the trial time (element servers want it)
+  --dt S            the time step in seconds: the trial time is the step number times S, the
+                    analysis time; without it the trial time is the step number itself
   --daq-sizes D,V,A,F,T   declared measured sizes (default N,0,0,N,0); F must be N, the forces
                     sit after the D + V + A displacements, velocities and accelerations
   --data-size N     doubles per message (default the largest of 256, 1 + the trial sizes and
                     the measured sizes)
   --site-timeout S  longest wait for a site's reply, in seconds (default 30); the site has no
                     deadlines of its own
+  --track-tol T     when the site reports displacements (D above 0): the most a measured
+                    displacement may differ from its target, in the model's length unit
+                    (default 1e-6, for sites that hand back the trial displacement; a rig whose
+                    site reports its transducers gives their accuracy)
 
   --help            this text
 
-A site that does not answer in time, closes, or answers with a malformed reply ends the bridge:
-the coordinator gets a Text saying so and the connection closes, so the run holds. No force is
-ever sent that the site did not measure.
+A site that does not answer in time, closes, answers with a malformed reply, sends bytes nobody
+asked for, answers a repeated request with other values or measures a displacement beyond
+--track-tol from its target ends the bridge: the coordinator gets a Text saying so and the
+connection closes, so the run holds. No force is ever sent that the site did not measure for
+those targets. The site gets DIE whenever it is still connected, also on SIGTERM and SIGINT.
 
 Exit status: 0 when the coordinator ends the run or closes, 1 when the coordinator or the site
-cannot be reached or fails, 2 for bad options.
+cannot be reached or fails, 2 for bad options, 128 + N after signal N.
 )";
 
 namespace {
 
 constexpr int kMaxDataSize = 1 << 20;
+// OpenFresco's simulated controls and element servers hand the trial displacement back through
+// the setup's transformations, exact to rounding: anything further off is a reply for another
+// target.
+constexpr double kTrackTolerance = 1e-6;
 
 // "1,2,5": whole numbers of at least `low`.
 std::vector<int> Integers(const std::string& option, const std::string& text, long low) {
@@ -93,7 +106,7 @@ BridgeOptions ParseBridgeOptions(const std::vector<std::string>& arguments) {
   const OptionValues given(
       arguments, {"--keep", "--verbose", "--boundary", "--help"},
       {"--host", "--port", "--retry", "--site-host", "--site-port", "--site-dofs", "--dofs",
-       "--ctrl-sizes", "--daq-sizes", "--data-size", "--site-timeout"});
+       "--ctrl-sizes", "--daq-sizes", "--data-size", "--site-timeout", "--dt", "--track-tol"});
   BridgeOptions options;
   auto has = [&](const char* name) { return given.Has(name); };
   options.help = has("--help");
@@ -119,6 +132,11 @@ BridgeOptions ParseBridgeOptions(const std::vector<std::string>& arguments) {
     options.siteTimeoutSeconds = given.Real("--site-timeout");
     if (options.siteTimeoutSeconds < 0.001 || options.siteTimeoutSeconds > 1e6)
       BadOption("--site-timeout", "must lie between 0.001 and 1000000 seconds");
+  }
+
+  if (has("--dt")) {
+    options.dt = given.Real("--dt");
+    if (*options.dt <= 0) BadOption("--dt", "must be above 0 seconds");
   }
 
   if (has("--dofs")) {
@@ -164,5 +182,11 @@ BridgeOptions ParseBridgeOptions(const std::vector<std::string>& arguments) {
   }
   if (options.dataSize > kMaxDataSize || smallest > kMaxDataSize)
     BadOption("--data-size", "more than " + std::to_string(kMaxDataSize) + " doubles");
+  if (options.daqSizes[0] > 0)
+    options.trackTolerance = has("--track-tol") ? given.Real("--track-tol") : kTrackTolerance;
+  else if (has("--track-tol"))
+    BadOption("--track-tol", "the site reports no displacement (--daq-sizes D is 0)");
+  if (options.trackTolerance && *options.trackTolerance < 0)
+    BadOption("--track-tol", "must not be below 0");
   return options;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ struct BridgeOptions {
   std::array<int, 5> daqSizes{};
   int dataSize = 0;
   double siteTimeoutSeconds = 30.0;
+  // The time step: the trial time is the step field times it; without it, the step field.
+  std::optional<double> dt;
+  // How far a measured displacement may lie from the target sent; none when the site reports
+  // no displacement.
+  std::optional<double> trackTolerance;
   bool help = false;
 
   int ValuesPerDof() const { return boundary ? 3 : 1; }

@@ -221,7 +221,8 @@ struct SiteFaultCase {
   const char* name;
   QStringList site;
   QStringList bridge;
-  // The reason the coordinator is given: one of these, as segments of the stream decide.
+  // The reason the coordinator is given begins with one of these, as the stream's segments
+  // decide.
   std::vector<std::string> messages;
   // Forces answered before the fault.
   int answered;
@@ -269,62 +270,62 @@ TEST_P(SiteFaultTest, TellsTheCoordinatorAndClosesWithoutAForce) {
   }
 }
 
-// Each exchange asks for the measured response twice, so reply 3 is the first of exchange 2.
 const std::string kTwoReplies =
     "answered with 4096 bytes where 2048 were due: its protocol or message size is not the "
     "bridge's";
 const std::string kNotTheSame =
     "answered the same request twice with different values: a reply came that nobody asked for";
-const std::vector<std::string> kUnasked{
-    "sent 2048 bytes nobody asked for: its protocol or message size is not the bridge's",
-    kTwoReplies, kNotTheSame};
+const std::string kStale =
+    "measured 0.004 at site DOF 1 where 0.006 was sent (more than --track-tol 1e-06 apart): the "
+    "reply is for another target, or the actuator does not follow";
+// How many copies have come by the time the bridge looks, and where, is the stream's to decide:
+// bytes waiting before a request or after a reply, a read of more than a reply, a repeated
+// request answered otherwise, or a copy taken for the answer that carries the last exchange's
+// displacement.
+const std::vector<std::string> kUnasked{"sent ", "answered with ", kNotTheSame, kStale};
 const QStringList kNoDisplacement{"--daq-sizes", "0,0,0,1,0"};
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, SiteFaultTest,
     ::testing::Values(
         SiteFaultCase{"Closes",
-                      {"--close-after", "3"},
+                      {"--close-after", "2"},
                       {},
                       {"closed the connection after 0 of 2048 bytes of its measured response"},
                       1,
                       false},
         SiteFaultCase{"CutShort",
-                      {"--short-after", "3"},
+                      {"--short-after", "2"},
                       {},
                       {"closed the connection after 1024 of 2048 bytes of its measured response"},
                       1,
                       false},
         SiteFaultCase{"WrongSize",
-                      {"--twice-after", "3"},
+                      {"--twice-after", "2"},
                       {},
                       {"answered with 4096 bytes where 2048 were due: its protocol or message "
                        "size is not the bridge's"},
                       1,
                       true},
         SiteFaultCase{"Silent",
-                      {"--mute-after", "3"},
+                      {"--mute-after", "2"},
                       {},
                       {"did not answer within 0.5 s (0 of 2048 bytes of its measured response)"},
                       1,
                       true},
-        // An unasked copy of a reply, in a write of its own right after it.
-        SiteFaultCase{"UnaskedAfterTheFirstReply", {"--unasked-after", "3"}, {}, kUnasked, -1, true},
-        SiteFaultCase{"UnaskedAfterTheSecondReply", {"--unasked-after", "4"}, {}, kUnasked, -1, true},
+        // An unasked copy of each reply, in a write of its own right after it.
+        SiteFaultCase{"UnaskedRightAfterAReply", {"--unasked-after", "2"}, {}, kUnasked, -1, true},
         // The copy arrives only once the next request has gone out, where it passes for the
         // answer: its displacement is the previous exchange's.
         SiteFaultCase{"UnaskedLate",
-                      {"--late-unasked-after", "4"},
+                      {"--late-unasked-after", "2"},
                       {},
-                      {"measured 0.004 at site DOF 1 where 0.006 was sent (more than "
-                       "--track-tol 1e-06 apart): the reply is for another target, or the "
-                       "actuator does not follow",
-                       kTwoReplies},
+                      {kStale, kTwoReplies},
                       2,
                       true},
         // Without displacements to tell, the request asked again gets the true answer.
         SiteFaultCase{"UnaskedLateWithoutDisplacements",
-                      {"--late-unasked-after", "4"},
+                      {"--late-unasked-after", "2"},
                       kNoDisplacement,
                       {kNotTheSame, kTwoReplies},
                       2,
@@ -351,7 +352,7 @@ TEST_P(BridgeSignalTest, SendsTheSiteDie) {
   const int port = run.Port();
   ASSERT_GT(port, 0) << run.Out();
   // The first exchange is answered, then the site keeps the bridge waiting.
-  Site site({"--k", "100000", "--mute-after", "3"});
+  Site site({"--k", "100000", "--mute-after", "2"});
   const int sitePort = site.Port();
   ASSERT_GT(sitePort, 0);
   ASSERT_TRUE(run.AddController({OFBRIDGE_PATH, "--port", QString::number(port), "--site-port",

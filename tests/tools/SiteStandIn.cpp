@@ -2,12 +2,13 @@
 // with one of subsim's springs in place of a rig. One session per start: listen, take one
 // client, read its 11 sizes, then messages of dataSize doubles; reply only to the requests for
 // the measured response, with the forces at their offset after the displacements, velocities
-// and accelerations. Faults for tests: --close-after N (close instead of the N-th reply),
-// --mute-after N (no more replies from the N-th on), --short-after N (half of the N-th reply,
-// then close), --twice-after N (the N-th reply twice in one write: a frame of the wrong size),
-// --unasked-after N (the N-th reply once more, unasked, in a write of its own),
-// --late-unasked-after N (that copy only when the next message has come, and the next reply a
-// moment later, as from a rig that moves its actuator first), --element-dofs N
+// and accelerations. Faults for tests, at the N-th trial (exchange) of the session:
+// --close-after N (close instead of its first reply), --mute-after N (no more replies from its
+// first on), --short-after N (half of its first reply, then close), --twice-after N (its first
+// reply twice in one write: a frame of the wrong size), --unasked-after N (each of its replies
+// once more, unasked, in a write of its own), --late-unasked-after N (a copy of its last reply
+// only when the next exchange has begun, and that exchange's reply a moment later, as from a
+// rig that moves its actuator first: the copy comes first), --element-dofs N
 // (close on reading the sizes unless N displacements are declared, as an element server does).
 // --log FILE: one line per trial, its time and the forces measured for it as the coordinator's
 // trace files write them. DIE prints the number of commits.
@@ -142,21 +143,25 @@ int main(int argc, char** argv) {
   double time = 0.0;
   int committedSteps = 0;
   bool uncommitted = false;
-  int replies = 0;
-  // A copy of a reply held back until the next message comes.
+  int trials = 0;
+  int trialReplies = 0;
+  const auto faultAt = [&](const char* option) { return trials == own[option]; };
+  // A copy of a reply held back until the next exchange begins.
   std::string late;
   bool slowReply = false;
   while (true) {
     if (!ReadExactly(stream, buffer, 8 * dataSize)) return Fail("the client closed without DIE");
-    if (!late.empty()) {
-      stream.SendAll(std::exchange(late, {}));
-      slowReply = true;
-    }
     std::vector<double> message(dataSize);
     for (size_t i = 0; i < dataSize; ++i) message[i] = quelvra::ReadFloat64(buffer.data() + 8 * i);
     buffer.erase(0, 8 * dataSize);
     const int action = static_cast<int>(message[0]);
+    if (!late.empty() && (action == kSetTrialResponse || action == kCommitState)) {
+      stream.SendAll(std::exchange(late, {}));
+      slowReply = true;
+    }
     if (action == kSetTrialResponse) {
+      ++trials;
+      trialReplies = 0;
       std::copy(message.begin() + 1, message.begin() + 1 + static_cast<long>(trialSize),
                 trial.begin());
       if (ctrl[4] == 1) time = message[trialTime];
@@ -178,9 +183,9 @@ int main(int argc, char** argv) {
       ++committedSteps;
       uncommitted = false;
     } else if (action >= kGetDaqResponse && action <= kGetTime) {
-      ++replies;
-      if (replies == own["--close-after"]) return 0;
-      if (own["--mute-after"] && replies >= own["--mute-after"]) continue;
+      const bool first = ++trialReplies == 1;
+      if (first && faultAt("--close-after")) return 0;
+      if (own["--mute-after"] && trials >= own["--mute-after"]) continue;
       // A perfect actuator: the measured motion is the trial motion.
       const size_t trialOffset[3] = {0, dofs, dofs + static_cast<size_t>(ctrl[1])};
       size_t slot = 0;
@@ -192,16 +197,16 @@ int main(int argc, char** argv) {
       if (daq[4] == 1) reply[timeOffset] = time;
       std::string bytes;
       for (double value : reply) quelvra::AppendFloat64(bytes, value);
-      if (replies == own["--short-after"]) {
+      if (first && faultAt("--short-after")) {
         stream.SendAll(bytes.substr(0, bytes.size() / 2));
         return 0;
       }
-      if (replies == own["--twice-after"]) bytes += bytes;
+      if (first && faultAt("--twice-after")) bytes += bytes;
       if (std::exchange(slowReply, false))
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
       stream.SendAll(bytes);
-      if (replies == own["--unasked-after"]) stream.SendAll(bytes);
-      if (replies == own["--late-unasked-after"]) late = bytes;
+      if (faultAt("--unasked-after")) stream.SendAll(bytes);
+      if (faultAt("--late-unasked-after")) late = bytes;
     } else if (action == kDie) {
       std::printf("DIE after %d commits%s\n", committedSteps,
                   uncommitted ? "; the last trial uncommitted" : "");

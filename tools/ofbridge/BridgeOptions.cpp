@@ -14,9 +14,11 @@ const char* const kBridgeUsage = R"(Usage: ofbridge --site-port P [options]
 Connects an OpenFresco experimental site to the coordinator: registers as a substructure
 controller like subsim, and as the client of one SimApp site server (startSimAppSiteServer or
 startSimAppElemServer) sends every Targets to the site as its trial response, asks for the
-measured response and answers with the measured forces. A new step field commits the previous
-trial. Reset commits the last trial and ends the site session (DIE); Stop ends it without a
-commit.
+measured response and answers with the measured forces. The measured response is asked for
+twice per exchange and must be the same both times, as OpenFresco's sites answer (they keep the
+measurement of the last trial): nothing else on the wire ties a reply to its request. A new step
+field commits the previous trial. Reset commits the last trial and ends the site session (DIE);
+Stop ends it without a commit.
 
 Coordinator:
   --host H          coordinator address (default 127.0.0.1)

@@ -87,6 +87,7 @@ void SiteSession::Commit(double time) { unsent_ += Message(kCommitState, {}, tim
 std::vector<double> SiteSession::MeasuredResponse() {
   ExpectSilence();
   const std::vector<double> response = Ask();
+  ExpectSilence();
   CheckTracking(response);
   // Nothing on the wire ties a reply to its request: a reply the site sent unasked, before it
   // read this trial, would pass for the answer, and every later one would be an exchange late.

@@ -21,7 +21,7 @@ double LargestMagnitude(const Vector& x) {
 
 std::string BoundaryScheme::Prepare(Operator& op) {
   state_.Prepare(model_);
-  integrators_.Create(model_, state_);
+  integrators_.Create(model_, state_, true);
   correction_ = Vector();
   const std::string refusal = EquivalentStiffness::Refusal(model_);
   if (!refusal.empty()) return refusal + " The test was not started.";
@@ -87,7 +87,8 @@ Vector BoundaryScheme::EvaluationTargets(const Vector& e, int sub) const {
   // No motion is exactly 0.0, not 0 x e (-0.0 for a pull, NaN for an infinite value).
   Vector displacement(e.Size(), 0.0);
   Vector velocity(e.Size(), 0.0);
-  if (const IntegrationAlgorithm* algorithm = IntegrationAlgorithm::Find(setting.name))
+  const IntegrationAlgorithm* algorithm = IntegrationAlgorithm::Find(setting.name);
+  if (algorithm != nullptr && algorithm->fromRest != nullptr)
     algorithm->fromRest(e, model_.interval, setting.params, displacement, velocity);
   return Triples(displacement, velocity, e, sub);
 }

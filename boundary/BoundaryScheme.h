@@ -16,8 +16,8 @@ class BoundaryScheme : public HybridScheme {
  public:
   explicit BoundaryScheme(ProjectModel& model) : model_(model) {}
 
-  // Throws a silent FatalError for an unknown algorithm name. Refuses a Keq that was never
-  // defined or has no inverse before any file is touched.
+  // Throws a silent FatalError for an unknown algorithm name or one this program does not
+  // offer. Refuses a Keq that was never defined or has no inverse before any file is touched.
   std::string Prepare(Operator& op) override;
   // Names the DOFs each substructure controls on the status box, then predicts step 1.
   bool FirstStep(Operator& op) override;

@@ -25,6 +25,22 @@ void AddLine(std::string& text, std::initializer_list<double> values) {
 std::string TracePath(const AnalysisState& state) {
   return TextFile::InFolder(state.project->projectFolder, kTraceName);
 }
+
+// The trace file afresh with its header and `lines`; false (reported) when it cannot be made.
+bool CreateTrace(const AnalysisState& state, const std::string& lines, Operator& op) {
+  if (const FileFailure failure =
+          TextFile::Create(TracePath(state), "ExForce\tGMForce\tUnbalForce\n" + lines)) {
+    ReportFileError(op, failure);
+    return false;
+  }
+  return true;
+}
+
+bool AllFinite(const Vector& x) {
+  for (int i = 0; i < x.Size(); ++i)
+    if (!std::isfinite(x[i])) return false;
+  return true;
+}
 }  // namespace
 
 bool InitialAcceleration(AnalysisState& state, Operator& op) {
@@ -32,14 +48,29 @@ bool InitialAcceleration(AnalysisState& state, Operator& op) {
   const Vector g = state.GroundForce();
   const Vector f0 = ex + g;
 
-  std::string text = "ExForce\tGMForce\tUnbalForce\n";
+  std::string text;
   for (int i = 0; i < state.n; ++i) AddLine(text, {ex[i], g[i], f0[i]});
-  if (const FileFailure failure = TextFile::Create(TracePath(state), text)) {
-    ReportFileError(op, failure);
-    return false;
-  }
+  if (!CreateTrace(state, text, op)) return false;
 
   state.a = state.effectiveInverse * f0;
+  return true;
+}
+
+bool RestAcceleration(AnalysisState& state, const Vector& load, Operator& op) {
+  if (!CreateTrace(state, {}, op)) return false;
+  state.a = state.effectiveInverse * load;
+  return true;
+}
+
+bool StepAcceleration(AnalysisState& state, const Vector& rhs) {
+  const Vector a = state.effectiveInverse * rhs;
+  if (!AllFinite(a)) return false;
+  std::string text;
+  text.reserve(3 * NumberFormat::kUsualWidth * static_cast<size_t>(state.n));
+  for (int i = 0; i < state.n; ++i)
+    AddLine(text, {state.externalForce[i], state.groundForce[i], rhs[i]});
+  state.project->recorder.Append(TracePath(state), std::move(text));
+  state.a = a;
   return true;
 }
 
@@ -48,8 +79,7 @@ int CorrectAcceleration(AnalysisState& state) {
   const Vector& ma = state.massTimesAcceleration;
   const Vector delta = state.effectiveInverse * u;
   // NaN > 1e-6 is false: a non-finite correction would pass for converged.
-  for (int i = 0; i < delta.Size(); ++i)
-    if (!std::isfinite(delta[i])) return kCorrectionNotFinite;
+  if (!AllFinite(delta)) return kCorrectionNotFinite;
 
   std::string text;
   text.reserve(5 * NumberFormat::kUsualWidth * static_cast<size_t>(state.n));

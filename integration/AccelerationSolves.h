@@ -2,6 +2,7 @@
 
 class AnalysisState;
 class Operator;
+class Vector;
 
 // The two acceleration solves of a hybrid test through the inverse of the state's effective
 // matrix, traced in "IntermediateForce.txt" of the project folder. The effective matrix must be
@@ -19,3 +20,15 @@ bool InitialAcceleration(AnalysisState& state, Operator& op);
 // returns kCorrectionNotFinite.
 inline constexpr int kCorrectionNotFinite = -1;
 int CorrectAcceleration(AnalysisState& state);
+
+// The integrators that send one target vector per step solve each acceleration once, from a
+// right-hand side of their own.
+
+// At rest, before the first prediction: a = Meff^-1 `load`, the load of step 0. Creates the
+// trace file with its header only; false as InitialAcceleration when it cannot.
+bool RestAcceleration(AnalysisState& state, const Vector& load, Operator& op);
+
+// The step's one solve: a = Meff^-1 `rhs`, with a three-column trace line per DOF appended: the
+// step's external and ground-motion load (as the state last evaluated them) and `rhs`. A solve
+// that is not finite changes nothing, writes no trace line and returns false.
+bool StepAcceleration(AnalysisState& state, const Vector& rhs);

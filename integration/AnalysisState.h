@@ -58,7 +58,6 @@ class AnalysisState {
 
   void Commit(const Vector& dNext, const Vector& vNext, const Vector& aNext);
 
- protected:
   // subForces and restoringForce from the substructure records.
   void GatherRestoringForce();
 };

@@ -1,6 +1,7 @@
 #include "DynamicScheme.h"
 
 #include "AccelerationSolves.h"
+#include "NonIterativeIntergrator.h"
 #include "ResultFiles.h"
 #include "numerics/Inverses.h"
 #include "project/Operator.h"
@@ -23,6 +24,8 @@ std::string DynamicScheme::Prepare(Operator& op) {
   if (!AllFinite(meff) || !AllFinite(inverse))
     return "The effective matrix is not finite: check mass, damping and stiffness. The test "
            "was not started.";
+  if (const NonIterativeIntergrator* nonIterative = integrators_.NonIterative())
+    if (std::string refusal = nonIterative->Refusal(); !refusal.empty()) return refusal;
 
   ResultFiles::CreateResultFiles(state_);
   ResultFiles::CreateCommitFiles(state_);
@@ -39,6 +42,15 @@ std::string DynamicScheme::Prepare(Operator& op) {
 }
 
 bool DynamicScheme::FirstStep(Operator& op) {
+  if (NonIterativeIntergrator* nonIterative = integrators_.NonIterative()) {
+    // From rest: a_0 from the load of step 0, then step 1's targets. The state at rest has no
+    // row.
+    const Vector load = state_.ExternalForce() + state_.GroundForce();
+    if (!RestAcceleration(state_, load, op)) return false;
+    nonIterative->StartAtRest(load);
+    nonIterative->Predict();
+    return true;
+  }
   Intergrator& integrator = *integrators_.current;
   integrator.Predict();
   if (!InitialAcceleration(state_, op)) return false;
@@ -49,6 +61,17 @@ bool DynamicScheme::FirstStep(Operator& op) {
 }
 
 HybridScheme::Convergence DynamicScheme::Exchange(Operator&) {
+  if (NonIterativeIntergrator* nonIterative = integrators_.NonIterative()) {
+    // The step's one exchange: it is solved, completed and committed at once.
+    state_.GatherRestoringForce();
+    const Vector load = state_.ExternalForce() + state_.GroundForce();
+    correctionFinite_ = StepAcceleration(state_, nonIterative->RightHandSide(load));
+    if (!correctionFinite_) return Convergence::NotConverged;
+    nonIterative->Correct();
+    ResultFiles::WriteResultRows(state_);
+    ResultFiles::WriteCommitRows(state_);
+    return Convergence::Converged;
+  }
   const int notConverged = CorrectAcceleration(state_);
   correctionFinite_ = notConverged != kCorrectionNotFinite;
   if (!correctionFinite_) return Convergence::NotConverged;
@@ -58,7 +81,8 @@ HybridScheme::Convergence DynamicScheme::Exchange(Operator&) {
 }
 
 void DynamicScheme::Advance(Operator&) {
-  ResultFiles::WriteCommitRows(state_);
+  // A step of one exchange has written its commit rows with its result rows.
+  if (integrators_.NonIterative() == nullptr) ResultFiles::WriteCommitRows(state_);
   integrators_.current->Predict();
 }
 

@@ -8,8 +8,11 @@
 
 class ProjectModel;
 
-// The dynamic coordinator's numerical side: mass, damping and ground motion, one of the three
+// The dynamic coordinator's numerical side: mass, damping and ground motion, one of the
 // integrators, the acceleration solves through the effective matrix, and the eight result files.
+// An integrator that iterates corrects each step until it converges; one that sends one target
+// vector per step has every step converged after its one exchange, written to the result and
+// the commit files alike, and no row for the state at rest.
 class DynamicScheme : public HybridScheme {
  public:
   explicit DynamicScheme(ProjectModel& model) : model_(model) {}

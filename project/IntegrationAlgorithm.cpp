@@ -1,5 +1,7 @@
 #include "IntegrationAlgorithm.h"
 
+#include <cstdio>
+
 namespace {
 
 double Param(const Vector& params, int i) { return i < params.Size() ? params[i] : 0.0; }
@@ -26,13 +28,19 @@ void NewmarkbeitaFromRest(const Vector& e, double dt, const Vector&, Vector& d, 
 const IntegrationAlgorithm IntegrationAlgorithm::kCentralDifference = {
     "CentralDifference", 0, {}, CentralDifferenceFromRest};
 const IntegrationAlgorithm IntegrationAlgorithm::kExplicitNewmark = {
-    "ExplicitNewmark", 0, {"gamma"}, ExplicitNewmarkFromRest};
+    "ExplicitNewmark", 0, {{"gamma"}}, ExplicitNewmarkFromRest};
 const IntegrationAlgorithm IntegrationAlgorithm::kNewmarkbeita = {
-    "Newmarkbeita", 1, {"beta", "gamma"}, NewmarkbeitaFromRest};
+    "Newmarkbeita", 1, {{"beta"}, {"gamma"}}, NewmarkbeitaFromRest};
+// Unconditionally stable and dissipative for linear and softening specimens only for alpha in
+// [-1/3, 0].
+const IntegrationAlgorithm IntegrationAlgorithm::kAlphaOS = {
+    "AlphaOS", 0, {{"alpha", -1.0 / 3.0, 0.0, "between -1/3 and 0"}}, nullptr, true};
+const IntegrationAlgorithm IntegrationAlgorithm::kChenRicles = {
+    "ChenRicles", 0, {}, nullptr, true, true};
 
 const std::vector<const IntegrationAlgorithm*>& IntegrationAlgorithm::All() {
   static const std::vector<const IntegrationAlgorithm*> algorithms = {
-      &kCentralDifference, &kExplicitNewmark, &kNewmarkbeita};
+      &kCentralDifference, &kExplicitNewmark, &kNewmarkbeita, &kAlphaOS, &kChenRicles};
   return algorithms;
 }
 
@@ -43,3 +51,17 @@ const IntegrationAlgorithm* IntegrationAlgorithm::Find(const std::string& name) 
 }
 
 const char* IntegrationAlgorithm::TypeName(int type) { return type == 1 ? "Implicit" : "Explicit"; }
+
+std::string IntegrationAlgorithm::ParameterRefusal(const Vector& params) const {
+  for (size_t i = 0; i < parameters.size(); ++i) {
+    const Parameter& parameter = parameters[i];
+    const double value = Param(params, static_cast<int>(i));
+    if (parameter.range.empty() || (value >= parameter.lowest && value <= parameter.highest))
+      continue;
+    char text[200];
+    std::snprintf(text, sizeof text, "The %s parameter %s is %g: it must lie %s.", name,
+                  parameter.name.c_str(), value, parameter.range.c_str());
+    return text;
+  }
+  return {};
+}

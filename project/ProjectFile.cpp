@@ -310,7 +310,7 @@ class ProjectReader {
     }
     setting.name = in_.Until(',');
     const IntegrationAlgorithm* algorithm = IntegrationAlgorithm::Find(setting.name);
-    if (algorithm == nullptr)
+    if (algorithm == nullptr || !algorithm->OfferedBy(variant_.boundary))
       throw FatalError("Error: Intergration Algorithm, the input type does not exist");
     // Comma-separated parameters; the last one runs to the end of the line.
     const size_t count = algorithm->parameters.size();

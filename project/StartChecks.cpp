@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "IntegrationAlgorithm.h"
 #include "ProjectModel.h"
 
 namespace StartChecks {
@@ -38,8 +39,10 @@ std::string HybridTestRefusal(const ProjectModel& model, bool boundary) {
 }
 
 std::string ProjectRefusal(const ProjectModel& model, bool boundary) {
-  for (const std::string& refusal : {StepsAndInterval(model), Loads(model, boundary),
-                                     boundary ? std::string() : GroundMotion(model)})
+  for (const std::string& refusal :
+       {StepsAndInterval(model), Loads(model, boundary),
+        boundary ? std::string() : GroundMotion(model),
+        boundary ? std::string() : Integration(model)})
     if (!refusal.empty()) return refusal;
   return {};
 }
@@ -127,6 +130,24 @@ std::string Matrices(const ProjectModel& model) {
   if (!AllFinite(model.initialStiffness))
     return "The initial stiffness holds a value that is not a finite number: run the stiffness "
            "evaluation again.";
+  return {};
+}
+
+std::string Integration(const ProjectModel& model) {
+  const IntegrationAlgorithm* algorithm = IntegrationAlgorithm::Find(model.integration.name);
+  if (algorithm == nullptr) return {};
+  if (std::string refusal = algorithm->ParameterRefusal(model.integration.params);
+      !refusal.empty())
+    return refusal;
+  if (!algorithm->needsMassOnEveryDof) return {};
+  for (int i = 0; i < model.dofCount; ++i) {
+    const double mass = i < model.massMatrix.Rows() ? model.massMatrix[i][i] : 0.0;
+    if (!(mass > 0.0))
+      return Printed("%s solves each step through the mass matrix, so every DOF needs a mass "
+                     "above 0: DOF %d has mass %g. Choose AlphaOS for a model with massless "
+                     "DOFs.",
+                     algorithm->name, i + 1, mass);
+  }
   return {};
 }
 

@@ -13,7 +13,8 @@ namespace StartChecks {
 // damping and stiffness, in that order.
 std::string HybridTestRefusal(const ProjectModel& model, bool boundary);
 // What the project file alone decides, before any evaluation: steps, interval, load
-// definitions and ground motion.
+// definitions, ground motion and (the dynamic coordinator) what the integration algorithm
+// needs.
 std::string ProjectRefusal(const ProjectModel& model, bool boundary);
 
 std::string StepsAndInterval(const ProjectModel& model);
@@ -22,5 +23,7 @@ std::string Loads(const ProjectModel& model, bool boundary);
 // The record's values, and the ground-motion force they give with the masses.
 std::string GroundMotion(const ProjectModel& model);
 std::string Matrices(const ProjectModel& model);
+// The algorithm's parameters within their ranges, and a mass on every DOF where it needs one.
+std::string Integration(const ProjectModel& model);
 
 }  // namespace StartChecks

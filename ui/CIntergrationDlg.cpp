@@ -17,21 +17,26 @@
 #include "FieldExchange.h"
 #include "FieldWriteGuard.h"
 #include "project/IntegrationAlgorithm.h"
+#include "project/Operator.h"
 #include "project/ProjectModel.h"
+#include "project/Variant.h"
 
 namespace {
 
-// The catalogue's algorithms of one type (0 explicit, 1 implicit), or all of them for -1.
-QStringList AlgorithmNames(int type) {
+// The catalogue's algorithms the program offers, of one type (0 explicit, 1 implicit) or of
+// both for -1.
+QStringList AlgorithmNames(int type, bool boundary) {
   QStringList names;
   for (const IntegrationAlgorithm* algorithm : IntegrationAlgorithm::All())
-    if (type < 0 || algorithm->type == type) names << algorithm->name;
+    if ((type < 0 || algorithm->type == type) && algorithm->OfferedBy(boundary))
+      names << algorithm->name;
   return names;
 }
 
 bool Takes(const IntegrationAlgorithm& algorithm, const std::string& parameter) {
-  const std::vector<std::string>& names = algorithm.parameters;
-  return std::find(names.begin(), names.end(), parameter) != names.end();
+  const std::vector<IntegrationAlgorithm::Parameter>& parameters = algorithm.parameters;
+  return std::any_of(parameters.begin(), parameters.end(),
+                     [&](const IntegrationAlgorithm::Parameter& p) { return p.name == parameter; });
 }
 
 // A captioned number field on its own row, so caption and field show and hide together.
@@ -56,8 +61,9 @@ void Show(QLineEdit* field, const QString& text) {
 
 }  // namespace
 
-CIntergrationDlg::CIntergrationDlg(ProjectModel& model, Operator& op, QWidget* parent)
-    : QDialog(parent), model_(model), op_(op) {
+CIntergrationDlg::CIntergrationDlg(ProjectModel& model, const Variant& variant, Operator& op,
+                                   QWidget* parent)
+    : QDialog(parent), model_(model), boundary_(variant.boundary), op_(op) {
   setWindowTitle("Intergration");
   setObjectName("intergrationDialog");
   setModal(true);
@@ -105,7 +111,7 @@ CIntergrationDlg::CIntergrationDlg(ProjectModel& model, Operator& op, QWidget* p
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
   alphaRow_->setVisible(false);
-  FillAlgorithms(AlgorithmNames(-1));
+  FillAlgorithms(AlgorithmNames(-1, boundary_));
   if (model_.intergrationDefined == 1) {
     const IntegrationSetting setting = model_.GetIntegration();
     if (setting.type == 0) explicit_->setChecked(true);
@@ -117,9 +123,9 @@ CIntergrationDlg::CIntergrationDlg(ProjectModel& model, Operator& op, QWidget* p
       FieldWriteGuard guard(writing_);
       algorithm_->setCurrentIndex(index);
       ShowParameterFields(name);
-      const std::vector<std::string>& parameters = algorithm->parameters;
+      const std::vector<IntegrationAlgorithm::Parameter>& parameters = algorithm->parameters;
       for (int i = 0; i < setting.params.Size() && i < static_cast<int>(parameters.size()); ++i)
-        *ParameterValue(parameters[static_cast<size_t>(i)]) = setting.params[i];
+        *ParameterValue(parameters[static_cast<size_t>(i)].name) = setting.params[i];
     }
     interval_ = model_.interval;
     steps_ = model_.steps;
@@ -138,17 +144,19 @@ void CIntergrationDlg::FillAlgorithms(const QStringList& names) {
 void CIntergrationDlg::ShowParameterFields(const QString& name) {
   const IntegrationAlgorithm* algorithm = IntegrationAlgorithm::Find(name.toStdString());
   if (algorithm == nullptr) return;
+  alphaRow_->setVisible(Takes(*algorithm, "alpha"));
   betaRow_->setVisible(Takes(*algorithm, "beta"));
   gammaRow_->setVisible(Takes(*algorithm, "gamma"));
 }
 
 double* CIntergrationDlg::ParameterValue(const std::string& parameter) {
+  if (parameter == "alpha") return &alpha_;
   return parameter == "beta" ? &beta_ : &gamma_;
 }
 
-void CIntergrationDlg::OnBnClickedExplicit() { FillAlgorithms(AlgorithmNames(0)); }
+void CIntergrationDlg::OnBnClickedExplicit() { FillAlgorithms(AlgorithmNames(0, boundary_)); }
 
-void CIntergrationDlg::OnBnClickedImplicit() { FillAlgorithms(AlgorithmNames(1)); }
+void CIntergrationDlg::OnBnClickedImplicit() { FillAlgorithms(AlgorithmNames(1, boundary_)); }
 
 void CIntergrationDlg::OnCbnSelchangeAlgorithm() { ShowParameterFields(algorithm_->currentText()); }
 
@@ -190,9 +198,14 @@ void CIntergrationDlg::OnBnClickedSave() {
   const IntegrationAlgorithm* algorithm = IntegrationAlgorithm::Find(setting.name);
   setting.type = algorithm->type;
   std::vector<double> params;
-  for (const std::string& parameter : algorithm->parameters)
-    params.push_back(*ParameterValue(parameter));
+  for (const IntegrationAlgorithm::Parameter& parameter : algorithm->parameters)
+    params.push_back(*ParameterValue(parameter.name));
   if (!params.empty()) setting.params = Vector(std::move(params));
+  // A test could not start with it; the dialog stays open for another value.
+  if (const std::string refusal = algorithm->ParameterRefusal(setting.params); !refusal.empty()) {
+    op_.ShowMessage(refusal, Operator::Icon::Warning);
+    return;
+  }
   model_.SetIntegration(setting);
   model_.interval = interval_;
   model_.steps = steps_;

@@ -10,13 +10,16 @@ class QComboBox;
 class QLineEdit;
 class QRadioButton;
 class QWidget;
+struct Variant;
 
 // The time-integration algorithm with its parameters, the time step and the number of steps.
-// Offers the algorithms of the catalogue; "HHT" is not offered, since no integrator exists for it
-// and a test could not start with it.
+// Offers the algorithms of the catalogue the program offers; "HHT" is not offered, since no
+// integrator exists for it and a test could not start with it. A parameter outside its range
+// is refused on Save with the reason.
 class CIntergrationDlg : public QDialog {
  public:
-  CIntergrationDlg(ProjectModel& model, Operator& op, QWidget* parent = nullptr);
+  CIntergrationDlg(ProjectModel& model, const Variant& variant, Operator& op,
+                   QWidget* parent = nullptr);
 
  private:
   void OnBnClickedExplicit();
@@ -26,13 +29,14 @@ class CIntergrationDlg : public QDialog {
   void OnBnClickedSave();
   void FillAlgorithms(const QStringList& names);
   void ShowParameterFields(const QString& name);
-  // The field value of a catalogue parameter, "beta" or "gamma".
+  // The field value of a catalogue parameter, "alpha", "beta" or "gamma".
   double* ParameterValue(const std::string& parameter);
   // False when a field was refused.
   bool ReadFields();
   void WriteFields();
 
   ProjectModel& model_;
+  bool boundary_;
   Operator& op_;
   bool writing_ = false;
   double alpha_ = 0.0;

@@ -366,7 +366,7 @@ void CModelDlg::OnBnClickedFrequency() { CFreqDlg(model_, this).exec(); }
 void CModelDlg::OnBnClickedEquK() { CInitialKDlg(model_, op_, this).exec(); }
 
 void CModelDlg::OnBnClickedIntergration() {
-  CIntergrationDlg(model_, op_, this).exec();
+  CIntergrationDlg(model_, variant_, op_, this).exec();
   ShowIntegrationState();
 }
 

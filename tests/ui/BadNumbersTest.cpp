@@ -62,7 +62,7 @@ const Case kCases[] = {
      [](QDialog& d) { Child<QRadioButton>(d, "constantOption")->click(); }, "damping_1_1",
      [](const ProjectModel& m) { return m.dampingDefined == 1 ? m.damping(1, 1) : -1.0; }},
     {"time step", false,
-     [](Fixture& f) { return std::make_unique<CIntergrationDlg>(f.model, f.op); },
+     [](Fixture& f) { return std::make_unique<CIntergrationDlg>(f.model, Variant::Pelvaro(), f.op); },
      [](QDialog&) {}, "intervalField", [](const ProjectModel& m) { return m.interval; }},
     {"constant load", false,
      [](Fixture& f) {

@@ -55,7 +55,7 @@ struct Fields {
 TEST(IntergrationDialog, OpensEmptyWithoutASetting) {
   ProjectModel model;
   RecordingOperator op;
-  CIntergrationDlg dialog(model, op);
+  CIntergrationDlg dialog(model, Variant::Pelvaro(), op);
   Fields f(dialog);
   EXPECT_EQ(dialog.windowTitle(), "Intergration");
   EXPECT_EQ(Entries(f.list), (QStringList{"CentralDifference", "ExplicitNewmark", "Newmarkbeita"}));
@@ -74,7 +74,7 @@ TEST(IntergrationDialog, NewmarkbeitaIsStoredAsImplicitAndShownAgain) {
   ProjectModel model;
   RecordingOperator op;
   {
-    CIntergrationDlg dialog(model, op);
+    CIntergrationDlg dialog(model, Variant::Pelvaro(), op);
     Fields f(dialog);
     f.implicitOption->click();
     EXPECT_EQ(Entries(f.list), QStringList{"Newmarkbeita"});
@@ -95,7 +95,7 @@ TEST(IntergrationDialog, NewmarkbeitaIsStoredAsImplicitAndShownAgain) {
   EXPECT_EQ(model.interval, 0.01);
   EXPECT_EQ(model.steps, 1000);
 
-  CIntergrationDlg reopened(model, op);
+  CIntergrationDlg reopened(model, Variant::Pelvaro(), op);
   Fields f(reopened);
   EXPECT_TRUE(f.implicitOption->isChecked());
   // Selecting the option while opening does not filter the list.
@@ -121,7 +121,7 @@ TEST(IntergrationDialog, EachAlgorithmShowsAndStoresItsParameters) {
                         Case{"Newmarkbeita", true, true, 1, {0.3, 0.6}}}) {
     ProjectModel model;
     RecordingOperator op;
-    CIntergrationDlg dialog(model, op);
+    CIntergrationDlg dialog(model, Variant::Pelvaro(), op);
     Fields f(dialog);
     f.list->setCurrentIndex(f.list->findText(c.name));
     EXPECT_EQ(f.Shown(f.betaRow), c.beta) << c.name;
@@ -134,7 +134,7 @@ TEST(IntergrationDialog, EachAlgorithmShowsAndStoresItsParameters) {
     EXPECT_EQ(model.integration.type, c.type) << c.name;
     EXPECT_EQ(model.integration.params, Vector(c.params)) << c.name;
 
-    CIntergrationDlg reopened(model, op);
+    CIntergrationDlg reopened(model, Variant::Pelvaro(), op);
     Fields shown(reopened);
     EXPECT_EQ(shown.list->currentText(), c.name);
     EXPECT_EQ(shown.Shown(shown.betaRow), c.beta) << c.name;
@@ -150,7 +150,7 @@ TEST(IntergrationDialog, ExplicitFiltersTheListAndSaveWithoutAnAlgorithmIsRefuse
   model.SetIntegration({1, "Newmarkbeita", Vector(std::vector<double>{0.25, 0.5})});
   model.interval = 0.02;
   RecordingOperator op;
-  CIntergrationDlg dialog(model, op);
+  CIntergrationDlg dialog(model, Variant::Pelvaro(), op);
   dialog.show();
   Fields f(dialog);
   f.explicitOption->click();
@@ -176,7 +176,7 @@ TEST(IntergrationDialog, ExplicitFiltersTheListAndSaveWithoutAnAlgorithmIsRefuse
 TEST(IntergrationDialog, LoadTimeFollowsOnlyTheStepsField) {
   ProjectModel model;
   RecordingOperator op;
-  CIntergrationDlg dialog(model, op);
+  CIntergrationDlg dialog(model, Variant::Pelvaro(), op);
   Fields f(dialog);
   f.interval->setText("0.01");
   f.steps->setText("1000");
@@ -200,7 +200,7 @@ TEST(IntergrationDialog, FieldsThatAreNotNumbersAreRefusedAndKeepTheirValue) {
   model.interval = 0.01;
   model.steps = 100;
   RecordingOperator op;
-  CIntergrationDlg dialog(model, op);
+  CIntergrationDlg dialog(model, Variant::Pelvaro(), op);
   Fields f(dialog);
   f.interval->setText("abc");
   f.steps->setText("200");
@@ -235,7 +235,7 @@ TEST(IntergrationDialog, AStoredNameOutsideTheListSelectsNothing) {
   model.interval = 0.01;
   model.steps = 10;
   RecordingOperator op;
-  CIntergrationDlg dialog(model, op);
+  CIntergrationDlg dialog(model, Variant::Pelvaro(), op);
   Fields f(dialog);
   EXPECT_EQ(f.list->count(), 3);
   EXPECT_EQ(f.list->findText("HHT"), -1);

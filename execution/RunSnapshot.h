@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "numerics/Matrix.h"
@@ -16,6 +17,8 @@ struct TestOutline {
   double interval = 0.0;
   // controls[k][i]: substructure k+1 controls DOF i+1.
   std::vector<std::vector<bool>> controls;
+  // The integration algorithm's class name; empty when not known.
+  std::string algorithm = {};
 };
 
 // A copy of one step of a hybrid test as the result files hold it: the state after the last

@@ -628,6 +628,7 @@ void TestEngine::PublishTestStart() {
     for (int i = 0; i < mask.Size() && i < model_.dofCount; ++i) controls[i] = mask[i] == 1;
     outline.controls.push_back(std::move(controls));
   }
+  outline.algorithm = model_.integration.name;
   snapshots_->TestStarted(outline);
 }
 

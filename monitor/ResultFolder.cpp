@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "RunSeries.h"
+#include "project/IntegrationAlgorithm.h"
 
 namespace fs = std::filesystem;
 
@@ -64,24 +65,29 @@ std::string ReadTable(const fs::path& path, Table& table) {
   return {};
 }
 
-// The first line of the project file in the folder tells the program and its steps.
+// The project file in the folder tells the program (its first line), the algorithm and the
+// steps.
 void ReadProjectOutline(const fs::path& folder, TestOutline& outline) {
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
     if (entry.path().extension() != ".crd") continue;
     std::ifstream in(entry.path(), std::ios::binary);
-    std::string line;
-    bool steps = false;
+    std::string line, keyword;
     bool first = true;
     while (std::getline(in, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (first) outline.boundary = line == "*Zivudideduz";
       first = false;
-      if (steps) {
+      if (keyword == "*IntergrationAlgorithm") {
+        // "Explicit,NAME,parameters"
+        const size_t comma = line.find(',');
+        if (comma != std::string::npos)
+          outline.algorithm = line.substr(comma + 1, line.find(',', comma + 1) - comma - 1);
+      } else if (keyword == "*Steps") {
         outline.steps = std::atoi(line.c_str());
         break;
       }
-      steps = line == "*Steps";
+      keyword = line;
     }
     return;
   }
@@ -153,12 +159,15 @@ std::string ResultFolder::Read(const std::string& folder, RunSeries& series) {
   series.SetHasCorrections(false);
 
   // The dynamic coordinator writes the start of step 1 to the result and commit files before
-  // any force is measured; it is no exchange.
+  // any force is measured; it is no exchange. An algorithm of one target vector per step writes
+  // every step to both, and no start.
   size_t first = 0;
+  const IntegrationAlgorithm* algorithm = IntegrationAlgorithm::Find(outline.algorithm);
   std::ifstream commit(root / "CommitDisplacemnet.txt", std::ios::binary);
   std::ifstream result(root / FileNames()[0], std::ios::binary);
   std::string commitLine, resultLine;
-  if (commit && std::getline(commit, commitLine) && std::getline(commit, commitLine) &&
+  if ((algorithm == nullptr || !algorithm->oneTargetPerStep) && commit &&
+      std::getline(commit, commitLine) && std::getline(commit, commitLine) &&
       std::getline(result, resultLine) && std::getline(result, resultLine) &&
       commitLine == resultLine)
     first = 1;

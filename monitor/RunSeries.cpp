@@ -1,5 +1,7 @@
 #include "RunSeries.h"
 
+#include "project/IntegrationAlgorithm.h"
+
 #include <cmath>
 
 void SeriesColumn::Append(double value) {
@@ -54,4 +56,9 @@ const SeriesColumn& RunSeries::Values(Quantity quantity, int dof) const {
 const SeriesColumn& RunSeries::SubForce(int sub, int dof) const {
   const size_t n = quantities_[0].size();
   return subForces_.at(static_cast<size_t>(sub) * n + static_cast<size_t>(dof));
+}
+
+bool RunSeries::OneTargetPerStep() const {
+  const IntegrationAlgorithm* algorithm = IntegrationAlgorithm::Find(outline_.algorithm);
+  return algorithm != nullptr && algorithm->oneTargetPerStep;
 }

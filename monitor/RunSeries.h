@@ -43,6 +43,8 @@ class RunSeries : public SnapshotSink {
   // Whether the snapshots carried the correction and the wall-clock time (the result files hold
   // neither).
   bool HasCorrections() const { return hasCorrections_; }
+  // Whether the test's algorithm sends one target vector per step, so no step is corrected.
+  bool OneTargetPerStep() const;
 
   const SeriesColumn& Step() const { return step_; }
   const SeriesColumn& Time() const { return time_; }

@@ -110,7 +110,9 @@ PlotFigure SeriesFigures::Corrections(const RunSeries& series, const FigureView&
   figure.yLabel = "|correction|";
   figure.yTicks = TickKind::Decade;
   figure.x = view.x ? *view.x : ColumnRange(series.Step());
-  if (series.HasCorrections())
+  if (series.OneTargetPerStep())
+    figure.title = "No corrections: " + series.Outline().algorithm + " sends one target vector per step";
+  else if (series.HasCorrections())
     figure.curves.push_back({"Largest correction", CurveColour(1),
                              DecimateInOrder(series.Step(), series.LargestCorrection(), figure.x,
                                              view.width, Log10OfPositive)});

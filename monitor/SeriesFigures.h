@@ -24,7 +24,8 @@ PlotFigure History(const RunSeries& series, Quantity quantity, const std::vector
 PlotFigure Hysteresis(const RunSeries& series, int sub, int dof, const FigureView& view);
 // Exchanges each committed step needed.
 PlotFigure ExchangesPerStep(const RunSeries& series, const FigureView& view);
-// The largest correction of each step, on a logarithmic axis; empty where the series holds none.
+// The largest correction of each step, on a logarithmic axis; empty where the series holds none
+// or the algorithm corrects no step (its title says so).
 PlotFigure Corrections(const RunSeries& series, const FigureView& view);
 
 const char* QuantityName(Quantity quantity);

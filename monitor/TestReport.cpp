@@ -11,6 +11,7 @@
 #include "RunSeries.h"
 #include "SeriesFigures.h"
 #include "SvgPlot.h"
+#include "project/IntegrationAlgorithm.h"
 #include "project/NumberFormat.h"
 #include "project/ProjectModel.h"
 #include "project/TextFile.h"
@@ -63,9 +64,13 @@ std::string ModelSummary(const ProjectModel& model, bool boundary) {
     else
       html += Row({"Damping", "matrix (Constants)"});
   }
+  const IntegrationAlgorithm* algorithm = IntegrationAlgorithm::Find(model.integration.name);
   html += Row({"Integration", model.integration.name + (model.integration.params.Size()
                                                             ? " (" + VectorText(model.integration.params) + ")"
-                                                            : std::string())});
+                                                            : std::string()) +
+                                  (algorithm != nullptr && algorithm->oneTargetPerStep
+                                       ? ", one target vector per step"
+                                       : "")});
   html += Row({"Interval", General(model.interval) + " s"});
   html += Row({"Steps", std::to_string(model.steps)});
   for (int i = 0; i < model.exloadsTypeCount && i < static_cast<int>(model.exloadsTypes.size());
@@ -130,7 +135,11 @@ std::string Plots(const RunSeries& series) {
         html += Figure(SeriesFigures::Hysteresis(series, k, i, view));
   html += "<h2>Convergence</h2>\n";
   html += Figure(SeriesFigures::ExchangesPerStep(series, view));
-  if (series.HasCorrections()) html += Figure(SeriesFigures::Corrections(series, view));
+  if (series.OneTargetPerStep())
+    html += "<p>" + MarkupText(series.Outline().algorithm) +
+            " sends one target vector per step: no step was corrected.</p>\n";
+  else if (series.HasCorrections())
+    html += Figure(SeriesFigures::Corrections(series, view));
   return html;
 }
 

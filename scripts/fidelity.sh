@@ -47,6 +47,8 @@ frame=(--sub 1=1,2 --sub 2=1 --evaluate default --test -- --k "150000,-150000;-1
 run_case frame-cd two-storey "" "${frame[@]}"
 run_case frame-en two-storey "Explicit,ExplicitNewmark,0.5," "${frame[@]}"
 run_case frame-nb two-storey "Implicit,Newmarkbeita,0.25,0.5," "${frame[@]}"
+run_case frame-aos two-storey "Explicit,AlphaOS,-0.05" "${frame[@]}"
+run_case frame-cr two-storey "Explicit,ChenRicles," "${frame[@]}"
 run_case frame-epp two-storey "" --sub 1=1,2 --sub 2=1 --evaluate default --test -- --k "150000,-150000;-150000,150000" --keep -- --model epp --k 200000 --fy 300 --keep
 run_case single single-dof "" --evaluate patterns.txt --test -- --k 100000 --keep
 bound=(--sub 1=1 --sub 2=1 --evaluate default --test -- --boundary --k 100 --c 2 --m 1 --keep -- --boundary --k 300 --c 1 --m 0.5 --keep)

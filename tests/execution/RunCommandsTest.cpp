@@ -435,6 +435,21 @@ TEST(RunCommands, RefusedStartsSendNothing) {
        false},
       {"mass not a number", [](ProjectModel& m) { m.massMatrix(2, 2) = std::nan(""); },
        "The mass of DOF 2 is nan: a mass must be a finite number.", false},
+      // What the integrators of one target per step need.
+      {"ChenRicles with a massless DOF",
+       [](ProjectModel& m) {
+         m.integration = {0, "ChenRicles", Vector()};
+         m.massMatrix(2, 2) = 0.0;
+       },
+       "ChenRicles solves each step through the mass matrix, so every DOF needs a mass above 0: "
+       "DOF 2 has mass 0. Choose AlphaOS for a model with massless DOFs. The test was not "
+       "started.",
+       false},
+      {"AlphaOS with alpha beyond -1/3",
+       [](ProjectModel& m) { m.integration = {0, "AlphaOS", Vector(1, -0.5)}; },
+       "The AlphaOS parameter alpha is -0.5: it must lie between -1/3 and 0. The test was not "
+       "started.",
+       false},
       {"damping matrix infinite",
        [](ProjectModel& m) {
          m.dampingType = 1;

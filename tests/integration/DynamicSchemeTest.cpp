@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -195,6 +196,129 @@ TEST(DynamicScheme, FollowsTheSuddenlyLoadedOscillatorAndConvergesWithTheStep) {
     const double fine = LargestDeviation(c.algorithm, c.params, 200);
     EXPECT_LE(coarse, 0.03 * peak);
     EXPECT_LE(fine, 0.6 * coarse);
+  }
+}
+
+// The integrators of one target vector per step: every step one exchange, one row in every
+// result file, the same row in its commit file, and no row for the state at rest. The trace
+// holds the step's load terms and what it solved.
+TEST(DynamicScheme, AStepOfOneTargetIsOneRowInTheResultAndTheCommitFiles) {
+  struct Case {
+    const char* algorithm;
+    std::vector<double> params;
+  };
+  for (const Case& c : {Case{"AlphaOS", {-0.05}}, Case{"ChenRicles", {}}}) {
+    SCOPED_TRACE(c.algorithm);
+    Oscillator rig(c.algorithm, c.params);
+    rig.model.steps = 3;
+    DynamicScheme scheme(rig.model);
+    EXPECT_EQ(rig.Run(scheme, [](const AnalysisState&) {}), 3);
+    const std::vector<std::string> counters = {"1\t1", "2\t2", "3\t3"};
+    for (const char* file : {"Displacemnet.txt", "Velocity.txt", "Acceleration.txt",
+                             "RestoreForce.txt"}) {
+      EXPECT_EQ(rig.Counters(file), counters) << file;
+      const std::string rows = ReadBytes(rig.folder / file);
+      const std::string commits = ReadBytes(rig.folder / (std::string("Commit") + file));
+      EXPECT_EQ(rows.substr(rows.find('\n')), commits.substr(commits.find('\n'))) << file;
+    }
+    std::istringstream trace(ReadBytes(rig.folder / "IntermediateForce.txt"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(trace, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "ExForce\tGMForce\tUnbalForce");
+    for (size_t i = 1; i < lines.size(); ++i)
+      EXPECT_EQ(lines[i].rfind("4.500000\t0.000000\t", 0), 0u) << lines[i];
+    EXPECT_TRUE(rig.op.messages.empty());
+  }
+}
+
+// One DOF, a linear spring and damping: with alpha = 0 AlphaOS integrates the spring exactly as
+// average-acceleration Newmark does (beta 1/4, gamma 1/2), restated here in its plain form. The
+// load vanishes at time 0, so both start from rest with no acceleration.
+TEST(DynamicScheme, AlphaOSWithoutDissipationIsAverageAccelerationNewmark) {
+  const double m = 2.0, c = 0.6, k = 50.0, dt = 0.05;
+  Oscillator rig("AlphaOS", {0.0}, dt, m, k);
+  rig.model.damping = Diagonal({c});
+  rig.model.ReplaceExloadsType({"load", "FunctionSine", Vector(std::vector<double>{4.0, 3.0, 0.0, 0.0})},
+                               1);
+  rig.model.steps = 400;
+  struct State {
+    double d, v, a;
+  };
+  std::vector<State> newmark;
+  State s{0.0, 0.0, 0.0};
+  for (int n = 1; n <= rig.model.steps; ++n) {
+    const double f = 4.0 * std::sin(3.0 * n * dt);
+    const double a = (f - c * (s.v + dt / 2 * s.a) - k * (s.d + dt * s.v + dt * dt / 4 * s.a)) /
+                     (m + dt / 2 * c + dt * dt / 4 * k);
+    s = {s.d + dt * s.v + dt * dt / 4 * (s.a + a), s.v + dt / 2 * (s.a + a), a};
+    newmark.push_back(s);
+  }
+  DynamicScheme scheme(rig.model);
+  size_t compared = 0;
+  rig.Run(scheme, [&](const AnalysisState& state) {
+    const State& expected = newmark.at(static_cast<size_t>(state.step - 1));
+    EXPECT_NEAR(state.d[0], expected.d, 1e-12) << state.step;
+    EXPECT_NEAR(state.v[0], expected.v, 1e-11) << state.step;
+    EXPECT_NEAR(state.a[0], expected.a, 1e-10) << state.step;
+    ++compared;
+  });
+  EXPECT_EQ(compared, newmark.size());
+}
+
+// dt omega = 10 (m = 1, k = 100, dt = 1) under a suddenly applied load: far beyond the stability
+// limit of central difference, whose displacement passes a million times the static one within
+// 20 steps, while the integrators of one target per step stay within ten times it.
+TEST(DynamicScheme, TheIntegratorsOfOneTargetStayBoundedWhereCentralDifferenceDiverges) {
+  struct Case {
+    const char* algorithm;
+    std::vector<double> params;
+    int steps;
+    bool bounded;
+  };
+  const double f = 4.5, k = 100.0;
+  const Case cases[] = {{"CentralDifference", {}, 20, false},
+                        {"AlphaOS", {0.0}, 500, true},
+                        {"AlphaOS", {-1.0 / 3.0}, 500, true},
+                        {"ChenRicles", {}, 500, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.algorithm);
+    Oscillator rig(c.algorithm, c.params, 1.0, 1.0, k, f);
+    rig.model.steps = c.steps;
+    DynamicScheme scheme(rig.model);
+    double largest = 0.0;
+    rig.Run(scheme, [&](const AnalysisState& state) {
+      largest = std::max(largest, std::fabs(state.d[0]));
+    });
+    if (c.bounded)
+      EXPECT_LE(largest, 10.0 * f / k);
+    else
+      EXPECT_GT(largest, 1e6 * f / k);
+  }
+}
+
+// Neither may start where its solve has no inverse; nothing is written then.
+TEST(DynamicScheme, AnIntegratorOfOneTargetRefusesWhatItCannotSolve) {
+  struct Case {
+    const char* algorithm;
+    std::vector<double> params;
+    double mass, stiffness;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      // A massless DOF needs stiffness: M + (1 + alpha) beta dt^2 K = [0].
+      {"AlphaOS", {-0.05}, 0.0, 0.0, "The effective matrix is singular"},
+      // M + dt^2/4 K = 2 - 0.0625 x 32 = 0.
+      {"ChenRicles", {}, 2.0, -32.0,
+       "The matrix M + dt/2 C + dt^2/4 K of ChenRicles is singular or not finite"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.algorithm);
+    Oscillator rig(c.algorithm, c.params, 0.5, c.mass, c.stiffness);
+    DynamicScheme scheme(rig.model);
+    const std::string refusal = scheme.Prepare(rig.op);
+    EXPECT_EQ(refusal.rfind(c.refusal, 0), 0u) << refusal;
+    EXPECT_FALSE(std::filesystem::exists(rig.folder / "Displacemnet.txt"));
   }
 }
 

@@ -8,6 +8,7 @@
 #include "boundary/BoundaryAnalysisState.h"
 #include "integration/AnalysisState.h"
 #include "integration/IntegratorSet.h"
+#include "integration/NonIterativeIntergrator.h"
 #include "numerics/FatalError.h"
 #include "project/IntegrationAlgorithm.h"
 #include "tests/support/TempFolder.h"
@@ -122,6 +123,109 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.algorithm) + (info.param.boundary ? "Boundary" : "");
     });
 
+// The integrators of one target vector per step, on one DOF with M = 2, C = 4, K = 100 and
+// dt = 0.1, from rest with a0 = 2 under a load of 5; then two steps whose measured force, load
+// and solved acceleration are (0.4, 6, 1) and (2, 7, -1). Worked by hand.
+struct OneTargetCase {
+  const char* algorithm;
+  std::vector<double> params;
+  // After each prediction (the targets) and each correction: d, v, a and the restoring force.
+  std::vector<Kinematics> kinematics;
+  std::vector<std::string> restoringForces;
+  // What each step solves.
+  std::vector<std::string> rightHandSides;
+};
+
+void PrintTo(const OneTargetCase& c, std::ostream* os) { *os << c.algorithm; }
+
+class OneTargetSequence : public testing::TestWithParam<OneTargetCase> {};
+
+// alpha = -0.1: beta = 1.1^2 / 4 = 0.3025, gamma = 0.6, so dt^2 (1/2 - beta) = 0.001975,
+// dt (1 - gamma) = 0.04 and beta dt^2 = 0.003025. The restoring force is corrected by
+// beta dt^2 K a = 0.3025 a.
+const OneTargetCase kAlphaOS = {
+    "AlphaOS",
+    {-0.1},
+    {{"0.003950", "0.080000", "2.000000"}, {"0.006975", "0.140000", "1.000000"},
+     {"0.022950", "0.180000", "1.000000"}, {"0.019925", "0.120000", "-1.000000"},
+     {"0.029950", "0.080000", "-1.000000"}},
+    {"0.000000", "0.702500", "0.702500", "1.697500", "1.697500"},
+    // 0.9 x 6 + 0.1 x 5 - 0.9 x 0.4 - 0.1 x 0 - 0.9 x 4 x 0.08 + 0.1 x 0 x 4;
+    // 0.9 x 7 + 0.1 x 6 - 0.9 x 2 - 0.1 x 0.7025 - 0.9 x 4 x 0.18 - 0.1 x 4 x 0.14
+    {"5.252000", "4.325750"}};
+// A = 2 / (2 + 0.05 x 4 + 0.0025 x 100) = 40/49: v+ = v + dt A a, d+ = d + dt v + dt^2 A a;
+// the correction changes only the acceleration, and the force stays the measured one.
+const OneTargetCase kChenRicles = {
+    "ChenRicles",
+    {},
+    {{"0.016327", "0.163265", "2.000000"}, {"0.016327", "0.163265", "1.000000"},
+     {"0.040816", "0.244898", "1.000000"}, {"0.040816", "0.244898", "-1.000000"},
+     {"0.057143", "0.163265", "-1.000000"}},
+    {"0.000000", "0.400000", "0.400000", "2.000000", "2.000000"},
+    // 6 - 4 x 0.163265 - 0.4; 7 - 4 x 0.244898 - 2
+    {"4.946939", "4.020408"}};
+
+TEST_P(OneTargetSequence, MatchesTheHandWorkedSingleDofSteps) {
+  const OneTargetCase& c = GetParam();
+  TempFolder folder;
+  ProjectModel model;
+  SetUpModel(model, folder.Path().string(), 1, 0.1, c.algorithm, c.params);
+  model.massMatrix = Diagonal({2.0});
+  model.damping = Diagonal({4.0});
+  model.initialStiffness = Diagonal({100.0});
+  AnalysisState state;
+  state.Prepare(model);
+  IntegratorSet set;
+  set.Create(model, state);
+  NonIterativeIntergrator* integrator = set.NonIterative();
+  ASSERT_NE(integrator, nullptr);
+  EXPECT_EQ(integrator->Refusal(), "");
+
+  std::vector<Kinematics> seen;
+  std::vector<std::string> forces, rightHandSides;
+  std::vector<int> steps, counts;
+  auto record = [&] {
+    seen.push_back({Fixed(state.d[0]), Fixed(state.v[0]), Fixed(state.a[0])});
+    forces.push_back(Fixed(state.restoringForce[0]));
+    steps.push_back(state.step);
+    counts.push_back(state.correctionCount);
+  };
+  state.a = Vector(1, 2.0);
+  integrator->StartAtRest(Vector(1, 5.0));
+  EXPECT_EQ(integrator->Predict(), 0);
+  record();
+  struct Exchange {
+    double measured, load, solved;
+  };
+  for (const Exchange& exchange : {Exchange{0.4, 6.0, 1.0}, Exchange{2.0, 7.0, -1.0}}) {
+    state.restoringForce = Vector(1, exchange.measured);
+    rightHandSides.push_back(Fixed(integrator->RightHandSide(Vector(1, exchange.load))[0]));
+    state.a = Vector(1, exchange.solved);
+    EXPECT_EQ(integrator->Correct(), 0);
+    record();
+    integrator->Predict();
+    record();
+  }
+
+  ASSERT_EQ(seen.size(), c.kinematics.size());
+  for (size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(seen[i].d, c.kinematics[i].d);
+    EXPECT_EQ(seen[i].v, c.kinematics[i].v);
+    EXPECT_EQ(seen[i].a, c.kinematics[i].a);
+  }
+  EXPECT_EQ(forces, c.restoringForces);
+  EXPECT_EQ(rightHandSides, c.rightHandSides);
+  // Step n is one prediction and one correction: TotalStep = Step once it is corrected.
+  EXPECT_EQ(steps, (std::vector<int>{1, 1, 2, 2, 3}));
+  EXPECT_EQ(counts, (std::vector<int>{0, 1, 1, 2, 2}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Algorithms, OneTargetSequence, testing::Values(kAlphaOS, kChenRicles),
+                         [](const testing::TestParamInfo<OneTargetCase>& info) {
+                           return std::string(info.param.algorithm);
+                         });
+
 struct EffectiveCase {
   const char* algorithm;
   std::vector<double> params;
@@ -136,6 +240,10 @@ TEST(EffectiveMatrix, CombinesMassWithDampingOrStiffnessByAlgorithm) {
       {"ExplicitNewmark", {0.9}, 0.1, 2.0, 4.0, 100.0, 2.2},
       // the damping does not enter
       {"Newmarkbeita", {0.25, 0.5}, 0.1, 2.0, 4.0, 100.0, 2.25},
+      // 2 + 0.9 x 0.6 x 0.1 x 4 + 0.9 x 0.3025 x 0.01 x 100
+      {"AlphaOS", {-0.1}, 0.1, 2.0, 4.0, 100.0, 2.48825},
+      // the mass alone: the acceleration is M^-1 times the right-hand side
+      {"ChenRicles", {}, 0.1, 2.0, 4.0, 100.0, 2.0},
   };
   for (const EffectiveCase& c : cases) {
     SCOPED_TRACE(c.algorithm);
@@ -168,6 +276,32 @@ TEST(IntegratorSet, EveryAlgorithmOfTheCatalogueHasItsIntegrator) {
     IntegratorSet set;
     EXPECT_NO_THROW(set.Create(model, state));
     EXPECT_NE(set.current, nullptr);
+    // The scheme drives an integrator of one target per step without a correction loop.
+    EXPECT_EQ(set.NonIterative() != nullptr, algorithm->oneTargetPerStep);
+  }
+}
+
+// The boundary coordinator iterates on its boundary: an integrator of one target per step has
+// no place in it, however its project came to name one.
+TEST(IntegratorSet, TheBoundaryCoordinatorHasNoIntegratorOfOneTargetPerStep) {
+  for (const IntegrationAlgorithm* algorithm : IntegrationAlgorithm::All()) {
+    SCOPED_TRACE(algorithm->name);
+    TempFolder folder;
+    ProjectModel model;
+    SetUpModel(model, folder.Path().string(), 1, 0.1, algorithm->name, {});
+    BoundaryAnalysisState state;
+    state.Prepare(model);
+    IntegratorSet set;
+    if (!algorithm->oneTargetPerStep) {
+      EXPECT_NO_THROW(set.Create(model, state, true));
+      continue;
+    }
+    try {
+      set.Create(model, state, true);
+      ADD_FAILURE() << "accepted";
+    } catch (const FatalError& error) {
+      EXPECT_TRUE(error.Silent());
+    }
   }
 }
 

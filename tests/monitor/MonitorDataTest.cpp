@@ -14,6 +14,7 @@
 #include "monitor/SeriesFigures.h"
 #include "monitor/SvgPlot.h"
 #include "monitor/TestReport.h"
+#include "project/ProjectModel.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -76,6 +77,41 @@ TEST(ResultFolderTest, TakesTheLastExchangeOfEachStepWithoutTheDynamicStartRow) 
   EXPECT_EQ(series.Values(Quantity::RestoringForce, 0)[1], 1.0);
   EXPECT_EQ(series.SubForce(0, 0)[1], 2.0);
   EXPECT_FALSE(series.HasCorrections());
+}
+
+// AlphaOS writes every step once, the same row to the result and the commit files, and no
+// start: no row is a start row, no step was corrected, and the figures and the report say so.
+TEST(ResultFolderTest, KeepsEveryStepOfAnAlgorithmOfOneTargetPerStep) {
+  TempFolder folder;
+  const std::vector<Exchange> steps = {{1, 1, 0.5}, {2, 2, 1.0}, {3, 3, 0.75}};
+  WriteResults(folder, steps);
+  WriteBytes(folder / "CommitDisplacemnet.txt",
+             "Step\tTotalStep\tTime\tCommitDisplacemnet-1\t\n" + Rows(steps, 1));
+  WriteBytes(folder / "frame.crd",
+             "*Pelvaro\r\n**Intergration\r\n*IntergrationAlgorithm\r\nExplicit,AlphaOS,-0.050000\r\n"
+             "*Interval\r\n0.010000\r\n*Steps\r\n3\r\n");
+
+  RunSeries series;
+  ASSERT_EQ(ResultFolder::Read(folder.Path().string(), series), "");
+  EXPECT_EQ(series.Outline().algorithm, "AlphaOS");
+  EXPECT_EQ(series.Outline().steps, 3);
+  EXPECT_TRUE(series.OneTargetPerStep());
+  ASSERT_EQ(series.Count(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(series.Step()[i], static_cast<double>(i + 1));
+    EXPECT_EQ(series.StepExchanges()[i], 1.0);
+  }
+  EXPECT_EQ(series.Values(Quantity::Displacement, 0)[0], 0.5);
+
+  const PlotFigure corrections = SeriesFigures::Corrections(series, FigureView{});
+  EXPECT_EQ(corrections.title, "No corrections: AlphaOS sends one target vector per step");
+  EXPECT_TRUE(corrections.curves.empty());
+  ProjectModel model;
+  model.SetIntegration({0, "AlphaOS", Vector(1, -0.05)});
+  const std::string report = TestReport::Html(series, {"Pelvaro", &model, folder.Path().string(), {}, {}});
+  EXPECT_NE(report.find("<td>AlphaOS (-0.05), one target vector per step</td>"), std::string::npos);
+  EXPECT_NE(report.find("AlphaOS sends one target vector per step: no step was corrected."),
+            std::string::npos);
 }
 
 TEST(ResultFolderTest, CountsEveryRowOfTheBoundaryCoordinator) {

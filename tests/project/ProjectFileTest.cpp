@@ -200,6 +200,16 @@ TEST_F(ProjectFileTest, AlgorithmAndDampingVariantsRoundTrip) {
          EXPECT_EQ(m.integration,
                    (IntegrationSetting{0, "ExplicitNewmark", Vector(std::vector<double>{0.5})}));
        }},
+      {"Explicit,CentralDifference,", "Explicit,AlphaOS,-0.050000",
+       [](const ProjectModel& m) {
+         EXPECT_EQ(m.integration,
+                   (IntegrationSetting{0, "AlphaOS", Vector(std::vector<double>{-0.05})}));
+       }},
+      // No parameter: a single comma, as for CentralDifference.
+      {"Explicit,CentralDifference,", "Explicit,ChenRicles,",
+       [](const ProjectModel& m) {
+         EXPECT_EQ(m.integration, (IntegrationSetting{0, "ChenRicles", Vector()}));
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.to);
@@ -291,6 +301,14 @@ TEST_F(ProjectFileTest, BadFilesEndWithTheirMessage) {
        "Error: External load force, the input type does not exist"},
       {Replaced(good, "CentralDifference,", "HHT,0.100000"), Variant::Pelvaro(),
        "Error: Intergration Algorithm, the input type does not exist"},
+      // The boundary coordinator iterates on its boundary and knows no algorithm of one target
+      // per step.
+      {Replaced(kBoundaryProject, "Implicit,Newmarkbeita,0.250000,0.500000",
+                "Explicit,AlphaOS,-0.050000"),
+       Variant::Zivudideduz(), "Error: Intergration Algorithm, the input type does not exist"},
+      {Replaced(kBoundaryProject, "Implicit,Newmarkbeita,0.250000,0.500000",
+                "Explicit,ChenRicles,"),
+       Variant::Zivudideduz(), "Error: Intergration Algorithm, the input type does not exist"},
       // An algorithm never chosen is saved as "Explicit,": its name runs to the end of the file.
       {Replaced(good, "CentralDifference,", ""), Variant::Pelvaro(),
        "Error: Intergration Algorithm, the input type does not exist"},

@@ -479,6 +479,9 @@ TEST(RunnerTest, RefusesWhatTheProjectRulesOutBeforeListening) {
        "Load Sine: value 1 is nan; a load definition must hold finite numbers."},
       {"no DOFs", "*ControlDOFs\r\n1", "*ControlDOFs\r\n0",
        "The model has no DOFs (*ControlDOFs): an evaluation has nothing to displace."},
+      {"alpha", "Implicit,Newmarkbeita,0.250000,0.500000", "Explicit,AlphaOS,-0.500000",
+       "The AlphaOS parameter alpha is -0.5: it must lie between -1/3 and 0. The test was not "
+       "started."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

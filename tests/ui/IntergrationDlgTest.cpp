@@ -28,6 +28,7 @@ struct Fields {
         alphaRow(Child<QWidget>(d, "alphaRow")),
         betaRow(Child<QWidget>(d, "betaRow")),
         gammaRow(Child<QWidget>(d, "gammaRow")),
+        alpha(Child<QLineEdit>(d, "alphaField")),
         beta(Child<QLineEdit>(d, "betaField")),
         gamma(Child<QLineEdit>(d, "gammaField")),
         interval(Child<QLineEdit>(d, "intervalField")),
@@ -43,6 +44,7 @@ struct Fields {
   QWidget* alphaRow;
   QWidget* betaRow;
   QWidget* gammaRow;
+  QLineEdit* alpha;
   QLineEdit* beta;
   QLineEdit* gamma;
   QLineEdit* interval;
@@ -58,7 +60,8 @@ TEST(IntergrationDialog, OpensEmptyWithoutASetting) {
   CIntergrationDlg dialog(model, Variant::Pelvaro(), op);
   Fields f(dialog);
   EXPECT_EQ(dialog.windowTitle(), "Intergration");
-  EXPECT_EQ(Entries(f.list), (QStringList{"CentralDifference", "ExplicitNewmark", "Newmarkbeita"}));
+  EXPECT_EQ(Entries(f.list), (QStringList{"CentralDifference", "ExplicitNewmark", "Newmarkbeita",
+                                          "AlphaOS", "ChenRicles"}));
   EXPECT_EQ(f.list->currentIndex(), -1);
   EXPECT_FALSE(f.explicitOption->isChecked());
   EXPECT_FALSE(f.implicitOption->isChecked());
@@ -99,7 +102,7 @@ TEST(IntergrationDialog, NewmarkbeitaIsStoredAsImplicitAndShownAgain) {
   Fields f(reopened);
   EXPECT_TRUE(f.implicitOption->isChecked());
   // Selecting the option while opening does not filter the list.
-  EXPECT_EQ(f.list->count(), 3);
+  EXPECT_EQ(f.list->count(), 5);
   EXPECT_EQ(f.list->currentText(), "Newmarkbeita");
   EXPECT_EQ(f.beta->text(), "0.25");
   EXPECT_EQ(f.gamma->text(), "0.5");
@@ -112,24 +115,28 @@ TEST(IntergrationDialog, NewmarkbeitaIsStoredAsImplicitAndShownAgain) {
 TEST(IntergrationDialog, EachAlgorithmShowsAndStoresItsParameters) {
   struct Case {
     const char* name;
-    bool beta, gamma;
+    bool alpha, beta, gamma;
     int type;
     std::vector<double> params;
   };
-  for (const Case& c : {Case{"CentralDifference", false, false, 0, {}},
-                        Case{"ExplicitNewmark", false, true, 0, {0.6}},
-                        Case{"Newmarkbeita", true, true, 1, {0.3, 0.6}}}) {
+  for (const Case& c : {Case{"CentralDifference", false, false, false, 0, {}},
+                        Case{"ExplicitNewmark", false, false, true, 0, {0.6}},
+                        Case{"Newmarkbeita", false, true, true, 1, {0.3, 0.6}},
+                        Case{"AlphaOS", true, false, false, 0, {-0.1}},
+                        Case{"ChenRicles", false, false, false, 0, {}}}) {
     ProjectModel model;
     RecordingOperator op;
     CIntergrationDlg dialog(model, Variant::Pelvaro(), op);
     Fields f(dialog);
     f.list->setCurrentIndex(f.list->findText(c.name));
+    EXPECT_EQ(f.Shown(f.alphaRow), c.alpha) << c.name;
     EXPECT_EQ(f.Shown(f.betaRow), c.beta) << c.name;
     EXPECT_EQ(f.Shown(f.gammaRow), c.gamma) << c.name;
-    EXPECT_FALSE(f.Shown(f.alphaRow)) << c.name;
+    f.alpha->setText("-0.1");
     f.beta->setText("0.3");
     f.gamma->setText("0.6");
     f.save->click();
+    EXPECT_TRUE(op.messages.empty()) << c.name;
     EXPECT_EQ(model.integration.name, c.name);
     EXPECT_EQ(model.integration.type, c.type) << c.name;
     EXPECT_EQ(model.integration.params, Vector(c.params)) << c.name;
@@ -137,10 +144,14 @@ TEST(IntergrationDialog, EachAlgorithmShowsAndStoresItsParameters) {
     CIntergrationDlg reopened(model, Variant::Pelvaro(), op);
     Fields shown(reopened);
     EXPECT_EQ(shown.list->currentText(), c.name);
+    EXPECT_EQ(shown.Shown(shown.alphaRow), c.alpha) << c.name;
     EXPECT_EQ(shown.Shown(shown.betaRow), c.beta) << c.name;
     EXPECT_EQ(shown.Shown(shown.gammaRow), c.gamma) << c.name;
     if (c.gamma) {
       EXPECT_EQ(shown.gamma->text(), "0.6") << c.name;
+    }
+    if (c.alpha) {
+      EXPECT_EQ(shown.alpha->text(), "-0.1") << c.name;
     }
   }
 }
@@ -154,7 +165,8 @@ TEST(IntergrationDialog, ExplicitFiltersTheListAndSaveWithoutAnAlgorithmIsRefuse
   dialog.show();
   Fields f(dialog);
   f.explicitOption->click();
-  EXPECT_EQ(Entries(f.list), (QStringList{"CentralDifference", "ExplicitNewmark"}));
+  EXPECT_EQ(Entries(f.list),
+            (QStringList{"CentralDifference", "ExplicitNewmark", "AlphaOS", "ChenRicles"}));
   EXPECT_EQ(f.list->currentIndex(), -1);
   f.interval->setText("0.05");
   f.save->click();
@@ -237,13 +249,56 @@ TEST(IntergrationDialog, AStoredNameOutsideTheListSelectsNothing) {
   RecordingOperator op;
   CIntergrationDlg dialog(model, Variant::Pelvaro(), op);
   Fields f(dialog);
-  EXPECT_EQ(f.list->count(), 3);
+  EXPECT_EQ(f.list->count(), 5);
   EXPECT_EQ(f.list->findText("HHT"), -1);
   EXPECT_EQ(f.list->currentIndex(), -1);
   EXPECT_TRUE(f.explicitOption->isChecked());
   EXPECT_TRUE(f.Shown(f.betaRow));
   EXPECT_TRUE(f.Shown(f.gammaRow));
   EXPECT_EQ(f.loadTime->text(), "0.1");
+}
+
+// AlphaOS is unconditionally stable only for alpha in [-1/3, 0]: another value is refused with
+// the reason, nothing is stored and the dialog stays open for another.
+TEST(IntergrationDialog, AlphaOutsideItsRangeIsRefusedOnSave) {
+  struct Case {
+    const char* alpha;
+    bool stored;
+  };
+  for (const Case& c : {Case{"-0.5", false}, Case{"0.01", false}, Case{"-0.333333", true},
+                        Case{"0", true}}) {
+    SCOPED_TRACE(c.alpha);
+    ProjectModel model;
+    RecordingOperator op;
+    CIntergrationDlg dialog(model, Variant::Pelvaro(), op);
+    dialog.show();
+    Fields f(dialog);
+    f.list->setCurrentIndex(f.list->findText("AlphaOS"));
+    f.alpha->setText(c.alpha);
+    f.save->click();
+    EXPECT_EQ(model.intergrationDefined == 1, c.stored);
+    EXPECT_NE(dialog.isVisible(), c.stored);
+    if (c.stored) {
+      EXPECT_TRUE(op.messages.empty());
+      EXPECT_EQ(model.integration.params, Vector(1, std::stod(c.alpha)));
+    } else {
+      ASSERT_EQ(op.messages.size(), 1u);
+      EXPECT_EQ(op.messages[0].text, std::string("The AlphaOS parameter alpha is ") + c.alpha +
+                                         ": it must lie between -1/3 and 0.");
+    }
+  }
+}
+
+// The boundary coordinator keeps its own iteration: it offers none of the algorithms of one
+// target per step.
+TEST(IntergrationDialog, TheBoundaryCoordinatorOffersOnlyTheIteratingAlgorithms) {
+  ProjectModel model;
+  RecordingOperator op;
+  CIntergrationDlg dialog(model, Variant::Zivudideduz(), op);
+  Fields f(dialog);
+  EXPECT_EQ(Entries(f.list), (QStringList{"CentralDifference", "ExplicitNewmark", "Newmarkbeita"}));
+  f.explicitOption->click();
+  EXPECT_EQ(Entries(f.list), (QStringList{"CentralDifference", "ExplicitNewmark"}));
 }
 
 }  // namespace

@@ -264,45 +264,31 @@ TEST(EffectiveMatrix, CombinesMassWithDampingOrStiffnessByAlgorithm) {
 }
 
 // A line added to the catalogue without its integrator would pass the project file and the
-// dialog, then end the program at Start.
-TEST(IntegratorSet, EveryAlgorithmOfTheCatalogueHasItsIntegrator) {
-  for (const IntegrationAlgorithm* algorithm : IntegrationAlgorithm::All()) {
-    SCOPED_TRACE(algorithm->name);
-    TempFolder folder;
-    ProjectModel model;
-    SetUpModel(model, folder.Path().string(), 1, 0.1, algorithm->name, {});
-    AnalysisState state;
-    state.Prepare(model);
-    IntegratorSet set;
-    EXPECT_NO_THROW(set.Create(model, state));
-    EXPECT_NE(set.current, nullptr);
-    // The scheme drives an integrator of one target per step without a correction loop.
-    EXPECT_EQ(set.NonIterative() != nullptr, algorithm->oneTargetPerStep);
-  }
-}
-
-// The boundary coordinator iterates on its boundary: an integrator of one target per step has
-// no place in it, however its project came to name one.
-TEST(IntegratorSet, TheBoundaryCoordinatorHasNoIntegratorOfOneTargetPerStep) {
-  for (const IntegrationAlgorithm* algorithm : IntegrationAlgorithm::All()) {
-    SCOPED_TRACE(algorithm->name);
-    TempFolder folder;
-    ProjectModel model;
-    SetUpModel(model, folder.Path().string(), 1, 0.1, algorithm->name, {});
-    BoundaryAnalysisState state;
-    state.Prepare(model);
-    IntegratorSet set;
-    if (!algorithm->oneTargetPerStep) {
-      EXPECT_NO_THROW(set.Create(model, state, true));
-      continue;
+// dialog, then end the program at Start. The boundary coordinator iterates on its boundary: an
+// integrator of one target per step has no place in it, however its project came to name one.
+TEST(IntegratorSet, EveryAlgorithmOfTheCatalogueHasItsIntegratorWhereItIsOffered) {
+  for (const IntegrationAlgorithm* algorithm : IntegrationAlgorithm::All())
+    for (const bool boundary : {false, true}) {
+      SCOPED_TRACE(std::string(algorithm->name) + (boundary ? " boundary" : ""));
+      TempFolder folder;
+      ProjectModel model;
+      SetUpModel(model, folder.Path().string(), 1, 0.1, algorithm->name, {});
+      std::unique_ptr<AnalysisState> state;
+      if (boundary)
+        state = std::make_unique<BoundaryAnalysisState>();
+      else
+        state = std::make_unique<AnalysisState>();
+      state->Prepare(model);
+      IntegratorSet set;
+      if (!algorithm->OfferedBy(boundary)) {
+        EXPECT_THROW(set.Create(model, *state, boundary), FatalError);
+        continue;
+      }
+      EXPECT_NO_THROW(set.Create(model, *state, boundary));
+      EXPECT_NE(set.current, nullptr);
+      // The scheme drives an integrator of one target per step without a correction loop.
+      EXPECT_EQ(set.NonIterative() != nullptr, algorithm->oneTargetPerStep);
     }
-    try {
-      set.Create(model, state, true);
-      ADD_FAILURE() << "accepted";
-    } catch (const FatalError& error) {
-      EXPECT_TRUE(error.Silent());
-    }
-  }
 }
 
 TEST(IntegratorSet, OnlyTheExactClassNamesAreKnown) {

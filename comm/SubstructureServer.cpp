@@ -70,6 +70,22 @@ int SubstructureServer::ListeningPort() const {
   return listener_ && listener_->isListening() ? listener_->serverPort() : 0;
 }
 
+void SubstructureServer::StopServer() {
+  delete listener_;
+  listener_ = nullptr;
+  for (SubstructureConnection* connection : registered_) Forget(connection);
+  for (SubstructureConnection* connection : unregistered_) Forget(connection);
+  registered_.clear();
+  unregistered_.clear();
+  model_.connectedCount = 0;
+}
+
+void SubstructureServer::Forget(SubstructureConnection* connection) {
+  connection->disconnect(this);
+  connection->Close();
+  connection->Discard();
+}
+
 int SubstructureServer::RegisteredCount() const { return static_cast<int>(registered_.size()); }
 
 bool SubstructureServer::IsConnected(int number) const {

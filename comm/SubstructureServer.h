@@ -35,6 +35,9 @@ class SubstructureServer : public QObject {
   // allowedAddresses (when it names any) may register.
   bool StartServer(int port, bool loopbackOnly = false);
   int ListeningPort() const;
+  // Another project: nothing listens any more, every connection is closed (its controller sees
+  // the coordinator go) and the numbers are forgotten, so the next Hello registers Sub-1 again.
+  void StopServer();
 
   // Number of registered substructures (the connection list only grows).
   int RegisteredCount() const;
@@ -90,6 +93,8 @@ class SubstructureServer : public QObject {
   // record.
   std::int64_t ControlledForces(int number) const;
   void Closed(SubstructureConnection* connection);
+  // Closes a connection without reporting it lost.
+  void Forget(SubstructureConnection* connection);
   void SendToAll(const QByteArray& bytes);
   // The boundary coordinator's status line of a Targets sent or a Forces received.
   void AppendExchangeLine(const char* direction, int number, int step, size_t count,

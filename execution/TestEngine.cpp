@@ -78,6 +78,8 @@ bool TestEngine::StartServer(int port, bool loopbackOnly) {
 
 int TestEngine::ListeningPort() const { return server_->ListeningPort(); }
 
+void TestEngine::StopServer() { server_->StopServer(); }
+
 void TestEngine::SelectStiffnessEvaluation() {
   if (ModeChangeRefused()) return;
   run_.EvaluationChosen();

@@ -48,6 +48,8 @@ class TestEngine : public QObject, public RunContext {
   // Server. Port 0 listens on a free port, ListeningPort tells which.
   bool StartServer(int port, bool loopbackOnly = false);
   int ListeningPort() const;
+  // Another project, while no run is active: the server stops and forgets its controllers.
+  void StopServer();
   SubstructureServer& Server() { return *server_; }
 
   // Commands of the "Command" group and the message box. A run mode is chosen only while no run

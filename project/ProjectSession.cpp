@@ -84,8 +84,17 @@ bool OpenProject(ProjectModel& model, const std::string& chosenPath, const Varia
   return true;
 }
 
+namespace {
+constexpr const char* kSaveQuestion = "Save current project ?";
+}  // namespace
+
 void AskSave(const ProjectModel& model, const Variant& variant, Operator& op) {
   // A plain Return saves: "NO" would lose the edits made since the last save, "Yes" writes them.
-  if (op.Ask("Save current project ?", Operator::Answer::Yes))
-    WriteProjectFile(model, variant, op);
+  if (op.Ask(kSaveQuestion, Operator::Answer::Yes)) WriteProjectFile(model, variant, op);
+}
+
+bool AskSaveBeforeExit(const ProjectModel& model, const Variant& variant, Operator& op) {
+  const Operator::Reply reply = op.AskOrCancel(kSaveQuestion, Operator::Answer::Yes);
+  if (reply == Operator::Reply::Yes) WriteProjectFile(model, variant, op);
+  return reply != Operator::Reply::Cancel;
 }

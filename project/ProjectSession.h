@@ -41,3 +41,7 @@ void CopyRecordIntoProject(const ProjectModel& model, const std::string& fromFol
 
 // The save prompt: on "Yes" the project file is written.
 void AskSave(const ProjectModel& model, const Variant& variant, Operator& op);
+
+// The save prompt on leaving the program, which also offers Cancel. Returns false when the
+// operator cancels: nothing is written and the program stays open.
+bool AskSaveBeforeExit(const ProjectModel& model, const Variant& variant, Operator& op);

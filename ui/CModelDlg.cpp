@@ -79,18 +79,22 @@ CModelDlg::CModelDlg(ProjectModel& model, const Variant& variant, Operator& op,
     : QWidget(parent), model_(model), variant_(variant), op_(op), chooser_(chooser) {
   setObjectName("modelPage");
   auto* layout = new QGridLayout(this);
+  const auto editor = [this](QWidget* widget) {
+    editors_.push_back(widget);
+    return widget;
+  };
   if (variant_.boundary) {
-    layout->addWidget(DofFrame("(ControlDOFs at the boundary)"), 0, 0);
-    layout->addWidget(EquKFrame(), 0, 1);
+    layout->addWidget(editor(DofFrame("(ControlDOFs at the boundary)")), 0, 0);
+    layout->addWidget(editor(EquKFrame()), 0, 1);
     layout->addWidget(IntegrationFrame("(Intergration for updating movement parameters at the "
                                        "boundary)"),
                       1, 0);
-    layout->addWidget(LoadsFrame("(External force at the boundary)"), 1, 1);
+    layout->addWidget(editor(LoadsFrame("(External force at the boundary)")), 1, 1);
   } else {
-    layout->addWidget(DofFrame(nullptr), 0, 0);
-    layout->addWidget(StructureFrame(), 0, 1);
+    layout->addWidget(editor(DofFrame(nullptr)), 0, 0);
+    layout->addWidget(editor(StructureFrame()), 0, 1);
     layout->addWidget(IntegrationFrame(nullptr), 1, 0);
-    layout->addWidget(LoadsFrame(nullptr), 1, 1);
+    layout->addWidget(editor(LoadsFrame(nullptr)), 1, 1);
   }
   layout->setColumnStretch(1, 1);
 }
@@ -188,7 +192,8 @@ QFrame* CModelDlg::EquKFrame() {
 QFrame* CModelDlg::IntegrationFrame(const char* note) {
   QGridLayout* grid;
   QFrame* frame = Frame(grid);
-  AddButton(grid, 0, 0, "Intergration", "integrationButton", &CModelDlg::OnBnClickedIntergration);
+  editors_.push_back(AddButton(grid, 0, 0, "Intergration", "integrationButton",
+                               &CModelDlg::OnBnClickedIntergration));
   integrationState_ = AddState(grid, 1, 0, "integrationState");
   AddButton(grid, 0, 1, "Limits", "limitsButton", &CModelDlg::OnBnClickedLimits);
   limitsState_ = AddState(grid, 1, 1, "limitsState");
@@ -370,9 +375,32 @@ void CModelDlg::OnBnClickedIntergration() {
   ShowIntegrationState();
 }
 
+void CModelDlg::ShowRun(bool active) {
+  // A disabled frame keeps the enabled states of the buttons in it. The limits of a Limits
+  // dialog still open are those of the model's present DOFs.
+  for (QWidget* editor : editors_) editor->setEnabled(!active && !runLimits_);
+}
+
 void CModelDlg::OnBnClickedLimits() {
-  CLimitsDlg(model_, variant_, op_, this).exec();
-  ShowLimitsState();
+  if (!(runActive_ && runActive_())) {
+    CLimitsDlg(model_, variant_, op_, this).exec();
+    ShowLimitsState();
+    return;
+  }
+  // A run held at a limit goes on once the limit is widened; meanwhile Stop stays within reach.
+  if (!runLimits_) {
+    runLimits_ = new CLimitsDlg(model_, variant_, op_, this);
+    runLimits_->setModal(false);
+    runLimits_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(runLimits_, &QDialog::finished, this, [this] {
+      ShowLimitsState();
+      runLimits_ = nullptr;
+      ShowRun(runActive_());
+    });
+  }
+  runLimits_->show();
+  runLimits_->raise();
+  runLimits_->activateWindow();
 }
 
 void CModelDlg::OnBnClickedExforce() { CExloadsManagerDlg(model_, op_, this).exec(); }

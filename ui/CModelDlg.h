@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "project/Variant.h"
 
+class CLimitsDlg;
 class FileChooser;
 class Operator;
 class ProjectModel;
@@ -34,6 +36,9 @@ class CModelDlg : public QWidget {
   void EvaluationCompleted();
   // Tells whether a run is active: the DOF count is not changed under a running test.
   void SetRunActive(std::function<bool()> runActive) { runActive_ = std::move(runActive); }
+  // A run began or ended. During a run the model is not changed under the exchanges: only the
+  // limits are offered, in a dialog that leaves the "Command" group within reach.
+  void ShowRun(bool active);
   // The ControlDOFs field, which should not keep the keyboard focus when a run moves it there.
   QLineEdit* DofField() const { return dofField_; }
   // Called after the limits may have changed (the Limits dialog closed, the DOF count changed).
@@ -90,6 +95,10 @@ class CModelDlg : public QWidget {
   int count_ = 0;
   std::string groundMotionFile_;
 
+  // What a run disables; their own enabled states are kept for after the run.
+  std::vector<QWidget*> editors_;
+  // The Limits dialog opened during a run, which does not block the window.
+  QPointer<CLimitsDlg> runLimits_;
   QLineEdit* dofField_ = nullptr;
   // Dynamic coordinator only.
   QPushButton* mass_ = nullptr;

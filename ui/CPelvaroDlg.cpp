@@ -22,6 +22,7 @@
 #include "CMonitorDlg.h"
 #include "CNewProjectDlg.h"
 #include "CSEvalDlg.h"
+#include "CSaveornotDlg.h"
 #include "CServerDlg.h"
 #include "CStartSessionDlg.h"
 #include "CSubDlg.h"
@@ -113,15 +114,16 @@ void CPelvaroDlg::BuildMenus() {
   QMenu* help = menuBar()->addMenu("Help");
   add(help, "User Mannual", "actionUserMannual", &CPelvaroDlg::OnHelpUserMannual);
   help->addSeparator();
-  add(help, "Contact Us", "actionContactUs", &CPelvaroDlg::OnHelpContactUs);
+  boxActions_.push_back(add(help, "Contact Us", "actionContactUs", &CPelvaroDlg::OnHelpContactUs));
   help->addSeparator();
-  add(help, "About Quelvra", "actionAbout", &CPelvaroDlg::OnHelpAbout);
+  boxActions_.push_back(add(help, "About Quelvra", "actionAbout", &CPelvaroDlg::OnHelpAbout));
 
   // The window's own menu (right mouse button on the window) carries the program's About box.
   auto* sysAbout = new QAction(QString::fromStdString("关于 " + variant_.program + "(&A)..."), this);
   sysAbout->setObjectName("actionSysAbout");
   connect(sysAbout, &QAction::triggered, this, [this] { OnSysAbout(); });
   centralWidget()->addAction(sysAbout);
+  boxActions_.push_back(sysAbout);
   centralWidget()->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
@@ -276,6 +278,12 @@ void CPelvaroDlg::ShowControls() {
   holdLamp_->SetLit(lamps.hold);
   continueLamp_->SetLit(lamps.resume);
   stopLamp_->SetLit(lamps.stop);
+  // Nothing the operator opens during a run may keep Hold and Stop from him, and the model is
+  // not changed under the exchanges.
+  const bool running = engine_.RunActive();
+  modelPage_->ShowRun(running);
+  subPage_->ShowRun(running);
+  for (QAction* action : boxActions_) action->setEnabled(!running);
   // One stray key in ControlDOFs would resize the model: a run's start or end does not leave the
   // keyboard focus there.
   if (modelPage_->DofField()->hasFocus()) statusBox_->setFocus();
@@ -336,6 +344,8 @@ void CPelvaroDlg::OnFileCreate() {
     CNewProjectDlg newProject(model_, chooser_, op_, this);
     if (newProject.exec() != QDialog::Accepted) return;
     model_.ClearStatusFlags();
+    // The controllers of the last project are not this one's.
+    engine_.StopServer();
     modelPage_->ResetModelPage();
     serverPage_->ResetServerPage();
     subPage_->DropRows();
@@ -350,6 +360,8 @@ void CPelvaroDlg::OnFileOpen() {
     const std::optional<std::string> path = ChooseProjectFile(chooser_);
     // An abandoned open leaves the project, its pages and the title as they were.
     if (!path || !OpenProject(model_, *path, variant_, op_)) return;
+    // The controllers of the last project are not this one's.
+    engine_.StopServer();
     RefreshPages();
     ResetMainWindow();
   });
@@ -385,15 +397,34 @@ void CPelvaroDlg::closeEvent(QCloseEvent* event) {
   // A running test is not left to run on behind the prompts: the rigs are told to stop before
   // the program ends, or the window stays.
   if (engine_.RunActive()) {
-    if (!op_.Ask("A test is running. Stop it and exit?", Operator::Answer::No)) {
-      event->ignore();
-      return;
-    }
-    engine_.Stop();
+    event->ignore();
+    AskToStopAndExit();
+    return;
   }
-  // The save prompt's answer cannot keep the window open.
-  Guarded([this] { AskSave(model_, variant_, op_); });
-  event->accept();
+  bool exit = true;
+  Guarded([&] { exit = AskSaveBeforeExit(model_, variant_, op_); });
+  if (exit)
+    event->accept();
+  else
+    event->ignore();
+}
+
+void CPelvaroDlg::AskToStopAndExit() {
+  if (stopQuestion_ == nullptr) {
+    // Not modal: the test runs on while the question is open, and Hold and Stop still work.
+    auto* question =
+        new CSaveornotDlg("A test is running. Stop it and exit?", Operator::Answer::No, this);
+    question->setModal(false);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    connect(question, &QDialog::accepted, this, [this] {
+      if (engine_.RunActive()) engine_.Stop();
+      close();
+    });
+    stopQuestion_ = question;
+  }
+  stopQuestion_->show();
+  stopQuestion_->raise();
+  stopQuestion_->activateWindow();
 }
 
 CMonitorDlg& CPelvaroDlg::Monitor() {

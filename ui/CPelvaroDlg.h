@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "project/Variant.h"
 
@@ -17,6 +19,7 @@ class FileChooser;
 class Operator;
 class ProjectModel;
 class QAction;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -56,8 +59,9 @@ class CPelvaroDlg : public QMainWindow {
   void OnFileOpen();
   void OnFileSave();
   void OnFileSaveAs();
-  // During a run, whether to stop it first (no: nothing happens); then the save prompt, and the
-  // window closes and the program ends.
+  // During a run, whether to stop it first, in a question that leaves Hold and Stop within
+  // reach (no: nothing happens); then the save prompt, and unless it is cancelled the window
+  // closes and the program ends.
   void OnFileExit();
   // Help menu.
   // Monitor menu and the "Monitor" button: the window follows the current test.
@@ -94,6 +98,8 @@ class CPelvaroDlg : public QMainWindow {
   template <typename Command>
   void Guarded(Command&& command);
 
+  // The question whether to stop the running test and exit; one at a time.
+  void AskToStopAndExit();
   void BuildMenus();
   QWidget* BuildPages();
   QWidget* BuildStatusArea();
@@ -114,6 +120,10 @@ class CPelvaroDlg : public QMainWindow {
   // Every committed step of the session's last hybrid test, whether the monitor is open or not.
   std::unique_ptr<RunSeries> series_;
   CMonitorDlg* monitor_ = nullptr;
+  QPointer<QDialog> stopQuestion_;
+  // The Help and window menu boxes, which a run disables: they would keep Hold and Stop from
+  // the operator.
+  std::vector<QAction*> boxActions_;
 
   QTabBar* tabs_;
   QStackedWidget* pages_;

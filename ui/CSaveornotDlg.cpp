@@ -1,5 +1,6 @@
 #include "CSaveornotDlg.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -22,5 +23,12 @@ CSaveornotDlg::CSaveornotDlg(const QString& question, Operator::Answer preset, Q
   connect(no, &QPushButton::clicked, this, &QDialog::reject);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(text);
-  layout->addLayout(DialogButtons::Row({yes, no}));
+  buttons_ = DialogButtons::Row({yes, no});
+  layout->addLayout(buttons_);
+}
+
+void CSaveornotDlg::OfferCancel() {
+  QPushButton* cancel = DialogButtons::Make("Cancel", "cancelButton");
+  connect(cancel, &QPushButton::clicked, this, [this] { done(kCancelled); });
+  buttons_->addWidget(cancel);
 }

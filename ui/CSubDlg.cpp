@@ -107,6 +107,11 @@ void CSubDlg::OnEnChangeCount() {
   online_->setText("0");
 }
 
+void CSubDlg::ShowRun(bool active) {
+  countField_->setEnabled(!active);
+  for (const Row& row : rows_) row.controlDofs->setEnabled(!active);
+}
+
 void CSubDlg::RebuildFromModel() {
   count_ = model_.subCount;
   WriteCount();

@@ -23,6 +23,9 @@ class CSubDlg : public QWidget {
   // A new project: no rows.
   void DropRows();
 
+  // A run began or ended: during a run the count and the control DOFs are not changed under the
+  // exchanges.
+  void ShowRun(bool active);
   // The count was edited: rows and substructure table anew, unless a run is active.
   void OnEnChangeCount();
   // A substructure registered: it fills the next row.

@@ -9,4 +9,6 @@ class DesktopOperator : public QtOperator {
   using QtOperator::QtOperator;
 
   bool Ask(const std::string& question, Answer preset) override;
+  // The same prompt with "Cancel" as well.
+  Reply AskOrCancel(const std::string& question, Answer preset) override;
 };

@@ -10,6 +10,10 @@ void QtOperator::AppendStatus(const std::string& line) {
 }
 
 void QtOperator::ShowMessage(const std::string& text, Icon icon) {
+  if (runActive_ && runActive_()) {
+    AppendStatus(text);
+    return;
+  }
   const QMessageBox::Icon shown = icon == Icon::Warning       ? QMessageBox::Warning
                                   : icon == Icon::Information ? QMessageBox::Information
                                                               : QMessageBox::NoIcon;

@@ -6,6 +6,7 @@
 
 #include "CPelvaroApp.h"
 #include "CPelvaroDlg.h"
+#include "ConnectOperator.h"
 #include "DesktopOperator.h"
 #include "QtFileChooser.h"
 #include "execution/TestEngine.h"
@@ -23,15 +24,14 @@ int RunCoordinator(CPelvaroApp& app, const Variant& variant) {
   app.SetFatalHandler(coordinator.fatal);
 
   CPelvaroDlg window(model, variant, op, chooser, *coordinator.engine, coordinator.fatal);
-  op.SetParent(&window);
-  op.SetStatusSink([&window](const std::string& line) { window.AppendStatus(line); });
+  ConnectOperator(op, window, *coordinator.engine);
   window.StartSession();
   window.adjustSize();
   window.move(window.screen()->availableGeometry().center() - window.rect().center());
   window.show();
   const int status = app.exec();
-  // The window's last handlers have run; nothing may report through it any more.
-  op.SetStatusSink({});
+  // The window's last handlers have run.
+  DisconnectOperator(op);
   app.SetFatalHandler({});
   return status;
 }

@@ -298,25 +298,33 @@ TEST(SubPage, TheCountTheDofsAndTheProjectCannotChangeWhileARunIsActive) {
   Click(*rig.window, "holdButton");
   ASSERT_TRUE(rig.engine->RunActive());
   rig.op.messages.clear();
+  // The fields are not offered during the run; the page would refuse them.
   QTest::keyClick(Child<QLineEdit>(page, "subCountField"), '5');
-  ASSERT_EQ(rig.op.messages.size(), 1u);
+  EXPECT_FALSE(Child<QLineEdit>(page, "subCountField")->isEnabled());
+  EXPECT_FALSE(Child<QPushButton>(page, "controlDof1")->isEnabled());
   EXPECT_EQ(Text(page, "subCountField"), "2");
   EXPECT_EQ(page.RowCount(), 2);
   EXPECT_EQ(rig.model.subCount, 2);
   EXPECT_EQ(Text(page, "sub1"), "1") << "the registered row stays";
+  rig.window->SubPage().OnEnChangeCount();
+  EXPECT_EQ(rig.op.messages.size(), 1u);
+  EXPECT_EQ(rig.model.subCount, 2);
 
   // Neither the DOF count nor the project can change under the running exchanges.
   rig.op.messages.clear();
   Enter(rig.window->ModelPage(), "dofField", "3");
+  EXPECT_FALSE(Child<QLineEdit>(rig.window->ModelPage(), "dofField")->isEnabled());
   EXPECT_EQ(rig.model.dofCount, 1);
   EXPECT_EQ(Text(rig.window->ModelPage(), "dofField"), "1");
   for (const char* action : {"actionOpen", "actionCreate", "actionSaveAs"})
     Child<QAction>(*rig.window, action)->trigger();
-  EXPECT_EQ(rig.op.messages.size(), 4u);
+  EXPECT_EQ(rig.op.messages.size(), 3u);
   EXPECT_TRUE(rig.chooser.requests.empty());
   EXPECT_TRUE(rig.engine->RunActive());
 
   Click(*rig.window, "stopButton");
+  EXPECT_TRUE(Child<QLineEdit>(page, "subCountField")->isEnabled());
+  EXPECT_TRUE(Child<QLineEdit>(rig.window->ModelPage(), "dofField")->isEnabled());
   SetText(page, "subCountField", "4");
   EXPECT_EQ(page.RowCount(), 4);
   EXPECT_EQ(rig.model.subCount, 4);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -11,8 +12,11 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <sstream>
+#include <optional>
+#include <type_traits>
 #include <fstream>
 
 #include "ModalDriver.h"
@@ -20,11 +24,14 @@
 #include "comm/TraceFiles.h"
 #include "project/ProjectSession.h"
 #include "ui/CModelDlg.h"
+#include "ui/CLimitsDlg.h"
 #include "ui/CSEvalDlg.h"
+#include "ui/CSaveornotDlg.h"
 #include "ui/CServerDlg.h"
 #include "ui/CSubDlg.h"
 #include "ui/CommandLamp.h"
 #include "ui/StatusBox.h"
+#include "tests/support/LoopbackPeer.h"
 
 namespace {
 
@@ -77,7 +84,8 @@ bool HasStatus(const WindowRig& rig, const std::string& line) {
 
 // One DOF of mass 1 on one substructure, in a folder that holds the files an earlier evaluation
 // leaves (a hybrid test appends to them).
-void DefineOneDof(WindowRig& rig, const char* algorithm, int steps) {
+template <class Rig>
+void DefineOneDof(Rig& rig, const char* algorithm, int steps) {
   SetUpDefaultProject(rig.model, rig.start.Path().string());
   rig.window->ResetMainWindow();
   ASSERT_TRUE(CreateTraceFiles(rig.model.recorder, rig.model.projectFolder, rig.variant));
@@ -96,7 +104,7 @@ void DefineOneDof(WindowRig& rig, const char* algorithm, int steps) {
   QTest::keyClicks(Child<QLineEdit>(rig.window->SubPage(), "subCountField"), "1");
   ASSERT_EQ(rig.model.subCount, 1);
   ASSERT_TRUE(rig.engine->StartServer(0));
-  rig.op.messages.clear();
+  if constexpr (std::is_same_v<Rig, WindowRig>) rig.op.messages.clear();
 }
 
 TEST(MainWindow, ShowsEachProgramsTexts) {
@@ -214,47 +222,171 @@ TEST(MainWindow, CommandsMoveTheControlsAndLampsThroughAHybridTest) {
   EXPECT_TRUE(rig.op.messages.empty()) << rig.op.messages[0].text;
 }
 
-// Closing during a run asks first. "NO": the window stays and the test goes on. "Yes": the run
+// The question whether to stop the running test and exit, open over the window.
+CSaveornotDlg* StopQuestion(const CPelvaroDlg& window) {
+  for (auto* question : window.findChildren<CSaveornotDlg*>())
+    if (question->isVisible()) return question;
+  return nullptr;
+}
+
+// A click as the operator makes it, through the window system, where a modal box keeps it from
+// the window.
+void Press(const QWidget& parent, const char* name) {
+  auto* button = Child<QPushButton>(parent, name);
+  QWidget* window = button->window();
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                    button->mapTo(window, button->rect().center()));
+}
+
+// A hybrid test of one DOF against a subsim at a rig's pace, its output in rig.txt.
+template <class Rig>
+QString StartRigPacedTest(Rig& rig) {
+  DefineOneDof(rig, "CentralDifference", 1000000);
+  const QString output = QString::fromStdString((rig.start.Path() / "rig.txt").string());
+  EXPECT_TRUE(rig.Launch({"--k", "100", "--verbose", "--delay-ms", "20"}, output));
+  rig.model.SetControlDofs(1, IndexVector(1, 1));
+  rig.window->show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(rig.window.get()));
+  Child<QRadioButton>(*rig.window, "hybridRadio")->click();
+  Press(*rig.window, "startButton");
+  EXPECT_TRUE(WindowRig::RunUntil([&] { return rig.scheme->Step() >= 3; }));
+  return output;
+}
+
+// The rig's exchanges and whether its last word was the coordinator's Stop, once it has ended.
+std::pair<int, bool> RigLog(QProcess& controller, const QString& output) {
+  EXPECT_TRUE(controller.state() == QProcess::NotRunning || controller.waitForFinished(5000));
+  QFile log(output);
+  EXPECT_TRUE(log.open(QIODevice::ReadOnly));
+  const QByteArray lines = log.readAll();
+  return {static_cast<int>(lines.count(": targets ")), lines.endsWith("stop\n")};
+}
+
+// Closing during a run asks first, in a question that leaves the "Command" group working: Hold
+// and Continue act while it is open. "NO": the window stays and the test goes on. "Yes": the run
 // is stopped with Stop to every rig, then the save prompt, then the window closes; the rig has
 // the Stop before the program ends.
-TEST(MainWindow, ClosingDuringARunAsksToStopItFirst) {
-  for (bool answer : {false, true}) {
-    SCOPED_TRACE(answer ? "Yes" : "NO");
+TEST(MainWindow, ClosingDuringARunAsksToStopItFirstAndHoldStillWorks) {
+  for (bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "Yes" : "NO");
     WindowRig rig;
-    DefineOneDof(rig, "CentralDifference", 1000000);
-    const QString output = QString::fromStdString((rig.start.Path() / "rig.txt").string());
-    ASSERT_TRUE(rig.Launch({"--k", "100", "--verbose"}, output));
-    rig.model.SetControlDofs(1, IndexVector(1, 1));
-    rig.window->show();
-    Child<QRadioButton>(*rig.window, "hybridRadio")->click();
-    Click(*rig.window, "startButton");
-    ASSERT_TRUE(WindowRig::RunUntil([&] { return rig.scheme->Step() >= 3; }));
-    rig.op.answer = answer;
-
+    const QString output = StartRigPacedTest(rig);
     rig.window->OnFileExit();
+    CSaveornotDlg* question = StopQuestion(*rig.window);
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(Child<QLabel>(*question, "questionLabel")->text(),
+              "A test is running. Stop it and exit?");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     // A stray Return does not stop the test.
-    EXPECT_EQ(rig.op.presets.at(0), Operator::Answer::No);
-    if (!answer) {
-      EXPECT_EQ(rig.op.questions, std::vector<std::string>{"A test is running. Stop it and exit?"});
+    EXPECT_TRUE(Child<QPushButton>(*question, "noButton")->isDefault());
+
+    Press(*rig.window, "holdButton");
+    EXPECT_TRUE(rig.engine->Control().LampState().hold);
+    const int held = rig.scheme->Step();
+    WindowRig::RunUntil([] { return false; }, 200);
+    EXPECT_LE(rig.scheme->Step(), held + 1) << "at most the exchange in flight";
+    Press(*rig.window, "continueButton");
+    EXPECT_TRUE(WindowRig::RunUntil([&] { return rig.scheme->Step() > held + 2; }));
+    rig.window->OnFileExit();
+    EXPECT_EQ(StopQuestion(*rig.window), question) << "one question at a time";
+
+    Click(*question, yes ? "yesButton" : "noButton");
+    if (!yes) {
       EXPECT_TRUE(rig.window->isVisible());
       const int step = rig.scheme->Step();
       EXPECT_TRUE(WindowRig::RunUntil([&] { return rig.scheme->Step() > step + 2; }));
+      Press(*rig.window, "stopButton");
       continue;
     }
-    EXPECT_EQ(rig.op.questions, (std::vector<std::string>{"A test is running. Stop it and exit?",
-                                                          "Save current project ?"}));
+    EXPECT_EQ(rig.op.questions, std::vector<std::string>{"Save current project ?"});
     EXPECT_FALSE(rig.window->isVisible());
     EXPECT_FALSE(rig.engine->RunActive());
     EXPECT_TRUE(HasStatus(rig, "Zivudideduz: Stop"));
     // The program ends right after the window.
     rig.window.reset();
     rig.engine.reset();
-    ASSERT_TRUE(rig.controllers[0]->waitForFinished(5000));
-    QFile log(output);
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QByteArray lines = log.readAll();
-    EXPECT_TRUE(lines.endsWith("stop\n")) << lines.right(200).toStdString();
+    EXPECT_TRUE(RigLog(*rig.controllers[0], output).second);
   }
+}
+
+// A third controller announces itself while a test runs: its warning goes to the status box,
+// no box opens, and Stop pressed right then stops the run before another target goes out.
+// Refusals of commands during the run go to the status box too, and the Help boxes and the model
+// editors are not offered; the limits are, in a dialog that leaves Stop within reach.
+TEST(MainWindow, AStrayPeerDuringARunOpensNoBoxAndStopStopsAtOnce) {
+  DesktopWindowRig rig;
+  // The boxes before the run are real and answered.
+  std::vector<QString> boxes;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      boxes.push_back(box->text());
+      box->button(QMessageBox::Ok)->click();
+    }
+  });
+  answer.start(10);
+  const QString output = StartRigPacedTest(rig);
+  ASSERT_TRUE(rig.engine->RunActive());
+  boxes.clear();
+  const QString kWarning = "Warning: An unknow subsystem is trying to connect with you";
+  auto* status = Child<StatusBox>(*rig.window, "statusBox");
+  const auto shown = [&](const QString& line) {
+    status->ShowPending();
+    return status->toPlainText().split('\n').contains(line);
+  };
+
+  for (const char* action : {"actionContactUs", "actionAbout", "actionSysAbout"})
+    EXPECT_FALSE(Child<QAction>(*rig.window, action)->isEnabled()) << action;
+  for (const char* editor : {"massButton", "integrationButton", "exforceButton", "gmOpenButton"})
+    EXPECT_FALSE(Child<QPushButton>(rig.window->ModelPage(), editor)->isEnabled()) << editor;
+  Child<QAction>(*rig.window, "actionOpen")->trigger();
+  Child<QRadioButton>(*rig.window, "evaluationRadio")->click();
+  EXPECT_TRUE(shown("Stop the run before creating, opening or saving another project."));
+  EXPECT_TRUE(shown("Stop the run before choosing a run mode."));
+  EXPECT_TRUE(rig.chooser.requests.empty());
+
+  Press(rig.window->ModelPage(), "limitsButton");
+  auto* limits = rig.window->ModelPage().findChild<CLimitsDlg*>();
+  ASSERT_NE(limits, nullptr);
+  EXPECT_TRUE(limits->isVisible());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  Press(*rig.window, "holdButton");
+  EXPECT_TRUE(rig.engine->Control().LampState().hold);
+  Press(*rig.window, "continueButton");
+  limits->reject();
+
+  std::optional<int> sentAtStop;
+  int sent = 0;
+  QObject::connect(rig.engine.get(), &TestEngine::targetsSent, [&] { ++sent; });
+  answer.stop();
+  bool stopped = false;
+  QTimer stopper;
+  // Pressed from a timer: a box's own event loop would run it too, while the box blocks the
+  // window.
+  QObject::connect(&stopper, &QTimer::timeout, [&] {
+    if (sentAtStop || !(shown(kWarning) || QApplication::activeModalWidget())) return;
+    sentAtStop = sent;
+    Press(*rig.window, "stopButton");
+    stopped = !rig.engine->RunActive();
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      boxes.push_back(box->text());
+      box->button(QMessageBox::Ok)->click();
+    }
+  });
+  stopper.start(10);
+  LoopbackPeer stranger(rig.engine->ListeningPort());
+  ASSERT_TRUE(stranger.WaitConnected());
+  stranger.Send(EncodeHello());
+  ASSERT_TRUE(WindowRig::RunUntil([&] { return sentAtStop.has_value(); }));
+  stopper.stop();
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(boxes.empty()) << boxes.front().toStdString();
+  EXPECT_TRUE(shown(kWarning + ": 127.0.0.1(" + QString::number(stranger.LocalPort()) + ")"));
+  const auto [exchanges, stopLast] = RigLog(*rig.controllers[0], output);
+  EXPECT_TRUE(stopLast);
+  // No target after Stop: the rig answered at most the exchanges sent before it.
+  EXPECT_EQ(sent, *sentAtStop);
+  EXPECT_LE(exchanges, rig.scheme->CorrectionCount() + 1);
 }
 
 TEST(MainWindow, ACompletedEvaluationLeavesItReadyForAHybridTestOnTheModelPage) {

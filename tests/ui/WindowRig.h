@@ -21,12 +21,14 @@
 #include "tests/support/RunEventsUntil.h"
 #include "ui/CPelvaroDlg.h"
 #include "ui/CServerDlg.h"
+#include "ui/ConnectOperator.h"
+#include "ui/DesktopOperator.h"
 
 // Records what it is shown and also prints message boxes on standard error, where a death test
 // can see them. Status lines also go to `statusSink` when one is set.
 class PrintingOperator : public RecordingOperator {
  public:
-  using RecordingOperator::RecordingOperator;
+  PrintingOperator() : RecordingOperator(false) {}
   void AppendStatus(const std::string& line) override {
     RecordingOperator::AppendStatus(line);
     if (statusSink) statusSink(line);
@@ -40,11 +42,12 @@ class PrintingOperator : public RecordingOperator {
 };
 
 // One program's main window as the program builds it, working in a temporary start directory,
-// with the choosers and the operator answered by the test. Fatal model errors end the process
-// the way the program ends.
-class WindowRig {
+// with the choosers answered by the test and the operator `Op`. Fatal model errors end the
+// process the way the program ends.
+template <class Op>
+class BasicWindowRig {
  public:
-  explicit WindowRig(const Variant& programVariant = Variant::Pelvaro())
+  explicit BasicWindowRig(const Variant& programVariant = Variant::Pelvaro())
       : variant(programVariant) {
     std::filesystem::current_path(start.Path());
     Coordinator coordinator = AssembleCoordinator(model, variant, op);
@@ -53,7 +56,7 @@ class WindowRig {
     window = std::make_unique<CPelvaroDlg>(model, variant, op, chooser, *engine, coordinator.fatal);
   }
 
-  ~WindowRig() {
+  ~BasicWindowRig() {
     window.reset();
     engine.reset();
     for (auto& process : controllers) {
@@ -93,10 +96,23 @@ class WindowRig {
   TempFolder start;
   Variant variant;
   ProjectModel model;
-  PrintingOperator op{false};
+  Op op;
   ScriptedFileChooser chooser;
   std::unique_ptr<HybridScheme> scheme;
   std::unique_ptr<TestEngine> engine;
   std::unique_ptr<CPelvaroDlg> window;
   std::vector<std::unique_ptr<QProcess>> controllers;
+};
+
+// The operator answered by the test: questions "NO", message boxes recorded.
+using WindowRig = BasicWindowRig<PrintingOperator>;
+
+// The programs' own operator: real boxes over the window, and none while a run is active.
+class DesktopWindowRig : public BasicWindowRig<DesktopOperator> {
+ public:
+  explicit DesktopWindowRig(const Variant& programVariant = Variant::Pelvaro())
+      : BasicWindowRig(programVariant) {
+    ConnectOperator(op, *window, *engine);
+  }
+  ~DesktopWindowRig() { DisconnectOperator(op); }
 };

@@ -119,7 +119,10 @@ void CSubDlg::RebuildFromModel() {
   online_->setText(DialogFields::Integer(model_.connectedCount));
 }
 
-void CSubDlg::DropRows() { BuildRows(0); }
+void CSubDlg::DropRows() {
+  BuildRows(0);
+  ShowOnline();
+}
 
 void CSubDlg::OnSubConnected() {
   const int row = model_.connectedCount;

@@ -25,6 +25,7 @@ int RunCoordinator(CPelvaroApp& app, const Variant& variant) {
 
   CPelvaroDlg window(model, variant, op, chooser, *coordinator.engine, coordinator.fatal);
   ConnectOperator(op, window, *coordinator.engine);
+  chooser.SetRunActive([&coordinator] { return coordinator.engine->RunActive(); });
   window.StartSession();
   window.adjustSize();
   window.move(window.screen()->availableGeometry().center() - window.rect().center());
@@ -32,6 +33,7 @@ int RunCoordinator(CPelvaroApp& app, const Variant& variant) {
   const int status = app.exec();
   // The window's last handlers have run.
   DisconnectOperator(op);
+  chooser.SetRunActive({});
   app.SetFatalHandler({});
   return status;
 }

@@ -5,6 +5,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QAction>
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <functional>
 #include <filesystem>
 
 #include "ModalDriver.h"
@@ -191,6 +195,66 @@ TEST(OpenProject, AFileChosenUnderAllFilesReadsTheProjectFileOfTheSameName) {
   EXPECT_EQ(rig.model.projectName, "Crane");
 }
 
+// Another project does not inherit the last one's controllers: Open and Create stop the server
+// (its port no longer accepts), close every controller's connection (subsim ends) and forget
+// their numbers, so the Server page offers "Start Server" truly and the next controllers are
+// Sub-1 and Sub-2 again.
+TEST(OpenProject, OpenAndCreateStopTheServerAndForgetItsControllers) {
+  struct Case {
+    const char* command;
+    std::function<void(WindowRig&, const std::string& crane)> run;
+  };
+  const Case cases[] = {
+      {"Open",
+       [](WindowRig& rig, const std::string& crane) {
+         rig.chooser.answers = {crane};
+         Child<QAction>(*rig.window, "actionOpen")->trigger();
+         EXPECT_EQ(rig.model.projectName, "Crane");
+       }},
+      {"Create",
+       [](WindowRig& rig, const std::string&) {
+         WhenModal<CNewProjectDlg>([](CNewProjectDlg& dialog) {
+           SetText(dialog, "nameField", "Bridge");
+           Click(dialog, "okButton");
+         });
+         Child<QAction>(*rig.window, "actionCreate")->trigger();
+         EXPECT_EQ(rig.model.projectName, "Bridge");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    WindowRig rig;
+    const std::string crane = SaveProject("Crane", rig.start.Path(), Variant::Pelvaro());
+    const CSubDlg& sub = rig.window->SubPage();
+    SetText(sub, "subCountField", "2");
+    rig.StartServer();
+    ASSERT_TRUE(rig.Launch());
+    ASSERT_TRUE(rig.Launch());
+    const int oldPort = rig.engine->ListeningPort();
+
+    c.run(rig, crane);
+    EXPECT_EQ(rig.engine->ListeningPort(), 0);
+    for (auto& controller : rig.controllers)
+      EXPECT_TRUE(controller->state() == QProcess::NotRunning || controller->waitForFinished(5000));
+    QTcpSocket late;
+    late.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(oldPort));
+    EXPECT_FALSE(late.waitForConnected(2000));
+    EXPECT_EQ(late.error(), QAbstractSocket::ConnectionRefusedError);
+    EXPECT_EQ(Text(sub, "onlineField"), "0");
+
+    SetText(sub, "subCountField", "1");
+    SetText(sub, "subCountField", "2");
+    rig.StartServer();
+    ASSERT_TRUE(rig.Launch());
+    ASSERT_TRUE(rig.Launch());
+    EXPECT_EQ(Text(sub, "sub1"), "1");
+    EXPECT_EQ(Text(sub, "sub2"), "2");
+    EXPECT_EQ(Text(sub, "onlineField"), "2");
+    EXPECT_TRUE(rig.engine->Server().IsConnected(2));
+    EXPECT_EQ(rig.model.connectedCount, 2);
+  }
+}
+
 // An open abandoned for a missing record leaves the window on the previous project: a Save
 // then cannot write a half-read model into the file that failed.
 TEST(OpenProject, AnAbandonedOpenLeavesTheProjectItsPagesAndTheTitle) {
@@ -336,6 +400,34 @@ TEST(SavePrompt, ExitAndTheCloseBoxAskAndWriteOnlyOnYes) {
   }
 }
 
+// Leaving the program, the save prompt also offers "Cancel", which keeps the window and writes
+// nothing; "Yes" and "NO" close it as before.
+TEST(SavePrompt, OnExitCancelKeepsTheProgramOpen) {
+  struct Case {
+    const char* button;
+    bool open;
+    bool written;
+  };
+  for (const Case& c : {Case{"cancelButton", true, false}, Case{"noButton", false, false},
+                        Case{"yesButton", false, true}}) {
+    SCOPED_TRACE(c.button);
+    DesktopWindowRig rig;
+    ASSERT_TRUE(CreateProject(rig.model, "Bridge", rig.start.Path().string()));
+    rig.model.SetIntegration({0, "CentralDifference", {}});
+    const std::string file = ProjectFilePath(rig.model);
+    rig.window->show();
+    QString cancel;
+    WhenModal<CSaveornotDlg>([&](CSaveornotDlg& prompt) {
+      cancel = Child<QPushButton>(prompt, "cancelButton")->text();
+      Click(prompt, c.button);
+    });
+    rig.window->OnFileExit();
+    EXPECT_EQ(cancel, "Cancel");
+    EXPECT_EQ(rig.window->isVisible(), c.open);
+    EXPECT_EQ(fs::file_size(file) > 0, c.written);
+  }
+}
+
 TEST(SavePrompt, IsAYesNoDialogWhereClosingMeansNo) {
   DesktopOperator op;
   struct Case {
@@ -344,7 +436,9 @@ TEST(SavePrompt, IsAYesNoDialogWhereClosingMeansNo) {
   };
   for (const Case& c : {Case{"yesButton", true}, Case{"noButton", false}, Case{nullptr, false}}) {
     QString question, yes, no;
+    bool cancellable = true;
     WhenModal<CSaveornotDlg>([&](CSaveornotDlg& prompt) {
+      cancellable = prompt.findChild<QPushButton*>("cancelButton") != nullptr;
       question = Child<QLabel>(prompt, "questionLabel")->text();
       yes = Child<QPushButton>(prompt, "yesButton")->text();
       no = Child<QPushButton>(prompt, "noButton")->text();
@@ -354,6 +448,7 @@ TEST(SavePrompt, IsAYesNoDialogWhereClosingMeansNo) {
         prompt.reject();
     });
     EXPECT_EQ(op.Ask("Save current project ?", Operator::Answer::Yes), c.answer);
+    EXPECT_FALSE(cancellable) << "Create and Open cannot be cancelled";
     EXPECT_EQ(question, "Save current project ?");
     EXPECT_EQ(yes, "Yes");
     EXPECT_EQ(no, "NO");

@@ -70,7 +70,8 @@ int SubstructureServer::ListeningPort() const {
   return listener_ && listener_->isListening() ? listener_->serverPort() : 0;
 }
 
-void SubstructureServer::StopServer() {
+bool SubstructureServer::StopServer() {
+  const bool running = listener_ != nullptr || !registered_.empty() || !unregistered_.empty();
   delete listener_;
   listener_ = nullptr;
   for (SubstructureConnection* connection : registered_) Forget(connection);
@@ -78,6 +79,7 @@ void SubstructureServer::StopServer() {
   registered_.clear();
   unregistered_.clear();
   model_.connectedCount = 0;
+  return running;
 }
 
 void SubstructureServer::Forget(SubstructureConnection* connection) {

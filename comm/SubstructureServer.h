@@ -37,7 +37,8 @@ class SubstructureServer : public QObject {
   int ListeningPort() const;
   // Another project: nothing listens any more, every connection is closed (its controller sees
   // the coordinator go) and the numbers are forgotten, so the next Hello registers Sub-1 again.
-  void StopServer();
+  // Returns whether there was a server or a connection to stop.
+  bool StopServer();
 
   // Number of registered substructures (the connection list only grows).
   int RegisteredCount() const;

@@ -78,7 +78,7 @@ bool TestEngine::StartServer(int port, bool loopbackOnly) {
 
 int TestEngine::ListeningPort() const { return server_->ListeningPort(); }
 
-void TestEngine::StopServer() { server_->StopServer(); }
+bool TestEngine::StopServer() { return server_->StopServer(); }
 
 void TestEngine::SelectStiffnessEvaluation() {
   if (ModeChangeRefused()) return;

@@ -49,7 +49,8 @@ class TestEngine : public QObject, public RunContext {
   bool StartServer(int port, bool loopbackOnly = false);
   int ListeningPort() const;
   // Another project, while no run is active: the server stops and forgets its controllers.
-  void StopServer();
+  // Returns whether there was a server or a connection to stop.
+  bool StopServer();
   SubstructureServer& Server() { return *server_; }
 
   // Commands of the "Command" group and the message box. A run mode is chosen only while no run

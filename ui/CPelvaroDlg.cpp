@@ -40,6 +40,13 @@
 #include "project/ProjectModel.h"
 #include "project/ProjectSession.h"
 
+namespace {
+// The controllers of the last project are not this one's.
+constexpr const char* kServerStopped =
+    "The server of the last project was stopped and its controllers disconnected; start the "
+    "server on the Server page for this project.";
+}  // namespace
+
 CPelvaroDlg::CPelvaroDlg(ProjectModel& model, const Variant& variant, Operator& op,
                          FileChooser& chooser, TestEngine& engine, FatalHandler fatal,
                          QWidget* parent)
@@ -344,12 +351,12 @@ void CPelvaroDlg::OnFileCreate() {
     CNewProjectDlg newProject(model_, chooser_, op_, this);
     if (newProject.exec() != QDialog::Accepted) return;
     model_.ClearStatusFlags();
-    // The controllers of the last project are not this one's.
-    engine_.StopServer();
+    const bool stopped = engine_.StopServer();
     modelPage_->ResetModelPage();
     serverPage_->ResetServerPage();
     subPage_->DropRows();
     ResetMainWindow();
+    if (stopped) AppendStatus(kServerStopped);
   });
 }
 
@@ -360,10 +367,10 @@ void CPelvaroDlg::OnFileOpen() {
     const std::optional<std::string> path = ChooseProjectFile(chooser_);
     // An abandoned open leaves the project, its pages and the title as they were.
     if (!path || !OpenProject(model_, *path, variant_, op_)) return;
-    // The controllers of the last project are not this one's.
-    engine_.StopServer();
+    const bool stopped = engine_.StopServer();
     RefreshPages();
     ResetMainWindow();
+    if (stopped) AppendStatus(kServerStopped);
   });
 }
 

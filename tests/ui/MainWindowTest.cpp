@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -30,6 +31,7 @@
 #include "ui/CServerDlg.h"
 #include "ui/CSubDlg.h"
 #include "ui/CommandLamp.h"
+#include "ui/QtFileChooser.h"
 #include "ui/StatusBox.h"
 #include "tests/support/LoopbackPeer.h"
 
@@ -387,6 +389,33 @@ TEST(MainWindow, AStrayPeerDuringARunOpensNoBoxAndStopStopsAtOnce) {
   // No target after Stop: the rig answered at most the exchanges sent before it.
   EXPECT_EQ(sent, *sentAtStop);
   EXPECT_LE(exchanges, rig.scheme->CorrectionCount() + 1);
+}
+
+// A file chooser opened during a run (the Monitor's results, report or plot picture) leaves the
+// main window working: Stop pressed while it is open stops the run.
+TEST(MainWindow, AChooserOpenedDuringARunLeavesStopWithinReach) {
+  WindowRig rig;
+  StartRigPacedTest(rig);
+  QtFileChooser chooser;
+  chooser.SetRunActive([&] { return rig.engine->RunActive(); });
+  bool stopped = false;
+  QTimer stopper;
+  QObject::connect(&stopper, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) {
+      for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* open = qobject_cast<QFileDialog*>(widget); open && open->isVisible()) dialog = open;
+    }
+    if (dialog == nullptr) return;
+    stopper.stop();
+    Press(*rig.window, "stopButton");
+    stopped = !rig.engine->RunActive();
+    dialog->reject();
+  });
+  stopper.start(10);
+  EXPECT_EQ(chooser.SaveFile({"HTML page (*.html)"}, rig.start.Path().string() + "/report.html"),
+            std::nullopt);
+  EXPECT_TRUE(stopped);
 }
 
 TEST(MainWindow, ACompletedEvaluationLeavesItReadyForAHybridTestOnTheModelPage) {

@@ -22,6 +22,7 @@
 #include "ui/CStartSessionDlg.h"
 #include "ui/CSubDlg.h"
 #include "ui/DesktopOperator.h"
+#include "ui/StatusBox.h"
 
 namespace fs = std::filesystem;
 
@@ -241,6 +242,11 @@ TEST(OpenProject, OpenAndCreateStopTheServerAndForgetItsControllers) {
     EXPECT_FALSE(late.waitForConnected(2000));
     EXPECT_EQ(late.error(), QAbstractSocket::ConnectionRefusedError);
     EXPECT_EQ(Text(sub, "onlineField"), "0");
+    auto* status = Child<StatusBox>(*rig.window, "statusBox");
+    status->ShowPending();
+    EXPECT_EQ(status->toPlainText().toStdString(),
+              "The server of the last project was stopped and its controllers disconnected; "
+              "start the server on the Server page for this project.");
 
     SetText(sub, "subCountField", "1");
     SetText(sub, "subCountField", "2");

@@ -11,7 +11,7 @@ Operator::Reply DesktopOperator::AskOrCancel(const std::string& question, Answer
   CSaveornotDlg prompt(QString::fromStdString(question), preset, Parent());
   prompt.OfferCancel();
   const int result = prompt.exec();
-  return result == QDialog::Accepted              ? Reply::Yes
+  return result == QDialog::Accepted           ? Reply::Yes
          : result == CSaveornotDlg::kCancelled ? Reply::Cancel
                                                : Reply::No;
 }

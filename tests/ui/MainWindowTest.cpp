@@ -15,17 +15,18 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
-#include <sstream>
-#include <optional>
-#include <type_traits>
 #include <fstream>
+#include <optional>
+#include <sstream>
+#include <type_traits>
 
 #include "ModalDriver.h"
 #include "WindowRig.h"
 #include "comm/TraceFiles.h"
 #include "project/ProjectSession.h"
-#include "ui/CModelDlg.h"
+#include "tests/support/LoopbackPeer.h"
 #include "ui/CLimitsDlg.h"
+#include "ui/CModelDlg.h"
 #include "ui/CSEvalDlg.h"
 #include "ui/CSaveornotDlg.h"
 #include "ui/CServerDlg.h"
@@ -33,7 +34,6 @@
 #include "ui/CommandLamp.h"
 #include "ui/QtFileChooser.h"
 #include "ui/StatusBox.h"
-#include "tests/support/LoopbackPeer.h"
 
 namespace {
 
@@ -404,7 +404,8 @@ TEST(MainWindow, AChooserOpenedDuringARunLeavesStopWithinReach) {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     if (dialog == nullptr) {
       for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* open = qobject_cast<QFileDialog*>(widget); open && open->isVisible()) dialog = open;
+        if (auto* open = qobject_cast<QFileDialog*>(widget); open && open->isVisible())
+          dialog = open;
     }
     if (dialog == nullptr) return;
     stopper.stop();

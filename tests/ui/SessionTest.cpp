@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QAction>
-#include <QHostAddress>
 #include <QTcpSocket>
-#include <functional>
 #include <filesystem>
+#include <functional>
 
 #include "ModalDriver.h"
 #include "WindowRig.h"

@@ -19,8 +19,9 @@
 #include "RawPingPong.h"
 #include "execution/LimitChecks.h"
 #include "integration/DynamicScheme.h"
-#include "project/ProjectModel.h"
 #include "project/NumberFormat.h"
+#include "project/ProjectModel.h"
+#include "project/RunFiles.h"
 #include "project/TextFile.h"
 #include "tests/support/TempFolder.h"
 
@@ -39,7 +40,7 @@ class AppendTarget {
   explicit AppendTarget(std::string row = kRow) : row_(std::move(row)) {
     TextFile::Create(Path(), "Step\tTotalStep\tTime\t\n");
   }
-  fs::path Path() const { return folder_.Path() / "Displacemnet.txt"; }
+  fs::path Path() const { return folder_.Path() / RunFiles::kResults[0].name; }
   void Append() const {
     if (TextFile::Append(Path(), row_)) throw std::runtime_error("append failed");
   }

@@ -9,6 +9,7 @@
 #include "comm/SubstructureServer.h"
 #include "comm/TraceFiles.h"
 #include "execution/TestEngine.h"
+#include "project/RunFiles.h"
 #include "project/TextFile.h"
 
 namespace fs = std::filesystem;
@@ -109,7 +110,7 @@ HybridRig::HybridRig(int substructures, int dofs, int steps) : op_(std::make_uni
   // What an evaluation leaves behind: the trace files and the structural-parameter file that
   // every test start appends to.
   CreateTraceFiles(model_.recorder, model_.projectFolder, Variant::Pelvaro());
-  TextFile::Create(folder_ / "StructualParameterss.txt", "SE Steps:0\n");
+  TextFile::Create(folder_ / RunFiles::kStructuralParameters.name, "SE Steps:0\n");
   op_->messages.clear();  // "Success: Start server"
 }
 
@@ -123,8 +124,8 @@ const std::vector<std::string>& HybridRig::Messages() const { return op_->messag
 Operator& HybridRig::Op() { return *op_; }
 
 TestRun HybridRig::RunTest() {
-  const FileCount sentBefore = Count(folder_ / kSendDataFile);
-  const FileCount receivedBefore = Count(folder_ / kReceiveForceFile);
+  const FileCount sentBefore = Count(folder_ / RunFiles::kSendData.name);
+  const FileCount receivedBefore = Count(folder_ / RunFiles::kReceiveForce.name);
   exchanges_ = 0;
   sent_ = {};
   timings_.clear();
@@ -146,22 +147,21 @@ TestRun HybridRig::RunTest() {
   run.timings = timings_;
   // Every row and trace line is its own append; the result, commit and acceleration-trace files
   // are new each test.
-  const FileCount sent = Count(folder_ / kSendDataFile);
-  const FileCount received = Count(folder_ / kReceiveForceFile);
+  const FileCount sent = Count(folder_ / RunFiles::kSendData.name);
+  const FileCount received = Count(folder_ / RunFiles::kReceiveForce.name);
   run.appends = (sent.lines - sentBefore.lines) + (received.lines - receivedBefore.lines);
   run.numbers = (sent.numbers - sentBefore.numbers) + (received.numbers - receivedBefore.numbers);
   run.bytes = (sent.bytes - sentBefore.bytes) + (received.bytes - receivedBefore.bytes);
-  for (const char* file : {"Displacemnet.txt", "Velocity.txt", "Acceleration.txt",
-                           "RestoreForce.txt", "CommitDisplacemnet.txt", "CommitVelocity.txt",
-                           "CommitAcceleration.txt", "CommitRestoreForce.txt"}) {
-    const FileCount rows = Count(folder_ / file, 1);
+  for (const RunFile* file : RunFiles::kEveryFile) {
+    if (file->kind != RunFile::Kind::Result && file->kind != RunFile::Kind::Commit) continue;
+    const FileCount rows = Count(folder_ / file->name, 1);
     run.appends += rows.lines;
     run.numbers += rows.numbers;
     run.bytes += rows.bytes;
   }
   // The acceleration trace: made with a header and the first step's n lines, then each
   // exchange's n lines in one append.
-  const FileCount force = Count(folder_ / "IntermediateForce.txt", 1 + model_.dofCount);
+  const FileCount force = Count(folder_ / RunFiles::kIntermediateForce.name, 1 + model_.dofCount);
   run.appends += run.exchanges;
   run.numbers += force.numbers;
   run.bytes += force.bytes;

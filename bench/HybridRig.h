@@ -20,7 +20,7 @@ struct ExchangeTiming {
   double total = 0.0;    // targets out to the next targets out
   double network = 0.0;  // targets out to the last answer stored (loopback, subsim, receive)
   // Last answer stored to the step message on the window thread: that answer's
-  // ReceiveForce.txt line, then the way to the step.
+  // receive trace line, then the way to the step.
   double handOff = 0.0;
   double step = 0.0;     // the step message handled up to the next targets out
 };

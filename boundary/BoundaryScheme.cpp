@@ -9,6 +9,7 @@
 #include "project/IntegrationAlgorithm.h"
 #include "project/Operator.h"
 #include "project/ProjectModel.h"
+#include "project/RunFiles.h"
 #include "project/StructuralParameterFile.h"
 
 namespace {
@@ -31,7 +32,7 @@ std::string BoundaryScheme::Prepare(Operator& op) {
   ResultFiles::CreateResultFiles(state_);
   StructuralParameterFile parameters(model_.projectFolder);
   if (!parameters.AppendMatrix("Equivalent K:\n", state_.effectiveMatrix))
-    op.ShowMessage("Failed: StructualParameterss.txt does not exit");
+    op.ShowMessage(RunFiles::kParametersMissing);
 
   model_.ClearAnswered();
   return {};

@@ -15,6 +15,7 @@
 #include "TraceFiles.h"
 #include "project/Operator.h"
 #include "project/ProjectModel.h"
+#include "project/RunFiles.h"
 
 namespace {
 
@@ -252,7 +253,8 @@ void SubstructureServer::ReceiveForces(SubstructureConnection& connection,
   model_.StoreForces(number, count, Vector(message.values));
   const int step = run_.EvaluationRunning() ? 0 : run_.CurrentStep();
   const std::string values = ValueString(message.values);
-  AppendTraceLine(model_.recorder, model_.projectFolder, kReceiveForceFile, number, step, values);
+  AppendTraceLine(model_.recorder, model_.projectFolder, RunFiles::kReceiveForce, number, step,
+                  values);
   if (variant_.boundary) AppendExchangeLine("Rec from", number, step, message.values.size(), values);
   if (count < controlled)
     op_.AppendStatus(Format("Warning: Sub-%d sent %d forces for %d control DOFs; the missing count as 0",
@@ -342,7 +344,8 @@ void SubstructureServer::TraceTargets(int step, const Vector& values, int subNum
     AppendExchangeLine("Send to", subNumber, step, values.Values().size(), text);
     return;
   }
-  AppendTraceLine(model_.recorder, model_.projectFolder, kSendDataFile, subNumber, step, text);
+  AppendTraceLine(model_.recorder, model_.projectFolder, RunFiles::kSendData, subNumber, step,
+                  text);
 }
 
 void SubstructureServer::AppendExchangeLine(const char* direction, int number, int step,

@@ -46,7 +46,7 @@ class SubstructureServer : public QObject {
 
   // Sends the targets to Sub-subNumber; false when it is not connected and nothing went out.
   bool SendTargets(int step, const Vector& values, int subNumber);
-  // The trace of targets that went out: a "SendData.txt" line, or the boundary program's status
+  // The trace of targets that went out: a send-data trace line, or the boundary program's status
   // line.
   void TraceTargets(int step, const Vector& values, int subNumber);
   void SendResetToAll();

@@ -4,18 +4,11 @@
 #include <system_error>
 
 #include "project/NumberFormat.h"
+#include "project/RunFiles.h"
 #include "project/RunRecorder.h"
 #include "project/TextFile.h"
 
 namespace {
-
-struct TraceFile {
-  const char* name;
-  const char* header;
-};
-
-constexpr TraceFile kReceiveForce{kReceiveForceFile, "Sub\tStep\tReceivedata\n"};
-constexpr TraceFile kSendData{kSendDataFile, "Sub\tStep\tSenddata\n"};
 
 std::string PathOf(const std::string& folder, const char* fileName) {
   return TextFile::InFolder(folder, fileName);
@@ -23,14 +16,14 @@ std::string PathOf(const std::string& folder, const char* fileName) {
 
 template <typename Create>
 void ForEachTraceFile(const Variant& variant, Create&& create) {
-  create(kReceiveForce);
-  if (!variant.boundary) create(kSendData);
+  for (const RunFile* file : {&RunFiles::kReceiveForce, &RunFiles::kSendData})
+    if (RunFiles::WrittenBy(*file, variant.boundary)) create(*file);
 }
 
 }  // namespace
 
 bool CreateTraceFiles(RunRecorder& recorder, const std::string& folder, const Variant& variant) {
-  ForEachTraceFile(variant, [&](const TraceFile& file) {
+  ForEachTraceFile(variant, [&](const RunFile& file) {
     recorder.Create(PathOf(folder, file.name), file.header);
   });
   return !recorder.Pending();
@@ -38,7 +31,7 @@ bool CreateTraceFiles(RunRecorder& recorder, const std::string& folder, const Va
 
 void CreateMissingTraceFiles(RunRecorder& recorder, const std::string& folder,
                              const Variant& variant) {
-  ForEachTraceFile(variant, [&](const TraceFile& file) {
+  ForEachTraceFile(variant, [&](const RunFile& file) {
     std::error_code error;
     const std::string path = PathOf(folder, file.name);
     // A run killed in the middle of a line leaves part of it: cut off, so this run's lines start
@@ -58,8 +51,8 @@ std::string ValueString(std::span<const double> values) {
   return text;
 }
 
-void AppendTraceLine(RunRecorder& recorder, const std::string& folder, const char* fileName,
-                     int sub, int step, const std::string& values) {
+void AppendTraceLine(RunRecorder& recorder, const std::string& folder, const RunFile& file, int sub,
+                     int step, const std::string& values) {
   std::string line;
   line.reserve(2 * NumberFormat::kUsualWidth + values.size());
   NumberFormat::AppendInteger(line, sub);
@@ -68,5 +61,5 @@ void AppendTraceLine(RunRecorder& recorder, const std::string& folder, const cha
   line += '\t';
   line += values;
   line += '\n';
-  recorder.Append(PathOf(folder, fileName), std::move(line));
+  recorder.Append(PathOf(folder, file.name), std::move(line));
 }

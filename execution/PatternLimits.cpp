@@ -9,6 +9,7 @@
 #include "project/NumberFormat.h"
 #include "project/Operator.h"
 #include "project/ProjectModel.h"
+#include "project/RunFiles.h"
 #include "project/SafetyLimits.h"
 
 namespace {
@@ -136,8 +137,7 @@ void PatternLimits::ApplyScaled(ProjectModel& model, Operator& op) const {
   model.sePatterns = scaled_;
   model.patternCount = model.sePatterns.Rows();
   PatternTable::WriteApplyDis(model.projectFolder, model.sePatterns, op);
-  op.AppendStatus(
-      "Patterns scaled to the safety limits, written to ApplyDis.txt as the patterns "
-      "applied:");
+  op.AppendStatus(std::string("Patterns scaled to the safety limits, written to ") +
+                  RunFiles::kApplyDis.name + " as the patterns applied:");
   for (const std::string& line : ScaledLines()) op.AppendStatus(line);
 }

@@ -43,8 +43,8 @@ class PatternLimits {
   std::string Description() const;
   // The scaled patterns, one line per scaled DOF: its factor and its scaled values.
   std::vector<std::string> ScaledLines() const;
-  // The scaled patterns become the model's patterns, recorded in "ApplyDis.txt" and on the
-  // status box.
+  // The scaled patterns become the model's patterns, recorded in the patterns-applied file and on
+  // the status box.
   void ApplyScaled(ProjectModel& model, Operator& op) const;
 
  private:

@@ -9,6 +9,7 @@
 #include "project/NumberFormat.h"
 #include "project/Operator.h"
 #include "project/ProjectModel.h"
+#include "project/RunFiles.h"
 #include "project/StructuralParameterFile.h"
 #include "project/TextFile.h"
 
@@ -90,7 +91,7 @@ void StorePatterns(ProjectModel& model, const Matrix& patterns, Operator& op) {
 namespace {
 void CreateApplyDis(const std::string& folder, const std::string& text, Operator& op) {
   if (const FileFailure failure =
-          TextFile::Create(TextFile::InFolder(folder, "ApplyDis.txt"), text))
+          TextFile::Create(TextFile::InFolder(folder, RunFiles::kApplyDis.name), text))
     ReportFileError(op, failure);
 }
 }  // namespace

@@ -10,7 +10,7 @@ class ProjectModel;
 class Operator;
 
 // The displacement patterns of a stiffness evaluation: the "Default" table, pattern files, and
-// storing a table into the project (which starts "StructualParameterss.txt" afresh).
+// storing a table into the project (which starts the structural-parameter file afresh).
 namespace PatternTable {
 
 // Six patterns, row r (1-based) holding 100 x r for every DOF.
@@ -29,12 +29,12 @@ std::string PatternValuesRefusal(const std::vector<double>& values);
 // Every DOF of pattern r gets the r-th value.
 Matrix PatternsFromValues(const std::vector<double>& values, int dofCount);
 
-// sePatterns and patternCount, then "StructualParameterss.txt" created with "SE Steps:%d".
+// sePatterns and patternCount, then the structural-parameter file created with "SE Steps:%d".
 void StorePatterns(ProjectModel& model, const Matrix& patterns, Operator& op);
 
-// "ApplyDis.txt": the values read, "%f" one per line.
+// The record of the patterns applied: the values read, "%f" one per line.
 void WriteApplyDis(const std::string& folder, const std::vector<double>& values, Operator& op);
-// "ApplyDis.txt" for patterns scaled to the limits: one line per pattern, its value for each
+// The same record for patterns scaled to the limits: one line per pattern, its value for each
 // DOF "%f", separated by tabs (so one DOF's patterns are written as the values read are).
 void WriteApplyDis(const std::string& folder, const Matrix& patterns, Operator& op);
 

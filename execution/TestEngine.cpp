@@ -20,6 +20,7 @@
 #include "project/NumberFormat.h"
 #include "project/Operator.h"
 #include "project/ProjectModel.h"
+#include "project/RunFiles.h"
 #include "project/RunRecorder.h"
 #include "project/StartChecks.h"
 #include "project/StructuralParameterFile.h"
@@ -245,10 +246,10 @@ bool TestEngine::PatternsWithinLimits() {
                          "\nScaled to the limits, each DOF's patterns multiplied so that the "
                          "largest fits its limit, they are:\n";
   for (const std::string& line : check.ScaledLines()) question += line + "\n";
-  question +=
-      "and they go into ApplyDis.txt as the patterns applied.\n\nStart the evaluation with the "
-      "scaled patterns? No leaves the patterns as they are and does not start it.";
-  // Yes moves the rigs and overwrites ApplyDis.txt.
+  question += std::string("and they go into ") + RunFiles::kApplyDis.name +
+              " as the patterns applied.\n\nStart the evaluation with the scaled patterns? No "
+              "leaves the patterns as they are and does not start it.";
+  // Yes moves the rigs and replaces the record of the patterns applied.
   if (!op_.Ask(question, Operator::Answer::No)) {
     op_.AppendStatus("The evaluation was not started: its patterns exceed the safety limits");
     return false;

@@ -8,11 +8,10 @@
 #include "project/NumberFormat.h"
 #include "project/Operator.h"
 #include "project/ProjectModel.h"
+#include "project/RunFiles.h"
 #include "project/TextFile.h"
 
 namespace {
-constexpr const char* kTraceName = "IntermediateForce.txt";
-
 // One "%f" per value, tabs between them, a line break after the last.
 void AddLine(std::string& text, std::initializer_list<double> values) {
   for (double value : values) {
@@ -23,13 +22,13 @@ void AddLine(std::string& text, std::initializer_list<double> values) {
 }
 
 std::string TracePath(const AnalysisState& state) {
-  return TextFile::InFolder(state.project->projectFolder, kTraceName);
+  return TextFile::InFolder(state.project->projectFolder, RunFiles::kIntermediateForce.name);
 }
 
 // The trace file afresh with its header and `lines`; false (reported) when it cannot be made.
 bool CreateTrace(const AnalysisState& state, const std::string& lines, Operator& op) {
   if (const FileFailure failure =
-          TextFile::Create(TracePath(state), "ExForce\tGMForce\tUnbalForce\n" + lines)) {
+          TextFile::Create(TracePath(state), RunFiles::kIntermediateForce.header + lines)) {
     ReportFileError(op, failure);
     return false;
   }

@@ -5,7 +5,7 @@ class Operator;
 class Vector;
 
 // The two acceleration solves of a hybrid test through the inverse of the state's effective
-// matrix, traced in "IntermediateForce.txt" of the project folder. The effective matrix must be
+// matrix, traced in the acceleration trace of the project folder. The effective matrix must be
 // invertible.
 
 // Once per test, after the first prediction: a = Meff^-1 (F + G). Creates the trace file with its

@@ -6,6 +6,7 @@
 #include "numerics/Inverses.h"
 #include "project/Operator.h"
 #include "project/ProjectModel.h"
+#include "project/RunFiles.h"
 #include "project/StructuralParameterFile.h"
 
 std::string DynamicScheme::Prepare(Operator& op) {
@@ -35,7 +36,7 @@ std::string DynamicScheme::Prepare(Operator& op) {
       StructuralParameterFile::FormatMatrix("Equivalent K:\n", meff) +
       StructuralParameterFile::FormatMatrix("Inverse of Equivalent K:\n", LuInverse(meff)) +
       StructuralParameterFile::FormatMatrix("colInverse of Equivalent K:\n", inverse));
-  if (!appended) op.ShowMessage("Failed: StructualParameterss.txt does not exit");
+  if (!appended) op.ShowMessage(RunFiles::kParametersMissing);
 
   model_.ClearAnswered();
   return {};

@@ -5,38 +5,17 @@
 #include "AnalysisState.h"
 #include "project/NumberFormat.h"
 #include "project/ProjectModel.h"
+#include "project/RunFiles.h"
 #include "project/RunRecorder.h"
 #include "project/TextFile.h"
 
 namespace {
-enum class Quantity { Displacement, Velocity, Acceleration, RestoringForce };
-
-struct ResultFile {
-  const char* file;
-  const char* column;     // per-DOF name, "%d" of the DOF
-  const char* subColumn;  // restoring-force files: per substructure and DOF
-  Quantity quantity;
-};
-
-constexpr ResultFile kResultFiles[] = {
-    {"Displacemnet.txt", "Displacemnet-", nullptr, Quantity::Displacement},
-    {"Velocity.txt", "Velocity-", nullptr, Quantity::Velocity},
-    {"Acceleration.txt", "Acceleration-", nullptr, Quantity::Acceleration},
-    {"RestoreForce.txt", "RestoreForce-", "-RF-", Quantity::RestoringForce},
-};
-constexpr ResultFile kCommitFiles[] = {
-    {"CommitDisplacemnet.txt", "CommitDisplacemnet-", nullptr, Quantity::Displacement},
-    {"CommitVelocity.txt", "CommitVelocity-", nullptr, Quantity::Velocity},
-    {"CommitAcceleration.txt", "CommitAcceleration-", nullptr, Quantity::Acceleration},
-    {"CommitRestoreForce.txt", "CommitRestoreForce-", "-CRF-", Quantity::RestoringForce},
-};
-
-std::string PathOf(const AnalysisState& state, const ResultFile& file) {
-  return TextFile::InFolder(state.project->projectFolder, file.file);
+std::string PathOf(const AnalysisState& state, const RunFile& file) {
+  return TextFile::InFolder(state.project->projectFolder, file.name);
 }
 
-std::string Header(const AnalysisState& state, const ResultFile& file) {
-  std::string line = "Step\tTotalStep\tTime\t";
+std::string Header(const AnalysisState& state, const RunFile& file) {
+  std::string line = file.header;
   auto name = [&line](const char* prefix, int number, const char* suffix) {
     line += prefix;
     NumberFormat::AppendInteger(line, number);
@@ -63,7 +42,7 @@ void AddFixed(std::string& line, double value) {
   line += '\t';
 }
 
-std::string Row(const AnalysisState& state, const ResultFile& file) {
+std::string Row(const AnalysisState& state, const RunFile& file) {
   std::string line;
   const int perDof = file.quantity == Quantity::RestoringForce ? 1 + state.m : 1;
   line.reserve(NumberFormat::kUsualWidth * static_cast<size_t>(3 + state.n * perDof));
@@ -91,30 +70,29 @@ std::string Row(const AnalysisState& state, const ResultFile& file) {
 RunRecorder& RecorderOf(const AnalysisState& state) { return state.project->recorder; }
 
 template <size_t N>
-void CreateFiles(const AnalysisState& state, const ResultFile (&files)[N]) {
-  for (const ResultFile& file : files)
+void CreateFiles(const AnalysisState& state, const RunFile (&files)[N]) {
+  for (const RunFile& file : files)
     RecorderOf(state).Create(PathOf(state, file), Header(state, file));
 }
 
 template <size_t N>
-void AppendRows(const AnalysisState& state, const ResultFile (&files)[N]) {
-  for (const ResultFile& file : files)
-    RecorderOf(state).Append(PathOf(state, file), Row(state, file));
+void AppendRows(const AnalysisState& state, const RunFile (&files)[N]) {
+  for (const RunFile& file : files) RecorderOf(state).Append(PathOf(state, file), Row(state, file));
 }
 }  // namespace
 
 void ResultFiles::CreateResultFiles(const AnalysisState& state) {
-  CreateFiles(state, kResultFiles);
+  CreateFiles(state, RunFiles::kResults);
 }
 
 void ResultFiles::CreateCommitFiles(const AnalysisState& state) {
-  CreateFiles(state, kCommitFiles);
+  CreateFiles(state, RunFiles::kCommits);
 }
 
 void ResultFiles::WriteResultRows(const AnalysisState& state) {
-  AppendRows(state, kResultFiles);
+  AppendRows(state, RunFiles::kResults);
 }
 
 void ResultFiles::WriteCommitRows(const AnalysisState& state) {
-  AppendRows(state, kCommitFiles);
+  AppendRows(state, RunFiles::kCommits);
 }

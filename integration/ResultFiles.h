@@ -2,10 +2,10 @@
 
 class AnalysisState;
 
-// The result files of a hybrid test in the project folder: "Displacemnet.txt", "Velocity.txt",
-// "Acceleration.txt", "RestoreForce.txt" and, where the program keeps them, their "Commit"
-// counterparts. Every line is one open-append-close through the project's run recorder, which
-// keeps a row that cannot be written until it can.
+// The result files of a hybrid test in the project folder and, where the program keeps them,
+// their commit counterparts, as the run-file catalogue names them. Every line is one
+// open-append-close through the project's run recorder, which keeps a row that cannot be written
+// until it can.
 class ResultFiles {
  public:
   // Create the four result files (or the four commit files) afresh with their headers;

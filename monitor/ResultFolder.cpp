@@ -8,6 +8,8 @@
 
 #include "RunSeries.h"
 #include "project/IntegrationAlgorithm.h"
+#include "project/ProjectOutline.h"
+#include "project/RunFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -71,24 +73,10 @@ void ReadProjectOutline(const fs::path& folder, TestOutline& outline) {
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
     if (entry.path().extension() != ".crd") continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::string line, keyword;
-    bool first = true;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (first) outline.boundary = line == "*Zivudideduz";
-      first = false;
-      if (keyword == "*IntergrationAlgorithm") {
-        // "Explicit,NAME,parameters"
-        const size_t comma = line.find(',');
-        if (comma != std::string::npos)
-          outline.algorithm = line.substr(comma + 1, line.find(',', comma + 1) - comma - 1);
-      } else if (keyword == "*Steps") {
-        outline.steps = std::atoi(line.c_str());
-        break;
-      }
-      keyword = line;
-    }
+    const ProjectOutline project = ProjectOutline::Read(entry.path().string());
+    outline.boundary = project.boundary;
+    outline.algorithm = project.algorithm;
+    outline.steps = project.steps;
     return;
   }
 }
@@ -96,8 +84,11 @@ void ReadProjectOutline(const fs::path& folder, TestOutline& outline) {
 }  // namespace
 
 const std::vector<std::string>& ResultFolder::FileNames() {
-  static const std::vector<std::string> names = {"Displacemnet.txt", "Velocity.txt",
-                                                 "Acceleration.txt", "RestoreForce.txt"};
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> result;
+    for (const RunFile& file : RunFiles::kResults) result.emplace_back(file.name);
+    return result;
+  }();
   return names;
 }
 
@@ -163,7 +154,7 @@ std::string ResultFolder::Read(const std::string& folder, RunSeries& series) {
   // every step to both, and no start.
   size_t first = 0;
   const IntegrationAlgorithm* algorithm = IntegrationAlgorithm::Find(outline.algorithm);
-  std::ifstream commit(root / "CommitDisplacemnet.txt", std::ios::binary);
+  std::ifstream commit(root / RunFiles::kCommits[0].name, std::ios::binary);
   std::ifstream result(root / FileNames()[0], std::ios::binary);
   std::string commitLine, resultLine;
   if ((algorithm == nullptr || !algorithm->oneTargetPerStep) && commit &&

@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "execution/RunSnapshot.h"
-
-enum class Quantity { Displacement, Velocity, Acceleration, RestoringForce };
+#include "project/RunFiles.h"
 
 // One column of a series: its values in step order and their extent. Stored in blocks, so a long
 // test grows without copying what it holds.

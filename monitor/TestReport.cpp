@@ -14,6 +14,7 @@
 #include "project/IntegrationAlgorithm.h"
 #include "project/NumberFormat.h"
 #include "project/ProjectModel.h"
+#include "project/RunFiles.h"
 #include "project/TextFile.h"
 
 namespace fs = std::filesystem;
@@ -202,12 +203,8 @@ std::string Lines(const char* title, const std::vector<std::string>& lines) {
 std::string Files(const std::string& folder) {
   std::string html = "<h2>Files</h2>\n<p>Folder: " + MarkupText(folder) + "</p>\n<table>\n";
   html += Row({"File", "Bytes", "Last written"}, "th");
-  std::vector<std::string> names = ResultFolder::FileNames();
-  for (const char* name : {"CommitDisplacemnet.txt", "CommitVelocity.txt", "CommitAcceleration.txt",
-                           "CommitRestoreForce.txt", "StructualParameterss.txt",
-                           "IntermediateForce.txt", "SendData.txt", "ReceiveForce.txt"})
-    names.push_back(name);
-  for (const std::string& name : names) {
+  for (const RunFile* file : RunFiles::kEveryFile) {
+    const std::string name = file->name;
     const fs::path path = fs::path(folder) / name;
     std::error_code error;
     const uintmax_t size = fs::file_size(path, error);

@@ -3,14 +3,15 @@
 #include "NumberFormat.h"
 #include "Operator.h"
 #include "ProjectModel.h"
+#include "RunFiles.h"
 #include "TextFile.h"
 #include "numerics/StructuralParameters.h"
 
 StructuralParameterFile::StructuralParameterFile(const std::string& folder)
-    : path_(std::filesystem::path(folder) / kFileName) {}
+    : path_(std::filesystem::path(folder) / RunFiles::kStructuralParameters.name) {}
 
 bool StructuralParameterFile::Create(int patternCount) {
-  std::string line = "SE Steps:";
+  std::string line = RunFiles::kStructuralParameters.header;
   NumberFormat::AppendInteger(line, patternCount);
   line += '\n';
   return Write(TextFile::Mode::Create, line);
@@ -108,6 +109,5 @@ void DeriveRayleighDamping(ProjectModel& model, Operator& op) {
   model.dampingDefined = 1;
   model.rayleighFailure.clear();
   StructuralParameterFile file(model.projectFolder);
-  if (!file.AppendMatrix("Damping:\n", model.damping))
-    op.ShowMessage("Failed: StructualParameterss.txt does not exit");
+  if (!file.AppendMatrix("Damping:\n", model.damping)) op.ShowMessage(RunFiles::kParametersMissing);
 }

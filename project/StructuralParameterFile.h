@@ -10,12 +10,10 @@
 class Operator;
 class ProjectModel;
 
-// "StructualParameterss.txt" of a project folder. The stiffness evaluation creates it; the
-// pattern blocks, the derived parameters and every hybrid-test preparation append to it.
+// The structural-parameter file of a project folder. The stiffness evaluation's setup creates
+// it; the pattern blocks, the derived parameters and every hybrid-test preparation append to it.
 class StructuralParameterFile {
  public:
-  static constexpr const char* kFileName = "StructualParameterss.txt";
-
   explicit StructuralParameterFile(const std::string& folder);
   std::string Path() const { return path_.string(); }
   // errno of the last failed operation.

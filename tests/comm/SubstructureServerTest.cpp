@@ -9,6 +9,7 @@
 #include "comm/SubstructureServer.h"
 #include "comm/TraceFiles.h"
 #include "project/ProjectModel.h"
+#include "project/RunFiles.h"
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/RecordingOperator.h"
 #include "tests/support/TempFolder.h"
@@ -199,7 +200,7 @@ TEST_F(SubstructureServerTest, AMessageCutShortNeverTakesTheNextOnesBytes) {
   // One row per answer: no force of a cut message was stored.
   std::string rows = "Sub\tStep\tReceivedata\n";
   for (size_t i = 0; i < std::size(cases); ++i) rows += "1\t0\t-3.000000,4.250000,\n";
-  EXPECT_EQ(Trace(kReceiveForceFile), rows);
+  EXPECT_EQ(Trace(RunFiles::kReceiveForce.name), rows);
 }
 
 TEST_F(SubstructureServerTest, ForcesAndStopCountOnlyFromTheirOwnRegisteredConnection) {
@@ -226,7 +227,7 @@ TEST_F(SubstructureServerTest, ForcesAndStopCountOnlyFromTheirOwnRegisteredConne
   b->Send(EncodeForces(2, std::vector<double>{4.0}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return model.subRecords[1].answered == 2; }));
   EXPECT_EQ(model.AssembleForces(), Vector(std::vector<double>{1.5, 2.0}));
-  EXPECT_EQ(Trace(kReceiveForceFile),
+  EXPECT_EQ(Trace(RunFiles::kReceiveForce.name),
             "Sub\tStep\tReceivedata\n"
             "1\t7\t1.500000,-2.000000,\n"
             "2\t0\t4.000000,\n");
@@ -298,7 +299,7 @@ TEST_F(SubstructureServerTest, MessagesNotUsedAreNamedOncePerConnectionAndRun) {
   EXPECT_TRUE(run.statusLinesAtStop.empty());
   std::string rows = "Sub\tStep\tReceivedata\n";
   for (int i = 0; i < 6; ++i) rows += "1\t0\t1.500000,-2.000000,\n";
-  EXPECT_EQ(Trace(kReceiveForceFile), rows);
+  EXPECT_EQ(Trace(RunFiles::kReceiveForce.name), rows);
 }
 
 bool Closed(const LoopbackPeer& peer) {
@@ -376,7 +377,7 @@ TEST_F(SubstructureServerTest, ForcesOf200ValuesInTwoSegmentsAreStoredOnceComple
   a->Send(bytes.sliced(1000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return model.subRecords[0].answered == 1; }));
   EXPECT_EQ(model.subRecords[0].values, Vector(forces));
-  EXPECT_EQ(Trace(kReceiveForceFile),
+  EXPECT_EQ(Trace(RunFiles::kReceiveForce.name),
             "Sub\tStep\tReceivedata\n1\t0\t" + ValueString(forces) + "\n");
 }
 
@@ -395,7 +396,8 @@ TEST_F(SubstructureServerTest, FewerForcesThanControlledCountAsZeroAndAreReporte
                        "Warning: Sub-1 sent 1 forces for 2 control DOFs; the missing count as 0"));
   EXPECT_TRUE(Contains(op.statusLines,
                        "Warning: Sub-2 sent 0 forces for 2 control DOFs; the missing count as 0"));
-  EXPECT_EQ(Trace(kReceiveForceFile), "Sub\tStep\tReceivedata\n1\t0\t3.000000,\n2\t0\t\n");
+  EXPECT_EQ(Trace(RunFiles::kReceiveForce.name),
+            "Sub\tStep\tReceivedata\n1\t0\t3.000000,\n2\t0\t\n");
 }
 
 TEST_F(SubstructureServerTest, TargetsGoToTheirSubstructureWithATraceLine) {
@@ -418,7 +420,7 @@ TEST_F(SubstructureServerTest, TargetsGoToTheirSubstructureWithATraceLine) {
   EXPECT_EQ(b->raw.sliced(5), QByteArray::fromHex("04" "05000000" "02000000"
                                                   "000000000000e03f" "000000000000f43f"));
   EXPECT_EQ(a->received.back(), (ProtocolMessage{MessageType::Targets, 1, {0.5}, {}}));
-  EXPECT_EQ(Trace(kSendDataFile),
+  EXPECT_EQ(Trace(RunFiles::kSendData.name),
             "Sub\tStep\tSenddata\n"
             "2\t5\t0.500000,1.250000,\n"
             "1\t1\t0.500000,\n");
@@ -441,7 +443,8 @@ TEST_F(SubstructureServerTest, LargeTargetsAndTextsAreSentWhole) {
   EXPECT_EQ(a->received[1], (ProtocolMessage{MessageType::Targets, 9, targets, {}}));
   EXPECT_EQ(a->received[2].text, "Zivudideduz: " + text);
   EXPECT_EQ(a->raw.size(), 5 + (9 + 8 * 600) + (1 + 4 * (13 + 1100)));
-  EXPECT_EQ(Trace(kSendDataFile), "Sub\tStep\tSenddata\n1\t9\t" + ValueString(targets) + "\n");
+  EXPECT_EQ(Trace(RunFiles::kSendData.name),
+            "Sub\tStep\tSenddata\n1\t9\t" + ValueString(targets) + "\n");
 }
 
 TEST_F(SubstructureServerTest, MissingTraceFilesKeepTheirLinesAndTheMessageStillGoes) {
@@ -455,9 +458,9 @@ TEST_F(SubstructureServerTest, MissingTraceFilesKeepTheirLinesAndTheMessageStill
   ASSERT_TRUE(QTest::qWaitFor([&] { return model.subRecords[0].answered == 1; }));
   EXPECT_TRUE(op.messages.empty());
   ASSERT_EQ(model.recorder.KeptRows(), 2);
-  EXPECT_EQ(model.recorder.FirstFailure().path, folder / kSendDataFile);
+  EXPECT_EQ(model.recorder.FirstFailure().path, folder / RunFiles::kSendData.name);
   // Appending never creates a trace file.
-  EXPECT_FALSE(std::filesystem::exists(folder / kSendDataFile));
+  EXPECT_FALSE(std::filesystem::exists(folder / RunFiles::kSendData.name));
 }
 
 TEST_F(SubstructureServerTest, TextIsEchoedToEveryoneAsDataAndControlGoesToAll) {
@@ -491,7 +494,7 @@ TEST_F(SubstructureServerTest, TextIsEchoedToEveryoneAsDataAndControlGoesToAll) 
 TEST_F(SubstructureServerTest, BoundaryCoordinatorLogsEveryExchangeInsteadOfSendData) {
   Start(1, {{1}}, Variant::Zivudideduz());
   ASSERT_TRUE(CreateTraceFiles(model.recorder, model.projectFolder, Variant::Zivudideduz()));
-  EXPECT_FALSE(std::filesystem::exists(folder / kSendDataFile));
+  EXPECT_FALSE(std::filesystem::exists(folder / RunFiles::kSendData.name));
   auto a = Register(1);
   run.step = 3;
   run.corrections = 2;
@@ -511,7 +514,8 @@ TEST_F(SubstructureServerTest, BoundaryCoordinatorLogsEveryExchangeInsteadOfSend
                 "Send to Sub-1, Stiffness Evaluation, num: 3, data: 0.000000,0.000000,2.000000,",
                 "Rec from Sub-1, Stiffness Evaluation, num: 1, data: -4.000000,",
             }));
-  EXPECT_EQ(Trace(kReceiveForceFile), "Sub\tStep\tReceivedata\n1\t3\t5.000000,\n1\t0\t-4.000000,\n");
+  EXPECT_EQ(Trace(RunFiles::kReceiveForce.name),
+            "Sub\tStep\tReceivedata\n1\t3\t5.000000,\n1\t0\t-4.000000,\n");
   EXPECT_TRUE(op.messages.empty());
 }
 

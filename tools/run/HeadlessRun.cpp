@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <algorithm>
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,11 +17,12 @@
 #include "program/Coordinator.h"
 #include "project/FatalEnd.h"
 #include "project/ProjectFile.h"
+#include "project/ProjectOutline.h"
 #include "project/ProjectSession.h"
 #include "project/SafetyLimits.h"
+#include "project/ServerSettings.h"
 #include "project/SidecarFile.h"
 #include "project/StartChecks.h"
-#include "project/ServerSettings.h"
 
 namespace fs = std::filesystem;
 
@@ -147,19 +148,14 @@ std::optional<int> HeadlessRun::ReadProject() {
     op_.ShowMessage("The project file must end in .crd: " + options_.projectFile);
     return kRunUsage;
   }
-  std::FILE* in = std::fopen(file.c_str(), "rb");
-  if (in == nullptr) {
-    op_.ShowMessage("Cannot read the project file " + file.string() + ": " + std::strerror(errno));
+  const ProjectOutline outline = ProjectOutline::Read(file.string());
+  if (outline.error != 0) {
+    op_.ShowMessage("Cannot read the project file " + file.string() + ": " +
+                    std::strerror(outline.error));
     return kRunUsage;
   }
-  std::string signature;
-  for (int c = std::fgetc(in); c != EOF && c != '\n'; c = std::fgetc(in))
-    signature += static_cast<char>(c);
-  std::fclose(in);
-  if (!signature.empty() && signature.back() == '\r') signature.pop_back();
   // The reader refuses any other first line with the program's own message.
-  variant_ = signature == Variant::Zivudideduz().signature ? Variant::Zivudideduz()
-                                                           : Variant::Pelvaro();
+  variant_ = outline.boundary ? Variant::Zivudideduz() : Variant::Pelvaro();
 
   // A pattern file and the report are named relative to where the runner was started, not the
   // project folder.

@@ -124,8 +124,6 @@ const std::vector<std::string>& HybridRig::Messages() const { return op_->messag
 Operator& HybridRig::Op() { return *op_; }
 
 TestRun HybridRig::RunTest() {
-  const FileCount sentBefore = Count(folder_ / RunFiles::kSendData.name);
-  const FileCount receivedBefore = Count(folder_ / RunFiles::kReceiveForce.name);
   exchanges_ = 0;
   sent_ = {};
   timings_.clear();
@@ -146,12 +144,13 @@ TestRun HybridRig::RunTest() {
   run.exchanges = exchanges_;
   run.timings = timings_;
   // Every row and trace line is its own append; the result, commit and acceleration-trace files
-  // are new each test.
-  const FileCount sent = Count(folder_ / RunFiles::kSendData.name);
-  const FileCount received = Count(folder_ / RunFiles::kReceiveForce.name);
-  run.appends = (sent.lines - sentBefore.lines) + (received.lines - receivedBefore.lines);
-  run.numbers = (sent.numbers - sentBefore.numbers) + (received.numbers - receivedBefore.numbers);
-  run.bytes = (sent.bytes - sentBefore.bytes) + (received.bytes - receivedBefore.bytes);
+  // are new each test, and the trace files go on from the evaluation's, which left only their
+  // headers here (a test after the first moves the one before it to the archive).
+  const FileCount sent = Count(folder_ / RunFiles::kSendData.name, 1);
+  const FileCount received = Count(folder_ / RunFiles::kReceiveForce.name, 1);
+  run.appends = sent.lines + received.lines;
+  run.numbers = sent.numbers + received.numbers;
+  run.bytes = sent.bytes + received.bytes;
   for (const RunFile* file : RunFiles::kEveryFile) {
     if (file->kind != RunFile::Kind::Result && file->kind != RunFile::Kind::Commit) continue;
     const FileCount rows = Count(folder_ / file->name, 1);

@@ -9,6 +9,7 @@
 #include "project/NumberFormat.h"
 #include "project/Operator.h"
 #include "project/ProjectModel.h"
+#include "project/RunArchive.h"
 #include "project/RunFiles.h"
 #include "project/StructuralParameterFile.h"
 #include "project/TextFile.h"
@@ -81,11 +82,13 @@ Matrix PatternsFromValues(const std::vector<double>& values, int dofCount) {
   return patterns;
 }
 
-void StorePatterns(ProjectModel& model, const Matrix& patterns, Operator& op) {
+bool StorePatterns(ProjectModel& model, const Matrix& patterns, Operator& op) {
   model.sePatterns = patterns;
   model.patternCount = patterns.Rows();
+  if (!RunArchive::Keep(model.projectFolder, RunFile::Start::Setup, op)) return false;
   StructuralParameterFile file(model.projectFolder);
   if (!file.Create(model.patternCount)) ReportFileError(op, file.Path(), file.LastError());
+  return true;
 }
 
 namespace {

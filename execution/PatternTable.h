@@ -29,10 +29,13 @@ std::string PatternValuesRefusal(const std::vector<double>& values);
 // Every DOF of pattern r gets the r-th value.
 Matrix PatternsFromValues(const std::vector<double>& values, int dofCount);
 
-// sePatterns and patternCount, then the structural-parameter file created with "SE Steps:%d".
-void StorePatterns(ProjectModel& model, const Matrix& patterns, Operator& op);
+// sePatterns and patternCount, then the structural-parameter file created with "SE Steps:%d",
+// once an earlier run's files in the folder are in the archive; false (nothing written) when
+// they could not be moved there.
+bool StorePatterns(ProjectModel& model, const Matrix& patterns, Operator& op);
 
-// The record of the patterns applied: the values read, "%f" one per line.
+// The record of the patterns applied: the values read, "%f" one per line. After StorePatterns,
+// which keeps an earlier run's record.
 void WriteApplyDis(const std::string& folder, const std::vector<double>& values, Operator& op);
 // The same record for patterns scaled to the limits: one line per pattern, its value for each
 // DOF "%f", separated by tabs (so one DOF's patterns are written as the values read are).

@@ -20,6 +20,7 @@
 #include "project/NumberFormat.h"
 #include "project/Operator.h"
 #include "project/ProjectModel.h"
+#include "project/RunArchive.h"
 #include "project/RunFiles.h"
 #include "project/RunRecorder.h"
 #include "project/StartChecks.h"
@@ -123,7 +124,8 @@ void TestEngine::Start() {
     }
     if (run_.Mode() != RunMode::StiffnessEvaluation)
       StartHybridTest();
-    else if (PatternsWithinLimits())
+    else if (RunArchive::Keep(model_.projectFolder, RunFile::Start::Evaluation, op_) &&
+             PatternsWithinLimits())
       StartEvaluation();
   });
 }
@@ -432,6 +434,7 @@ void TestEngine::StartHybridTest() {
   model_.recorder.Clear();
   std::string refusal = StartChecks::HybridTestRefusal(model_, variant_.boundary);
   if (!refusal.empty()) refusal += " The test was not started.";
+  if (refusal.empty() && !RunArchive::Keep(model_.projectFolder, RunFile::Start::Test, op_)) return;
   if (refusal.empty()) refusal = scheme_.Prepare(op_);
   if (!refusal.empty()) {
     op_.ShowMessage(refusal, Operator::Icon::Warning);

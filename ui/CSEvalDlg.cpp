@@ -118,9 +118,10 @@ void CSEvalDlg::OnBnClickedReadFile() {
   char message[64];
   std::snprintf(message, sizeof message, "SEStep = %d", static_cast<int>(values->size()));
   op_.ShowMessage(message);
-  PatternTable::StorePatterns(
-      model_, PatternTable::PatternsFromValues(*values, model_.dofCount > 0 ? model_.dofCount : 0),
-      op_);
-  PatternTable::WriteApplyDis(model_.projectFolder, *values, op_);
+  if (PatternTable::StorePatterns(
+          model_,
+          PatternTable::PatternsFromValues(*values, model_.dofCount > 0 ? model_.dofCount : 0),
+          op_))
+    PatternTable::WriteApplyDis(model_.projectFolder, *values, op_);
   accept();
 }

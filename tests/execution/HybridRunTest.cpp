@@ -207,7 +207,7 @@ TEST(HybridRun, EachIntegratorAfterAnEvaluationAgreesWithTheStepFormulas) {
 
   const Algorithm algorithms[] = {
       {"CentralDifference", {}}, {"ExplicitNewmark", {0.5}}, {"Newmarkbeita", {0.25, 0.5}}};
-  size_t sentBefore = rig.Table("SendData.txt").size();
+  const size_t sentBefore = rig.Table("SendData.txt").size();
   for (const Algorithm& algorithm : algorithms) {
     SCOPED_TRACE(algorithm.name);
     rig.model.integration = {algorithm.name == "Newmarkbeita" ? 1 : 0, algorithm.name,
@@ -227,7 +227,8 @@ TEST(HybridRun, EachIntegratorAfterAnEvaluationAgreesWithTheStepFormulas) {
     ExpectRows(rig.Table("CommitAcceleration.txt"), expected.commits, dt, 2, "CommitAcc");
     ExpectRows(rig.Table("CommitRestoreForce.txt"), expected.commits, dt, 3, "CommitRF");
 
-    // The test appends to the evaluation's trace: Sub-1 then Sub-2 for every set of targets.
+    // The test appends to the evaluation's trace: Sub-1 then Sub-2 for every set of targets. A
+    // later test goes on from the evaluation's lines, its predecessor's are in the archive.
     const Rows sent = rig.Table("SendData.txt");
     ASSERT_EQ(sent.size(), sentBefore + 2 * expected.sent.size());
     for (size_t s = 0; s < expected.sent.size(); ++s) {
@@ -243,13 +244,17 @@ TEST(HybridRun, EachIntegratorAfterAnEvaluationAgreesWithTheStepFormulas) {
       EXPECT_NEAR(targets1[1], expected.sent[s].d[1], kPrinted);
       EXPECT_NEAR(targets2[0], expected.sent[s].d[1], kPrinted);
     }
-    sentBefore = sent.size();
 
-    EXPECT_EQ(rig.op.statusLines,
-              (std::vector<std::string>{"Start Without GroundMotion", "Zivudideduz: Start",
-                                        "No displacement limit on DOF 1, 2: targets are not "
-                                        "bounded",
-                                        "Zivudideduz: Reset"}));
+    std::vector<std::string> status = rig.op.statusLines;
+    if (&algorithm != &algorithms[0]) {
+      ASSERT_FALSE(status.empty());
+      EXPECT_EQ(status[0].rfind("Earlier run's files moved to archive/", 0), 0u) << status[0];
+      status.erase(status.begin());
+    }
+    EXPECT_EQ(status, (std::vector<std::string>{"Start Without GroundMotion", "Zivudideduz: Start",
+                                                "No displacement limit on DOF 1, 2: targets are "
+                                                "not bounded",
+                                                "Zivudideduz: Reset"}));
     const CommandControls& controls = rig.engine->Control().Controls();
     EXPECT_TRUE(controls.start && controls.stop);
     EXPECT_FALSE(controls.hold || controls.resume);

@@ -150,14 +150,15 @@ TEST(RunCommands, StopFromASubstructureStopsTheRun) {
   EXPECT_TRUE(rig.AwaitControllersEnded());
 }
 
-// A run killed in the middle of a trace line leaves part of it; the next test's lines must not be
-// joined to it.
-TEST(RunCommands, ATestStartDropsTheTraceLineAKilledRunCutOff) {
+// A test killed in the middle of a trace line leaves part of it. The next test keeps that trace
+// whole in the archive and goes on from the evaluation's lines, never joined to the cut line.
+TEST(RunCommands, ATestStartArchivesAKilledTestsTraceAndGoesOnFromTheEvaluations) {
   EngineRig rig;
   DefineEvaluatedFrame(rig, 2);
   const std::string trace = (rig.folder / "ReceiveForce.txt").string();
-  const std::string whole = "Sub\tStep\tReceivedata\n1\t7\t0.250000,-0.500000,\n";
-  WriteBytes(trace, whole + "2\t7\t0.1");
+  const std::string evaluation = "Sub\tStep\tReceivedata\n1\t0\t30.000000,-10.000000,\n";
+  const std::string killed = evaluation + "1\t7\t0.250000,-0.500000,\n2\t7\t0.1";
+  WriteBytes(trace, killed);
   bool finished = false;
   QObject::connect(rig.engine.get(), &TestEngine::hybridTestFinished, [&] { finished = true; });
   LaunchFrameControllers(rig);
@@ -165,13 +166,17 @@ TEST(RunCommands, ATestStartDropsTheTraceLineAKilledRunCutOff) {
   rig.engine->Start();
   ASSERT_TRUE(rig.RunUntil([&] { return finished; }));
 
+  const std::vector<std::filesystem::path> archives = ArchiveFolders(rig.folder);
+  ASSERT_EQ(archives.size(), 1u);
+  EXPECT_EQ(ReadBytes((archives[0] / "ReceiveForce.txt").string()), killed);
   const std::string text = ReadBytes(trace);
-  EXPECT_EQ(text.substr(0, whole.size()), whole);
+  EXPECT_EQ(text.substr(0, evaluation.size()), evaluation);
   const auto lines = rig.Table("ReceiveForce.txt");
   ASSERT_GT(lines.size(), 2u);
   for (size_t l = 2; l < lines.size(); ++l) {
     ASSERT_EQ(lines[l].size(), 3u) << "line " << l + 1;
     EXPECT_NE(lines[l][1], "7") << "line " << l + 1;
+    EXPECT_NE(lines[l][1], "0") << "line " << l + 1;
   }
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // A fresh folder under the system's temporary directory, removed with everything in it; the
 // current directory is restored, since session commands change it.
@@ -49,4 +51,14 @@ inline std::string Crlf(const std::string& text) {
     out += c;
   }
   return out;
+}
+
+// The folders an earlier run's files were moved to, "archive/<time>", in the order of their names.
+inline std::vector<std::filesystem::path> ArchiveFolders(const std::filesystem::path& project) {
+  std::vector<std::filesystem::path> folders;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(project / "archive", error))
+    if (entry.is_directory()) folders.push_back(entry.path());
+  std::sort(folders.begin(), folders.end());
+  return folders;
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <QHostAddress>
 #include <QImage>
@@ -7,17 +8,17 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
-
-#include <csignal>
-#include <sys/types.h>
 
 #include "comm/MessageCodec.h"
 #include "tests/support/ExampleRuns.h"
@@ -152,6 +153,86 @@ TEST(RunnerTest, EvaluatesAndTestsASingleDofProject) {
   for (const char* file : {"CommitDisplacemnet.txt", "CommitVelocity.txt",
                            "CommitAcceleration.txt", "CommitRestoreForce.txt"})
     EXPECT_EQ(LineCount(dir / file), 1 + steps) << file;
+}
+
+// The single-DOF example's evaluation and test in `folder` against one spring: the runner's exit
+// status; its standard output and error in `out`.
+int RunSingleDof(const fs::path& folder, std::string& out) {
+  Runner runner(folder, {"single-dof.crd", "--port", "0", "--evaluate", "default", "--test"});
+  const int port = runner.Port();
+  if (port <= 0) {
+    out = runner.Out();
+    return -1;
+  }
+  auto subsim = StartSubsim(port, Arguments({"--k", "100000", "--keep"}));
+  const int status = runner.Finish();
+  SubsimStatus(*subsim);
+  out = runner.Out() + runner.Err();
+  return status;
+}
+
+// The files a run of the single-DOF example leaves beside the project's own.
+std::map<std::string, std::string> RunFilesOf(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_regular_file() && name != "single-dof.crd" && name != "patterns.txt" &&
+        name != "README.md")
+      files[name] = ReadBytes(entry.path().string());
+  }
+  return files;
+}
+
+// A specimen is tested once: a run in a folder that holds an earlier run's files first moves them,
+// byte for byte, to archive/<time>/, names that folder, and then writes what a run in a fresh
+// folder writes.
+TEST(RunnerTest, EveryEarlierRunInTheFolderIsKeptInTheArchive) {
+  TempFolder fresh;
+  CopyExample(fresh, "single-dof");
+  std::string out;
+  ASSERT_EQ(RunSingleDof(fresh.Path(), out), 0) << out;
+  EXPECT_EQ(out.find("Earlier run"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(fresh.Path() / "archive"));
+  const std::map<std::string, std::string> once = RunFilesOf(fresh.Path());
+  // Eight result and commit files, three traces and the parameter file.
+  ASSERT_EQ(once.size(), 12u);
+
+  TempFolder folder;
+  CopyExample(folder, "single-dof");
+  for (int run = 1; run <= 3; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    ASSERT_EQ(RunSingleDof(folder.Path(), out), 0) << out;
+    const std::vector<fs::path> archives = ArchiveFolders(folder.Path());
+    ASSERT_EQ(archives.size(), static_cast<size_t>(run - 1));
+    EXPECT_EQ(RunFilesOf(folder.Path()), once);
+    for (const fs::path& archive : archives) EXPECT_EQ(RunFilesOf(archive), once) << archive;
+    if (run == 1) continue;
+    const std::string named = "Earlier run's files moved to archive/";
+    EXPECT_NE(out.find(named), std::string::npos) << out;
+    // The newest archive is the one this run named.
+    std::vector<std::string> names;
+    for (const fs::path& archive : archives) names.push_back(archive.filename().string());
+    EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+      return out.find(named + name + "\n") != std::string::npos;
+    })) << out;
+  }
+}
+
+// Files that cannot be moved aside are never overwritten: the run is refused with the reason.
+TEST(RunnerTest, ARunWhoseEarlierFilesCannotBeMovedIsRefused) {
+  TempFolder folder;
+  CopyExample(folder, "single-dof");
+  std::string out;
+  ASSERT_EQ(RunSingleDof(folder.Path(), out), 0) << out;
+  // Not a folder: no archive can be made in it, as root too.
+  WriteBytes((folder.Path() / "archive").string(), "");
+  const std::map<std::string, std::string> before = RunFilesOf(folder.Path());
+
+  EXPECT_EQ(RunSingleDof(folder.Path(), out), 1) << out;
+  EXPECT_NE(out.find("could not be moved to archive ("), std::string::npos) << out;
+  EXPECT_NE(out.find("Nothing was started and nothing overwritten."), std::string::npos) << out;
+  EXPECT_EQ(out.find("Hybrid test finished"), std::string::npos) << out;
+  EXPECT_EQ(RunFilesOf(folder.Path()), before);
 }
 
 // Peak |value| of the columns PREFIX-1, PREFIX-2, ... over every row of a result file, printed

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -12,12 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "ModalDriver.h"
-#include "tests/support/FreePort.h"
 #include "WindowRig.h"
 #include "program/Coordinator.h"
+#include "tests/support/FreePort.h"
 #include "ui/CAssignExloadsDlg.h"
 #include "ui/CCreateExloadsDlg.h"
 #include "ui/CDampingDlg.h"
@@ -460,6 +462,32 @@ TEST_P(WholeTest, FromANewProjectToTheResultFilesAndTheRunnerRepeatsThem) {
   EXPECT_EQ(rig.scheme->Step(), kSteps);
   for (const auto& message : rig.op.messages)
     EXPECT_EQ(message.text, "Success: Start server") << "unexpected message box";
+
+  // Start again in the same folder: the first test's files go, byte for byte, to the archive the
+  // status box names, and the second test of the same rig writes the same files afresh.
+  std::map<std::string, std::string> first;
+  for (const char* file : program.resultFiles) first[file] = ReadBytes((folder / file).string());
+  const auto resets = [&] {
+    return std::count(rig.op.statusLines.begin(), rig.op.statusLines.end(), "Zivudideduz: Reset");
+  };
+  const auto resetsBefore = resets();
+  Click(window, "startButton");
+  ASSERT_TRUE(WindowRig::RunUntil([&] {
+    return resets() > resetsBefore && Child<QPushButton>(window, "startButton")->isEnabled();
+  }));
+  const std::vector<fs::path> archives = ArchiveFolders(folder);
+  ASSERT_EQ(archives.size(), 1u);
+  const std::string named =
+      "Earlier run's files moved to archive/" + archives[0].filename().string();
+  // The box shows its lines as the event loop gets to them.
+  const auto* box = Child<QPlainTextEdit>(window, "statusBox");
+  EXPECT_TRUE(WindowRig::RunUntil([&] {
+    return box->toPlainText().toStdString().find(named) != std::string::npos;
+  })) << named;
+  for (const auto& [file, bytes] : first) {
+    EXPECT_EQ(ReadBytes((archives[0] / file).string()), bytes) << file;
+    EXPECT_EQ(ReadBytes((folder / file).string()), bytes) << file;
+  }
 
   // Save, then reopen through File > Open: the pages show the saved model.
   Trigger(window, "actionSave");

@@ -298,12 +298,12 @@ std::optional<int> HeadlessRun::CheckPatternLimits() {
 }
 
 void HeadlessRun::StartEvaluation() {
-  if (options_.evaluate != "default") {
+  if (options_.evaluate != "default")
     op_.ShowMessage("SEStep = " + std::to_string(patternValues_.size()));
-    // The boundary program's setup has no "ReadFile", so it keeps no record of the values.
-    if (!variant_.boundary) PatternTable::WriteApplyDis(model_.projectFolder, patternValues_, op_);
-  }
-  PatternTable::StorePatterns(model_, EvaluationPatterns(), op_);
+  const bool kept = PatternTable::StorePatterns(model_, EvaluationPatterns(), op_);
+  // The boundary program's setup has no "ReadFile", so it keeps no record of the values.
+  if (kept && options_.evaluate != "default" && !variant_.boundary)
+    PatternTable::WriteApplyDis(model_.projectFolder, patternValues_, op_);
   if (options_.scalePatterns) {
     const PatternLimits check(model_.sePatterns, model_.limits, *scheme_, model_.subCount);
     if (!check.Within()) check.ApplyScaled(model_, op_);

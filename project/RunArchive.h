@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "RunFiles.h"
+
+class Operator;
+
+// A specimen is tested once: before a setup, an evaluation or a test starts its files, what an
+// earlier run left of them in the project folder goes into "archive/<time>/" there, the time the
+// earlier run last wrote. A file the new run starts afresh is moved; a file it goes on from (the
+// parameter file and the evaluation's trace lines a test appends to, the patterns-applied record)
+// is copied whole and stays, cut back to the part the new run goes on from.
+class RunArchive {
+ public:
+  struct Outcome {
+    std::string folder;   // "archive/2027-01-01_10-20-30"; empty when there was nothing to keep
+    std::string failure;  // why the files could not be kept; the run must not start
+  };
+
+  static Outcome KeepEarlierRun(const std::string& projectFolder, RunFile::Start start);
+  // The same, the archive named in the status box; false, with the reason in a box, when the
+  // earlier run's files could not be kept: then nothing may start.
+  static bool Keep(const std::string& projectFolder, RunFile::Start start, Operator& op);
+};

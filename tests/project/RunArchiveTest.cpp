@@ -35,11 +35,21 @@ Files AfterTest() {
   return files;
 }
 
-// Half a second into a second of yesterday.
-const fs::file_time_type kWritten = std::chrono::file_clock::from_sys(
-    std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now() -
-                                             std::chrono::hours(30)) +
-    std::chrono::milliseconds(500));
+// 14 March 2026, 15:09:26.5 local time.
+fs::file_time_type LocalTime() {
+  std::tm local{};
+  local.tm_year = 2026 - 1900;
+  local.tm_mon = 2;
+  local.tm_mday = 14;
+  local.tm_hour = 15;
+  local.tm_min = 9;
+  local.tm_sec = 26;
+  local.tm_isdst = -1;
+  return std::chrono::file_clock::from_sys(
+      std::chrono::system_clock::from_time_t(std::mktime(&local)) + std::chrono::milliseconds(500));
+}
+const fs::file_time_type kWritten = LocalTime();
+constexpr const char* kArchive = "archive/2026-03-14_15-09-26";
 
 void WriteFiles(const fs::path& folder, const Files& files) {
   for (const auto& [name, bytes] : files) {
@@ -54,15 +64,6 @@ Files Read(const fs::path& folder) {
     if (entry.is_regular_file())
       files[entry.path().filename().string()] = ReadBytes(entry.path().string());
   return files;
-}
-
-std::string Stamp(fs::file_time_type written) {
-  const std::time_t t = std::chrono::system_clock::to_time_t(
-      std::chrono::time_point_cast<std::chrono::system_clock::duration>(
-          std::chrono::file_clock::to_sys(written)));
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M-%S", std::localtime(&t));
-  return text;
 }
 
 }  // namespace
@@ -109,7 +110,7 @@ TEST(RunArchive, EachStartKeepsWhatItGoesOnFromAndArchivesTheEarlierRunWhole) {
       EXPECT_FALSE(fs::exists(folder.Path() / "archive"));
       continue;
     }
-    EXPECT_EQ(outcome.folder, "archive/" + Stamp(kWritten));
+    EXPECT_EQ(outcome.folder, kArchive);
     EXPECT_EQ(Read(folder.Path() / outcome.folder), c.before);
   }
 }
@@ -119,7 +120,7 @@ TEST(RunArchive, EachStartKeepsWhatItGoesOnFromAndArchivesTheEarlierRunWhole) {
 TEST(RunArchive, ATakenNameGetsASuffixAndAFailedMoveRefusesTheStart) {
   TempFolder folder;
   WriteFiles(folder.Path(), AfterTest());
-  const std::string stamp = "archive/" + Stamp(kWritten);
+  const std::string stamp = kArchive;
   fs::create_directories(folder.Path() / stamp);
   EXPECT_EQ(RunArchive::KeepEarlierRun(folder.Path().string(), RunFile::Start::Test).folder,
             stamp + "-2");

@@ -228,8 +228,9 @@ TEST(RunnerTest, ARunWhoseEarlierFilesCannotBeMovedIsRefused) {
   WriteBytes((folder.Path() / "archive").string(), "");
   const std::map<std::string, std::string> before = RunFilesOf(folder.Path());
 
-  EXPECT_EQ(RunSingleDof(folder.Path(), out), 1) << out;
+  EXPECT_EQ(RunSingleDof(folder.Path(), out), 2) << out;
   EXPECT_NE(out.find("could not be moved to archive ("), std::string::npos) << out;
+  EXPECT_EQ(out.find("could not be moved"), out.rfind("could not be moved")) << "said once";
   EXPECT_NE(out.find("Nothing was started and nothing overwritten."), std::string::npos) << out;
   EXPECT_EQ(out.find("Hybrid test finished"), std::string::npos) << out;
   EXPECT_EQ(RunFilesOf(folder.Path()), before);

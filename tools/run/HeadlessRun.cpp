@@ -300,9 +300,10 @@ std::optional<int> HeadlessRun::CheckPatternLimits() {
 void HeadlessRun::StartEvaluation() {
   if (options_.evaluate != "default")
     op_.ShowMessage("SEStep = " + std::to_string(patternValues_.size()));
-  const bool kept = PatternTable::StorePatterns(model_, EvaluationPatterns(), op_);
+  // An earlier run's files that cannot be moved aside: the reason has been shown.
+  if (!PatternTable::StorePatterns(model_, EvaluationPatterns(), op_)) return Finish(kRunUsage);
   // The boundary program's setup has no "ReadFile", so it keeps no record of the values.
-  if (kept && options_.evaluate != "default" && !variant_.boundary)
+  if (options_.evaluate != "default" && !variant_.boundary)
     PatternTable::WriteApplyDis(model_.projectFolder, patternValues_, op_);
   if (options_.scalePatterns) {
     const PatternLimits check(model_.sePatterns, model_.limits, *scheme_, model_.subCount);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -19,9 +20,16 @@ constexpr const char* kArchiveFolder = "archive";
 // Each test start appends its effective matrix to the parameter file under this label.
 constexpr const char* kTestSections = "Equivalent K:\n";
 
-std::string ReadAll(const fs::path& path) {
+// The parameter file and the exchange traces are cut back by their content; of the others the
+// first line tells whether they hold more than a header.
+std::string ReadNeeded(const RunFile& file, const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (&file == &RunFiles::kStructuralParameters || &file == &RunFiles::kReceiveForce ||
+      &file == &RunFiles::kSendData)
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string line;
+  if (std::getline(in, line) && !in.eof()) line += '\n';
+  return line;
 }
 
 size_t LineEnd(const std::string& text, size_t from) {
@@ -59,7 +67,8 @@ size_t FirstLines(const std::string& text, int lines) {
 struct Found {
   const RunFile* file;
   fs::path path;
-  std::string text;
+  uintmax_t size;
+  std::string text;  // what ReadNeeded reads
   fs::file_time_type written;
   size_t carried = 0;  // bytes the new run goes on from; 0: the file is moved
 };
@@ -70,7 +79,7 @@ bool HeaderOnly(const Found& f) {
       f.file->kind == RunFile::Kind::ParameterFile)
     return false;
   const size_t header = LineEnd(f.text, 0);
-  return header == std::string::npos ? f.text.empty() : header == f.text.size();
+  return header == std::string::npos ? f.size == 0 : header == f.size;
 }
 
 // What the new run goes on from, per file; the rest of a file is the earlier run's alone.
@@ -78,7 +87,7 @@ void MeasureCarried(std::vector<Found>& found, RunFile::Start start) {
   if (start == RunFile::Start::Setup) return;
   int evaluationExchanges = 0;
   for (Found& f : found) {
-    if (f.file == &RunFiles::kApplyDis) f.carried = f.text.size();
+    if (f.file == &RunFiles::kApplyDis) f.carried = f.size;
     if (f.file == &RunFiles::kStructuralParameters) {
       const size_t setupLine = LineEnd(f.text, 0);
       size_t end = setupLine == std::string::npos ? 0 : setupLine;
@@ -118,14 +127,15 @@ RunArchive::Outcome RunArchive::KeepEarlierRun(const std::string& projectFolder,
     std::error_code error;
     const fs::path path = root / file->name;
     if (!fs::is_regular_file(path, error)) continue;
-    found.push_back({file, path, ReadAll(path), fs::last_write_time(path, error)});
+    found.push_back({file, path, fs::file_size(path, error), ReadNeeded(*file, path),
+                     fs::last_write_time(path, error)});
   }
   // A setup only replaces another setup's files; anything beyond them is a run's.
   std::vector<Found> measured = found;
   MeasureCarried(measured, start == RunFile::Start::Setup ? RunFile::Start::Evaluation : start);
   fs::file_time_type lastWritten = fs::file_time_type::min();
   for (const Found& f : measured)
-    if (f.carried < f.text.size() && !HeaderOnly(f)) lastWritten = std::max(lastWritten, f.written);
+    if (f.carried < f.size && !HeaderOnly(f)) lastWritten = std::max(lastWritten, f.written);
   if (lastWritten == fs::file_time_type::min()) return {};
   if (start != RunFile::Start::Setup) found = std::move(measured);
 
@@ -163,7 +173,7 @@ RunArchive::Outcome RunArchive::KeepEarlierRun(const std::string& projectFolder,
     }
   }
   for (const Found& f : found) {
-    if (f.carried == 0 || f.carried == f.text.size()) continue;
+    if (f.carried == 0 || f.carried == f.size) continue;
     if (fs::resize_file(f.path, f.carried, error); error) {
       outcome.failure = std::string(f.file->name) + ": " + Reason(error);
       return outcome;

@@ -18,9 +18,9 @@ namespace {
 
 thread_local std::string lastError;
 
-int Fail(const std::string& why) {
+int Fail(const std::string& why, int code = -1) {
   lastError = why;
-  return -1;
+  return code;
 }
 
 int Sent(bool sent) { return sent ? 0 : Fail("the coordinator closed the connection"); }
@@ -29,12 +29,14 @@ int Sent(bool sent) { return sent ? 0 : Fail("the coordinator closed the connect
 int GiveUp(quelvra_link* link, const std::string& why) {
   link->link.SendText(why);
   link->link.Close();
-  return Fail(why);
+  return Fail(why, QUELVRA_SERVE_REFUSED);
 }
 
 }  // namespace
 
 extern "C" {
+
+const char* quelvra_version(void) { return QUELVRA_SUBSTRUCTURE_VERSION_STRING; }
 
 quelvra_link* quelvra_connect(const char* host, int port, double retry_seconds) {
   try {
@@ -48,9 +50,13 @@ quelvra_link* quelvra_connect(const char* host, int port, double retry_seconds) 
 
 void quelvra_close(quelvra_link* link) { delete link; }
 
-int quelvra_number(const quelvra_link* link) { return link->link.Number(); }
+int quelvra_number(const quelvra_link* link) { return link ? link->link.Number() : 0; }
 
 int quelvra_receive(quelvra_link* link, quelvra_message* message, int timeout_ms) {
+  if (!link || !message) {
+    Fail("no link or no message to receive into");
+    return QUELVRA_CLOSED;
+  }
   *message = quelvra_message{QUELVRA_TIMEOUT, 0, 0, nullptr, ""};
   std::optional<quelvra::CoordinatorMessage> received = link->link.Receive(timeout_ms);
   if (!received) return QUELVRA_TIMEOUT;
@@ -61,30 +67,47 @@ int quelvra_receive(quelvra_link* link, quelvra_message* message, int timeout_ms
                       : static_cast<int>(last.type);
   message->step = last.field;
   message->count = static_cast<int>(last.values.size());
-  message->values = last.values.data();
+  message->values = last.values.empty() ? nullptr : last.values.data();
   message->text = last.text.c_str();
   return message->type;
 }
 
 int quelvra_send_forces(quelvra_link* link, const double* forces, int count) {
+  if (!link) return Fail("no link");
   if (count < 0) return Fail("a negative force count");
+  if (!forces && count > 0) return Fail("no forces for a count above 0");
   return Sent(link->link.SendForces({forces, static_cast<size_t>(count)}));
 }
 
 int quelvra_send_text(quelvra_link* link, const char* utf8) {
+  if (!link) return Fail("no link");
   return Sent(link->link.SendText(utf8 ? utf8 : ""));
 }
 
-int quelvra_send_stop(quelvra_link* link) { return Sent(link->link.SendStopRequest()); }
+int quelvra_send_stop(quelvra_link* link) {
+  if (!link) return Fail("no link");
+  return Sent(link->link.SendStopRequest());
+}
 
 int quelvra_serve(quelvra_link* link, int values_per_dof, int keep, quelvra_force_function force,
                   void* user) {
-  if (values_per_dof < 1) return Fail("values per DOF must be at least 1");
+  return quelvra_serve_with_reset(link, values_per_dof, keep, force, nullptr, user);
+}
+
+int quelvra_serve_with_reset(quelvra_link* link, int values_per_dof, int keep,
+                             quelvra_force_function force, quelvra_reset_function reset,
+                             void* user) {
+  if (!link || !force) return Fail("no link or no force function", QUELVRA_SERVE_BAD_ARGUMENT);
+  if (values_per_dof < 1)
+    return Fail("values per DOF must be at least 1", QUELVRA_SERVE_BAD_ARGUMENT);
   std::vector<double> forces;
   quelvra_message message;
+  // A coordinator ends a run with Reset or Stop; closing without one is a broken link.
+  bool afterReset = false;
   while (true) {
     switch (quelvra_receive(link, &message, -1)) {
       case QUELVRA_TARGETS: {
+        afterReset = false;
         if (message.count % values_per_dof != 0)
           return GiveUp(link, "rig adapter: targets carry " + std::to_string(values_per_dof) +
                                   " values per DOF, got " + std::to_string(message.count));
@@ -94,15 +117,22 @@ int quelvra_serve(quelvra_link* link, int values_per_dof, int keep, quelvra_forc
                 force(user, message.step, message.values, message.count, forces.data(), count))
           return GiveUp(
               link, "rig adapter: no forces for step " + std::to_string(message.step) + ": " + why);
-        if (quelvra_send_forces(link, forces.data(), count) != 0) return 0;
+        if (quelvra_send_forces(link, forces.data(), count) != 0)
+          return Fail("the connection broke while answering step " + std::to_string(message.step),
+                      QUELVRA_SERVE_LINK_LOST);
         break;
       }
       case QUELVRA_RESET:
-        if (!keep) return 0;
+        afterReset = true;
+        if (reset) reset(user);
+        if (!keep) return QUELVRA_SERVE_ENDED;
         break;
       case QUELVRA_STOP:
+        return QUELVRA_SERVE_ENDED;
       case QUELVRA_CLOSED:
-        return 0;
+        return afterReset ? QUELVRA_SERVE_ENDED
+                          : Fail("the coordinator closed the connection during the run",
+                                 QUELVRA_SERVE_LINK_LOST);
       default:
         break;
     }

@@ -1,9 +1,34 @@
-/* The substructure side of the coordinator's protocol, for writing a rig adapter in C or any
-   language that calls C. One link is one substructure: connect, then either answer every
+/* The substructure side of the coordinator's protocol, for writing a rig adapter in C, C++ or
+   any language that calls C. One link is one substructure: connect, then either answer every
    Targets through a force function (quelvra_serve) or receive and send message by message.
-   A link is used by one thread at a time. */
+   A link is used by one thread at a time; different links may be used by different threads.
+
+   Lifetimes: a link belongs to the caller from quelvra_connect until quelvra_close. Every
+   pointer the library hands out (a message's values and text, quelvra_last_error,
+   quelvra_version) is owned by the library and never freed by the caller; how long each stays
+   valid is said where it is returned. Pointers the caller passes in are only read during the
+   call, never kept. */
 #ifndef QUELVRA_SUBSTRUCTURE_H
 #define QUELVRA_SUBSTRUCTURE_H
+
+/* The version of this header. quelvra_version() tells that of the library loaded; the library
+   keeps its major version (the number in its file name, libquelvra_substructure.so.1) while
+   every program built against an older header of the same major version still runs with it. */
+#define QUELVRA_SUBSTRUCTURE_VERSION_MAJOR 1
+#define QUELVRA_SUBSTRUCTURE_VERSION_MINOR 1
+#define QUELVRA_SUBSTRUCTURE_VERSION_PATCH 0
+#define QUELVRA_SUBSTRUCTURE_VERSION_STRING "1.1.0"
+/* For #if: 10000 * major + 100 * minor + patch. */
+#define QUELVRA_SUBSTRUCTURE_VERSION                                              \
+  (QUELVRA_SUBSTRUCTURE_VERSION_MAJOR * 10000 + QUELVRA_SUBSTRUCTURE_VERSION_MINOR * 100 + \
+   QUELVRA_SUBSTRUCTURE_VERSION_PATCH)
+
+/* The shared library exports these functions and nothing else. */
+#if defined(__GNUC__) || defined(__clang__)
+#define QUELVRA_API __attribute__((visibility("default")))
+#else
+#define QUELVRA_API
+#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -27,44 +52,78 @@ typedef struct quelvra_message {
   int step;             /* Targets: the step field (always 1 in a stiffness evaluation) */
   int count;            /* Targets: the number of values */
   const double* values; /* Targets: one per controlled DOF, ascending; in the boundary
-                           coordinator three per DOF (d, v, a) */
-  const char* text;     /* Text */
-} quelvra_message;      /* values and text stay valid until the next quelvra_receive */
+                           coordinator three per DOF (d, v, a); NULL for other messages */
+  const char* text;     /* Text; "" for other messages, never NULL */
+} quelvra_message;      /* values and text stay valid until the next quelvra_receive,
+                           quelvra_serve or quelvra_close on the same link */
 
-/* Connects to the coordinator at host:port and announces the substructure, trying again for
-   retry_seconds while the coordinator is not listening yet. NULL when it fails; see
-   quelvra_last_error. Sets TCP_NODELAY. */
-quelvra_link* quelvra_connect(const char* host, int port, double retry_seconds);
-/* Closes the connection (the coordinator then holds its run) and frees the link. */
-void quelvra_close(quelvra_link* link);
-/* The number the coordinator assigned, 0 before its reply. */
-int quelvra_number(const quelvra_link* link);
+/* The library's version, "1.1.0": a static text, valid for the life of the program. */
+QUELVRA_API const char* quelvra_version(void);
 
-/* Waits up to timeout_ms (-1: without limit) for the next message; returns its type. */
-int quelvra_receive(quelvra_link* link, quelvra_message* message, int timeout_ms);
+/* Connects to the coordinator at host:port (host NULL: 127.0.0.1) and announces the
+   substructure, trying again for retry_seconds while the coordinator is not listening yet.
+   NULL when it fails; see quelvra_last_error. Sets TCP_NODELAY. */
+QUELVRA_API quelvra_link* quelvra_connect(const char* host, int port, double retry_seconds);
+/* Closes the connection (the coordinator then holds its run) and frees the link; the link and
+   what its messages point to are gone afterwards. NULL: nothing happens. */
+QUELVRA_API void quelvra_close(quelvra_link* link);
+/* The number the coordinator assigned, 0 before its reply (and for NULL). */
+QUELVRA_API int quelvra_number(const quelvra_link* link);
 
-/* Each sends one whole message; 0 when sent, -1 when the connection is gone. */
-int quelvra_send_forces(quelvra_link* link, const double* forces, int count);
-int quelvra_send_text(quelvra_link* link, const char* utf8);
+/* Waits up to timeout_ms (-1: without limit) for the next message, fills message and returns
+   its type. A NULL link or message receives nothing and returns QUELVRA_CLOSED. */
+QUELVRA_API int quelvra_receive(quelvra_link* link, quelvra_message* message, int timeout_ms);
+
+/* Each sends one whole message; 0 when sent, -1 when the connection is gone or an argument is
+   wrong (a NULL link, forces NULL with count above 0, a negative count). A NULL text sends the
+   empty text. */
+QUELVRA_API int quelvra_send_forces(quelvra_link* link, const double* forces, int count);
+QUELVRA_API int quelvra_send_text(quelvra_link* link, const char* utf8);
 /* Asks the coordinator to stop the run. */
-int quelvra_send_stop(quelvra_link* link);
+QUELVRA_API int quelvra_send_stop(quelvra_link* link);
 
 /* Measures the restoring forces for one Targets: fills force_count forces (one per DOF, in the
-   order of the targets) and returns NULL, or returns a text saying why it could not measure. */
+   order of the targets) and returns NULL, or returns a text saying why it could not measure.
+   targets and forces are valid during the call only. The returned text need only stay valid
+   until the function returns: it is copied at once (a string literal or a buffer of the
+   caller's will do). user is the pointer given to quelvra_serve, passed on untouched. */
 typedef const char* (*quelvra_force_function)(void* user, int step, const double* targets,
                                               int target_count, double* forces, int force_count);
+/* Told of every Reset (the end of an evaluation or a test), before quelvra_serve decides on
+   keep: a rig with a history starts its next run from here. */
+typedef void (*quelvra_reset_function)(void* user);
+
+/* What quelvra_serve returns. A caller that only compares with 0 sees 0 for a run the
+   coordinator ended and a negative value for everything else. */
+enum quelvra_serve_result {
+  /* The coordinator ended the run: Stop, Reset (unless keep), or it closed the connection
+     right after a Reset (how a run served with keep ends). */
+  QUELVRA_SERVE_ENDED = 0,
+  /* The force function returned a reason, or the targets did not fit values_per_dof: the
+     coordinator got a Text with the reason and the connection is closed, so the run holds. */
+  QUELVRA_SERVE_REFUSED = -1,
+  /* The connection broke during the run: an answer could not be sent, or the coordinator went
+     away without a Reset or Stop. */
+  QUELVRA_SERVE_LINK_LOST = -2,
+  /* A NULL link or force function, or values_per_dof below 1: nothing was received. */
+  QUELVRA_SERVE_BAD_ARGUMENT = -3
+};
 
 /* Answers every Targets with the forces of `force` until the coordinator ends the run: Stop,
    closing, or Reset unless keep is nonzero (keep: an evaluation followed by a test).
-   values_per_dof is 1 for Pelvaro (displacements), 3 for Zivudideduz (d, v, a). When the force
-   function fails, or the targets do not fit values_per_dof, the coordinator gets a Text with the
-   reason and the connection is closed, so the run holds; no force is made up. Returns 0 when
-   the coordinator ended the run, -1 on a failure (quelvra_last_error says which). */
-int quelvra_serve(quelvra_link* link, int values_per_dof, int keep, quelvra_force_function force,
-                  void* user);
+   values_per_dof is 1 for Pelvaro (displacements), 3 for Zivudideduz (d, v, a). No force is
+   made up: a force function that fails ends serving with QUELVRA_SERVE_REFUSED. Returns an
+   enum quelvra_serve_result; quelvra_last_error says why for the negative ones. */
+QUELVRA_API int quelvra_serve(quelvra_link* link, int values_per_dof, int keep,
+                              quelvra_force_function force, void* user);
+/* quelvra_serve that also calls reset (NULL: not called) at every Reset. */
+QUELVRA_API int quelvra_serve_with_reset(quelvra_link* link, int values_per_dof, int keep,
+                                         quelvra_force_function force,
+                                         quelvra_reset_function reset, void* user);
 
-/* Why the last call on this thread failed. */
-const char* quelvra_last_error(void);
+/* Why the last call on this thread failed ("" when none has). Valid until the next call that
+   fails on this thread. */
+QUELVRA_API const char* quelvra_last_error(void);
 
 #ifdef __cplusplus
 }

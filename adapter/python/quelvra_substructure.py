@@ -10,19 +10,50 @@ ends the run. Messages are little-endian: a type byte, int32 fields, float64 val
         return [200000.0 * d for d in targets]
 
     with Substructure(port=1630) as rig:
-        rig.serve(measure, keep=True)
+        ended = rig.serve(measure, keep=True)   # a ServeResult
 """
 
+from __future__ import annotations
+
+import enum
 import socket
 import struct
 import time
+from typing import Callable, Iterable, List, Optional, Sequence
 
-HELLO_REPLY, TEXT, TARGETS, RESET, STOP = 1, 2, 4, 5, 6
-# Not on the wire: the coordinator closed the connection or it broke.
-CLOSED = -1
+__version__ = "1.1.0"
+
+
+class MessageType(enum.IntEnum):
+    """The type byte of what the coordinator sends (CLOSED is the link's own end of it)."""
+
+    HELLO_REPLY = 1  #: the coordinator's reply to Hello: step holds the assigned number
+    TEXT = 2  #: text holds it
+    TARGETS = 4  #: step and one value per controlled DOF (three in Zivudideduz)
+    RESET = 5  #: the evaluation or test has ended
+    STOP = 6  #: the run was stopped
+    CLOSED = -1  #: not on the wire: the coordinator closed the connection or it broke
+
+
+HELLO_REPLY, TEXT, TARGETS, RESET, STOP, CLOSED = (
+    MessageType.HELLO_REPLY, MessageType.TEXT, MessageType.TARGETS, MessageType.RESET,
+    MessageType.STOP, MessageType.CLOSED)
+
+
+class ServeResult(enum.Enum):
+    """How serve() ended. A failed measurement is no result: its exception goes on to the
+    caller."""
+
+    STOPPED = "stopped"  #: the coordinator sent Stop
+    RESET = "reset"  #: Reset ended the run (without keep, or the coordinator closed after it)
+    LINK_LOST = "link lost"  #: an answer could not be sent, or the coordinator went away mid-run
+
 
 _MAX_VALUES = 1 << 20
 _RETRY_PAUSE = 0.2
+
+#: measure(step, targets) -> one force per DOF, in the order of the targets.
+Measure = Callable[[int, List[float]], Iterable[float]]
 
 
 class LinkError(Exception):
@@ -30,18 +61,24 @@ class LinkError(Exception):
 
 
 class Message:
-    """type: one of the constants above; step: the Targets step field (the assigned number in a
-    Hello reply); values: the targets; text: a Text's text."""
+    """One message of the coordinator.
 
-    def __init__(self, type, step=0, values=(), text=""):
-        self.type, self.step, self.values, self.text = type, step, list(values), text
+    type: a MessageType; step: the Targets step field (the assigned number in a Hello reply);
+    values: the targets; text: a Text's text."""
 
-    def __eq__(self, other):
+    def __init__(self, type: int, step: int = 0, values: Iterable[float] = (),
+                 text: str = "") -> None:
+        self.type = MessageType(type)
+        self.step, self.values, self.text = step, list(values), text
+
+    def __eq__(self, other: object) -> bool:
+        if not isinstance(other, Message):
+            return NotImplemented
         return (self.type, self.step, self.values, self.text) == (
             other.type, other.step, other.values, other.text)
 
-    def __repr__(self):
-        return "Message(%r, %r, %r, %r)" % (self.type, self.step, self.values, self.text)
+    def __repr__(self) -> str:
+        return "Message(%s, %r, %r, %r)" % (self.type.name, self.step, self.values, self.text)
 
 
 class Framing:
@@ -49,10 +86,10 @@ class Framing:
     header, Reset and Stop one byte, a Text (n code units, then n zero units) by its first zero
     unit; zero bytes between messages are skipped, an unknown type drops what is buffered."""
 
-    def __init__(self):
+    def __init__(self) -> None:
         self._buffer = b""
 
-    def feed(self, data):
+    def feed(self, data: bytes) -> List[Message]:
         """One read's bytes; the messages they complete, in arrival order."""
         buffer = self._buffer + data
         messages, at = [], 0
@@ -73,11 +110,12 @@ class Framing:
         self._buffer = buffer[at:]
         return messages
 
-    def pending(self):
+    def pending(self) -> int:
+        """Bytes of an incomplete message held for the next read."""
         return len(self._buffer)
 
     @staticmethod
-    def _length(rest):
+    def _length(rest: bytes) -> int:
         """The length of the message at the start, 0 to wait for more, -1 for garbage."""
         kind = rest[0]
         if kind == HELLO_REPLY:
@@ -103,7 +141,7 @@ class Framing:
         return -1
 
     @staticmethod
-    def _decode(data):
+    def _decode(data: bytes) -> Message:
         kind = data[0]
         if kind == HELLO_REPLY:
             return Message(kind, struct.unpack_from("<i", data, 1)[0])
@@ -118,16 +156,19 @@ class Framing:
         return Message(kind)
 
 
-def encode_forces(number, forces):
+def encode_forces(number: int, forces: Sequence[float]) -> bytes:
+    """The Forces message of substructure `number`."""
     return struct.pack("<bii%dd" % len(forces), 3, number, len(forces), *forces)
 
 
-def encode_text(text):
+def encode_text(text: str) -> bytes:
+    """A Text message: UTF-16 code units, then as many zero bytes."""
     units = text.encode("utf-16-le", errors="replace")
     return b"\x02" + units + bytes(len(units))
 
 
-def encode_stop_request(number):
+def encode_stop_request(number: int) -> bytes:
+    """The request of substructure `number` to stop the run."""
     return struct.pack("<bi", 6, number)
 
 
@@ -135,7 +176,7 @@ class Substructure:
     """A connection to the coordinator. There is no reconnecting: the coordinator numbers a
     substructure by its connection, so a new one would be a new substructure."""
 
-    def __init__(self, host="127.0.0.1", port=1630, retry=30.0):
+    def __init__(self, host: str = "127.0.0.1", port: int = 1630, retry: float = 30.0) -> None:
         """Connects, trying again for `retry` seconds while the coordinator is not listening,
         and announces the substructure. Raises LinkError."""
         limit = time.monotonic() + retry
@@ -151,18 +192,19 @@ class Substructure:
         # Every message is one small write that must not wait for a delayed acknowledgement.
         self._socket.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         self._framing = Framing()
-        self._queued = []
+        self._queued: List[Message] = []
         self._closed = False
+        #: The number the coordinator assigned; 0 until its Hello reply has been received.
         self.number = 0
         self._send(b"\x01")
 
-    def __enter__(self):
+    def __enter__(self) -> "Substructure":
         return self
 
-    def __exit__(self, *exception):
+    def __exit__(self, *exception: object) -> None:
         self.close()
 
-    def receive(self, timeout=None):
+    def receive(self, timeout: Optional[float] = None) -> Optional[Message]:
         """The next Message, or None when `timeout` seconds pass first (None: no limit). The
         Hello reply sets `number`. Once the coordinator has closed, a CLOSED message."""
         deadline = None if timeout is None else time.monotonic() + timeout
@@ -186,33 +228,43 @@ class Substructure:
             self.number = message.step
         return message
 
-    def send_forces(self, forces):
-        """One restoring force per controlled DOF, in the order of the targets."""
+    def send_forces(self, forces: Iterable[float]) -> bool:
+        """One restoring force per controlled DOF, in the order of the targets. False when the
+        connection is gone, as for every send."""
         return self._send(encode_forces(self.number, [float(f) for f in forces]))
 
-    def send_text(self, text):
+    def send_text(self, text: str) -> bool:
+        """A text the coordinator shows."""
         return self._send(encode_text(text))
 
-    def send_stop(self):
+    def send_stop(self) -> bool:
         """Asks the coordinator to stop the run."""
         return self._send(encode_stop_request(self.number))
 
-    def close(self):
+    def close(self) -> None:
         """Closing tells the coordinator the controller is gone: the run holds."""
         if not self._closed:
             self._closed = True
             self._socket.close()
 
-    def serve(self, measure, values_per_dof=1, keep=False):
-        """Answers every Targets with measure(step, targets), a list of one force per DOF, until
-        the coordinator ends the run: Stop, closing, or Reset unless `keep` (an evaluation
-        followed by a test). values_per_dof is 1 for Pelvaro, 3 for Zivudideduz (d, v, a).
-        When measure raises, or returns the wrong number of forces, the coordinator gets a Text
-        with the reason, the connection closes so the run holds, and the exception goes on to
-        the caller: no force is made up."""
+    def serve(self, measure: Measure, values_per_dof: int = 1, keep: bool = False,
+              on_reset: Optional[Callable[[], None]] = None) -> ServeResult:
+        """Answers every Targets with measure(step, targets), one force per DOF, until the
+        coordinator ends the run: Stop, closing, or Reset unless `keep` (an evaluation followed
+        by a test). values_per_dof is 1 for Pelvaro, 3 for Zivudideduz (d, v, a). on_reset, when
+        given, is called at every Reset before `keep` is looked at: a rig with a history starts
+        its next run from there.
+
+        Returns how the run ended (a ServeResult). When measure raises, or returns the wrong
+        number of forces, the coordinator gets a Text with the reason, the connection closes so
+        the run holds, and the exception goes on to the caller: no force is made up."""
+        # A coordinator ends a run with Reset or Stop; closing without one is a broken link.
+        after_reset = False
         while True:
             message = self.receive()
+            assert message is not None  # no time limit
             if message.type == TARGETS:
+                after_reset = False
                 try:
                     count = len(message.values) // values_per_dof
                     if len(message.values) % values_per_dof:
@@ -226,13 +278,19 @@ class Substructure:
                     self.close()
                     raise
                 if not self.send_forces(forces):
-                    return
-            elif message.type == RESET and not keep:
-                return
-            elif message.type in (STOP, CLOSED):
-                return
+                    return ServeResult.LINK_LOST
+            elif message.type == RESET:
+                after_reset = True
+                if on_reset is not None:
+                    on_reset()
+                if not keep:
+                    return ServeResult.RESET
+            elif message.type == STOP:
+                return ServeResult.STOPPED
+            elif message.type == CLOSED:
+                return ServeResult.RESET if after_reset else ServeResult.LINK_LOST
 
-    def _send(self, data):
+    def _send(self, data: bytes) -> bool:
         """One whole message with one write; False when the connection is gone."""
         if self._closed:
             return False

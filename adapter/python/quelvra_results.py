@@ -132,7 +132,7 @@ class StructuralParameters:
                 if colon:
                     if label == "SE Steps":
                         self.pattern_count = int(rest)
-                        self.sections.append((line, []))
+                        self.sections.append(("SE Steps:", [[float(rest)]]))
                         continue
                     # "InitKD:" has no line break: its first row follows on the label's line.
                     self.sections.append((label + ":", []))
@@ -365,22 +365,24 @@ def how_it_ended(run: Run) -> List[str]:
         told.append("Stiffness evaluation: %d of %d patterns evaluated%s" % (
             done, parameters.pattern_count,
             ", frequencies derived" if parameters.values("Frequency:") else ""))
-    name = "CommitDisplacemnet.txt" if run.has("CommitDisplacemnet.txt") else "Displacemnet.txt"
-    if not run.has(name):
+    if not run.has("Displacemnet.txt"):
         told.append("No hybrid test in this folder.")
         return told
-    table = run.table(name)
+    rows = run.table("Displacemnet.txt")
     steps = run.project.steps if run.project else 0
-    last = int(table["Step"][-1]) if len(table) else 0
-    exchanges = int(run.table("Displacemnet.txt")["TotalStep"][-1]) if run.has(
-        "Displacemnet.txt") and len(run.table("Displacemnet.txt")) else 0
+    last = int(rows["Step"][-1]) if len(rows) else 0
+    exchanges = int(rows["TotalStep"][-1]) if len(rows) else 0
+    committed = ""
+    if run.has("CommitDisplacemnet.txt") and len(run.table("CommitDisplacemnet.txt")):
+        committed = ", step %d the last committed" % int(
+            run.table("CommitDisplacemnet.txt")["Step"][-1])
     if steps and last >= steps:
-        told.append("Hybrid test completed: %d of %d steps, %d exchanges" % (last, steps,
-                                                                             exchanges))
+        told.append("Hybrid test completed: step %d of %d reached, TotalStep %d%s" % (
+            last, steps, exchanges, committed))
     else:
-        told.append("Hybrid test ended early at step %d of %s, after %d exchanges: stopped, held "
-                    "or a connection lost (the files do not say which)" % (
-                        last, steps or "?", exchanges))
+        told.append("Hybrid test ended early at step %d of %s, TotalStep %d%s: stopped, held or "
+                    "a connection lost (the files do not say which)" % (
+                        last, steps or "?", exchanges, committed))
     return told
 
 

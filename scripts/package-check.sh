@@ -58,9 +58,10 @@ cc -o "$work/spring-pc" "$consumer/spring_adapter.c" $(pkg-config --cflags --lib
 
 echo "== pip install into a fresh virtual environment, offline"
 /usr/bin/python3 -m venv "$work/venv"
+# pip builds in the folder it is given: a copy keeps the sources clean.
+cp -r "$root/adapter/python" "$work/python"
 PIP_FIND_LINKS= "$work/venv/bin/pip" install -q --no-index --find-links /usr/share/python-wheels \
-  "$root/adapter/python"
-rm -rf "$root/adapter/python/build" "$root/adapter/python/"*.egg-info
+  "$work/python"
 "$work/venv/bin/python" -c 'import quelvra_substructure as q; assert q.__version__ == "1.1.0"'
 
 # Runs the installed pelvaro-run on the single-DOF example in folder $1 with the controller

@@ -861,7 +861,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Six evaluation answers, then a Stop in the test.
         FailureCase{"StoppedBySubstructure", {"--keep", "--stop-after", "20"}, "Sub-1: Stop"},
-        FailureCase{"ControllerGoneAfterEvaluation", {}, "subsim --keep"}),
+        FailureCase{"ControllerGoneAfterEvaluation", {},
+                    "(subsim --keep); an ofbridge also closes when its site server was not "
+                    "started again"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -366,7 +366,8 @@ void HeadlessRun::OnConnectionLost(int number) {
   std::string text = "Sub-" + std::to_string(number) + " closed its connection during the run.";
   // One that answered the test's targets stayed through the Reset: it had --keep.
   if (evaluated_ && testing_ && exchanges_ == 0)
-    text += " A controller must stay connected after the evaluation's Reset (subsim --keep).";
+    text += " A controller must stay connected after the evaluation's Reset (subsim --keep);"
+            " an ofbridge also closes when its site server was not started again for the test.";
   op_.ShowMessage(text);
   Finish(kRunFailed);
 }

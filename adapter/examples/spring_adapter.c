@@ -22,8 +22,9 @@ int main(int argc, char** argv) {
   }
   double k = strtod(argv[2], NULL);
   quelvra_link* link = quelvra_connect("127.0.0.1", atoi(argv[1]), 30.0);
-  int status = link ? quelvra_serve(link, 1, 1, measure, &k) : -1;
-  if (status != 0) fprintf(stderr, "spring_adapter: %s\n", quelvra_last_error());
-  if (link) quelvra_close(link);
-  return status == 0 ? 0 : 1;
+  /* One value per DOF (Pelvaro); keep: an evaluation followed by a test. */
+  int status = link ? quelvra_serve(link, 1, 1, measure, &k) : QUELVRA_SERVE_LINK_LOST;
+  if (status != QUELVRA_SERVE_ENDED) fprintf(stderr, "spring_adapter: %s\n", quelvra_last_error());
+  quelvra_close(link);
+  return status == QUELVRA_SERVE_ENDED ? 0 : 1;
 }

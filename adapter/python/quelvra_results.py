@@ -246,16 +246,10 @@ class Run:
 
     @property
     def stiffness(self) -> Optional[List[List[float]]]:
-        """The evaluation's stiffness by rows: the initial stiffness ("InitK:"), the patterns'
-        mean; in Zivudideduz, which writes none, the last pattern's ("InitK Step-p:")."""
+        """The evaluated initial stiffness by rows ("InitK:", the patterns' mean), or None when
+        the file has none (Zivudideduz writes each pattern's only: pattern_stiffness)."""
         parameters = self.parameters
-        if parameters is None:
-            return None
-        initial = parameters.last("InitK:")
-        if initial is not None:
-            return initial
-        patterns = self.pattern_stiffness
-        return patterns[-1] if patterns else None
+        return parameters.last("InitK:") if parameters is not None else None
 
     @property
     def pattern_stiffness(self) -> List[List[List[float]]]:
@@ -395,10 +389,14 @@ def summary(run: Run) -> str:
             os.path.basename(run.project.path), run.project.program, run.project.dofs,
             run.project.substructures, run.project.steps, run.project.interval))
     out += how_it_ended(run)
-    stiffness = run.stiffness
-    if stiffness:
-        out.append("Evaluated stiffness: " + "; ".join(
-            ", ".join("%g" % v for v in row) for row in stiffness))
+    def by_rows(matrix: List[List[float]]) -> str:
+        return "; ".join(", ".join("%g" % v for v in row) for row in matrix)
+
+    if run.stiffness:
+        out.append("Evaluated stiffness (InitK): " + by_rows(run.stiffness))
+    elif run.pattern_stiffness:
+        out.append("Stiffness of the last pattern (InitK Step-%d): %s" % (
+            len(run.pattern_stiffness), by_rows(run.pattern_stiffness[-1])))
     files = COMMIT_FILES if run.has(COMMIT_FILES[0]) else RESULT_FILES
     for name in files:
         if run.has(name):

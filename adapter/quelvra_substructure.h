@@ -19,7 +19,7 @@
 #define QUELVRA_SUBSTRUCTURE_VERSION_PATCH 0
 #define QUELVRA_SUBSTRUCTURE_VERSION_STRING "1.1.0"
 /* For #if: 10000 * major + 100 * minor + patch. */
-#define QUELVRA_SUBSTRUCTURE_VERSION                                              \
+#define QUELVRA_SUBSTRUCTURE_VERSION                                                       \
   (QUELVRA_SUBSTRUCTURE_VERSION_MAJOR * 10000 + QUELVRA_SUBSTRUCTURE_VERSION_MINOR * 100 + \
    QUELVRA_SUBSTRUCTURE_VERSION_PATCH)
 
@@ -118,8 +118,8 @@ QUELVRA_API int quelvra_serve(quelvra_link* link, int values_per_dof, int keep,
                               quelvra_force_function force, void* user);
 /* quelvra_serve that also calls reset (NULL: not called) at every Reset. */
 QUELVRA_API int quelvra_serve_with_reset(quelvra_link* link, int values_per_dof, int keep,
-                                         quelvra_force_function force,
-                                         quelvra_reset_function reset, void* user);
+                                         quelvra_force_function force, quelvra_reset_function reset,
+                                         void* user);
 
 /* Why the last call on this thread failed ("" when none has). Valid until the next call that
    fails on this thread. */

@@ -50,7 +50,8 @@ if ldd "$consumer/build/spring-static" | grep -q quelvra; then fail "spring-stat
 
 echo "== plain cc with pkg-config"
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
-[ "$(pkg-config --modversion quelvra_substructure)" = 1.1.0 ] || fail "pkg-config version"
+version=$(sed -n 's/^#define QUELVRA_SUBSTRUCTURE_VERSION_STRING "\(.*\)"$/\1/p' "$prefix/include/quelvra_substructure.h")
+[ "$(pkg-config --modversion quelvra_substructure)" = "$version" ] || fail "pkg-config's version is not $version"
 pkg-config --static --libs quelvra_substructure | grep -q -- -lstdc++ || fail "no -lstdc++ for --static"
 # shellcheck disable=SC2046
 cc -o "$work/spring-pc" "$consumer/spring_adapter.c" $(pkg-config --cflags --libs quelvra_substructure) \
@@ -60,9 +61,15 @@ echo "== pip install into a fresh virtual environment, offline"
 /usr/bin/python3 -m venv "$work/venv"
 # pip builds in the folder it is given: a copy keeps the sources clean.
 cp -r "$root/adapter/python" "$work/python"
-PIP_FIND_LINKS= "$work/venv/bin/pip" install -q --no-index --find-links /usr/share/python-wheels \
+PIP_FIND_LINKS='' "$work/venv/bin/pip" install -q --no-index --find-links /usr/share/python-wheels \
   "$work/python"
-"$work/venv/bin/python" -c 'import quelvra_substructure as q; assert q.__version__ == "1.1.0"'
+"$work/venv/bin/python" - "$version" <<'EOF'
+import sys
+from importlib.metadata import version
+import quelvra_results, quelvra_substructure
+versions = {quelvra_substructure.__version__, quelvra_results.__version__, version("quelvra-substructure")}
+assert versions == {sys.argv[1]}, "Python versions %s, the library's %s" % (versions, sys.argv[1])
+EOF
 
 # Runs the installed pelvaro-run on the single-DOF example in folder $1 with the controller
 # command that follows ("PORT" stands for the runner's port); both must end with status 0.

@@ -23,12 +23,13 @@ import os
 import sys
 from typing import Dict, Iterator, List, Optional, Sequence, Tuple
 
+from quelvra_substructure import __version__  # noqa: F401  one package, one version
+
 try:
     import numpy
 except ImportError:  # the standard library suffices
     numpy = None
 
-__version__ = "1.1.0"
 
 #: One row per exchange of a hybrid test.
 RESULT_FILES = ("Displacemnet.txt", "Velocity.txt", "Acceleration.txt", "RestoreForce.txt")

@@ -8,7 +8,7 @@ import struct
 import threading
 import unittest
 
-from quelvra_substructure import ServeResult, Substructure
+from quelvra_substructure import ServeResult, Substructure, __version__
 
 C_ENDED, C_REFUSED, C_LINK_LOST, C_BAD_ARGUMENT = 0, -1, -2, -3
 
@@ -130,7 +130,8 @@ class ServeTest(unittest.TestCase):
         # A NULL force function receives nothing.
         self.assertEqual(library.quelvra_serve_with_reset(None, 1, 1, FORCE(), RESET(), None),
                          C_BAD_ARGUMENT)
-        self.assertEqual(library.quelvra_version(), b"1.1.0")
+        # The two libraries are one version.
+        self.assertEqual(library.quelvra_version().decode(), __version__)
 
 
 if __name__ == "__main__":

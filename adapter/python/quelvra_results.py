@@ -316,9 +316,10 @@ class Run:
         return counts
 
     def _intermediate_force(self) -> Table:
-        """One row per DOF of every acceleration solve: the start's (its InertiaForce and
-        RestoreForce NaN), then each correction's, with the Step, TotalStep and Time of the
-        Displacemnet.txt row that solve led to."""
+        """One row per DOF of every acceleration solve, with the Step, TotalStep and Time of
+        the Displacemnet.txt row it led to: the start's, then each correction's. A line of three
+        values (the start's, and every step's under AlphaOS and ChenRicles, whose UnbalForce is
+        the right-hand side solved) has InertiaForce and RestoreForce NaN."""
         lines = _lines(self.path(INTERMEDIATE_FORCE))[1:]
         n = self.project.dofs if self.project and self.project.dofs else 1
         rows = self.table("Displacemnet.txt") if self.has("Displacemnet.txt") else None

@@ -121,8 +121,8 @@ QUELVRA_API int quelvra_serve_with_reset(quelvra_link* link, int values_per_dof,
                                          quelvra_force_function force, quelvra_reset_function reset,
                                          void* user);
 
-/* Why the last call on this thread failed ("" when none has). Valid until the next call that
-   fails on this thread. */
+/* Why the last call that failed on this thread failed ("" before any has). Valid until the
+   next call that fails on this thread; a call that succeeds leaves it as it is. */
 QUELVRA_API const char* quelvra_last_error(void);
 
 #ifdef __cplusplus

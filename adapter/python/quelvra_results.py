@@ -21,14 +21,18 @@ from __future__ import annotations
 import math
 import os
 import sys
-from typing import Dict, Iterator, List, Optional, Sequence, Tuple
+from typing import Any, Dict, Iterator, List, Optional, Sequence, Tuple, Union
 
-from quelvra_substructure import __version__  # noqa: F401  one package, one version
+from quelvra_substructure import __version__  # one package, one version
+
+__all__ = ["Run", "Table", "StructuralParameters", "Project", "find_project", "read_result_file",
+           "summary", "how_it_ended", "RESULT_FILES", "COMMIT_FILES", "TRACE_FILES",
+           "INTERMEDIATE_FORCE", "PARAMETERS", "__version__"]
 
 try:
     import numpy
 except ImportError:  # the standard library suffices
-    numpy = None
+    numpy = None  # type: ignore[assignment]
 
 
 #: One row per exchange of a hybrid test.
@@ -40,6 +44,11 @@ COMMIT_FILES = ("CommitDisplacemnet.txt", "CommitVelocity.txt", "CommitAccelerat
 TRACE_FILES = ("SendData.txt", "ReceiveForce.txt")
 INTERMEDIATE_FORCE = "IntermediateForce.txt"
 PARAMETERS = "StructualParameterss.txt"
+#: A column: a list of int or float, or a numpy array when numpy is installed.
+Column = Any
+#: Values of a column while a file is read.
+Values = List[Union[int, float]]
+
 #: The integer columns of a result file; every other column is a real number.
 _INTEGER_COLUMNS = ("Step", "TotalStep", "Sub", "Exchange", "Evaluation", "DOF")
 # IntermediateForce.txt names three of the five values of a correction's lines.
@@ -54,7 +63,7 @@ class Table:
     """Named columns of equal length, in the file's order. table[name] is a column: a list,
     or a numpy array when numpy is installed."""
 
-    def __init__(self, name: str, columns: Dict[str, list]) -> None:
+    def __init__(self, name: str, columns: Dict[str, Values]) -> None:
         self.name = name
         self._columns = {key: numpy.asarray(values) if numpy is not None else values
                          for key, values in columns.items()}
@@ -65,7 +74,7 @@ class Table:
     def columns(self) -> List[str]:
         return list(self._columns)
 
-    def __getitem__(self, column: str):
+    def __getitem__(self, column: str) -> Column:
         return self._columns[column]
 
     def __contains__(self, column: object) -> bool:
@@ -74,13 +83,13 @@ class Table:
     def __len__(self) -> int:
         return len(next(iter(self._columns.values()), ()))
 
-    def rows(self) -> Iterator[Tuple]:
+    def rows(self) -> Iterator[Tuple[Any, ...]]:
         """The rows as tuples, in the order of `columns`."""
         return zip(*self._columns.values())
 
-    def frame(self):
+    def frame(self) -> Any:
         """A pandas DataFrame of the columns (needs pandas)."""
-        import pandas
+        import pandas  # type: ignore[import]
         return pandas.DataFrame({key: list(values) if numpy is None else values
                                  for key, values in self._columns.items()})
 
@@ -100,7 +109,7 @@ def _lines(path: str) -> List[List[str]]:
         return rows
 
 
-def _typed(name: str, text: str):
+def _typed(name: str, text: str) -> Union[int, float]:
     return int(text) if name in _INTEGER_COLUMNS else _number(text)
 
 
@@ -109,7 +118,7 @@ def read_result_file(path: str) -> Table:
     the middle (a run killed while writing) is left out."""
     lines = _lines(path)
     header = lines[0] if lines else []
-    columns: Dict[str, list] = {name: [] for name in header}
+    columns: Dict[str, Values] = {name: [] for name in header}
     for fields in lines[1:]:
         if len(fields) != len(header):
             continue
@@ -260,7 +269,7 @@ class Run:
             return []
         return [rows for label, rows in parameters.sections if label.startswith("InitK Step-")]
 
-    def substructure_forces(self, commit: bool = False) -> Dict[Tuple[int, int], list]:
+    def substructure_forces(self, commit: bool = False) -> Dict[Tuple[int, int], Column]:
         """Each substructure's restoring force per DOF, keyed (substructure, DOF), from the
         columns Sub-k-RF-i of RestoreForce.txt (Sub-k-CRF-i of CommitRestoreForce.txt)."""
         name, marker = ("CommitRestoreForce.txt", "-CRF-") if commit else ("RestoreForce.txt",
@@ -284,7 +293,7 @@ class Run:
                   for f in lines[1:] if len(f) == 3]
         evaluation_lines = self._evaluation_lines()
         width = max((len(values) for _, _, values in parsed), default=0)
-        columns: Dict[str, list] = {key: [] for key in ("Sub", "Step", "Evaluation", "Exchange",
+        columns: Dict[str, Values] = {key: [] for key in ("Sub", "Step", "Evaluation", "Exchange",
                                                         "Time")}
         for j in range(1, width + 1):
             columns["%s-%d" % (value_name, j)] = []
@@ -323,7 +332,7 @@ class Run:
         lines = _lines(self.path(INTERMEDIATE_FORCE))[1:]
         n = self.project.dofs if self.project and self.project.dofs else 1
         rows = self.table("Displacemnet.txt") if self.has("Displacemnet.txt") else None
-        columns: Dict[str, list] = {key: [] for key in ("Step", "TotalStep", "Time", "DOF")
+        columns: Dict[str, Values] = {key: [] for key in ("Step", "TotalStep", "Time", "DOF")
                                     + _INTERMEDIATE_COLUMNS}
         for index, fields in enumerate(lines):
             solve, dof = divmod(index, n)

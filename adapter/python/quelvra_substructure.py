@@ -125,7 +125,7 @@ class Framing:
         if kind == TARGETS:
             if len(rest) < 9:
                 return 0
-            count = struct.unpack_from("<i", rest, 5)[0]
+            count: int = struct.unpack_from("<i", rest, 5)[0]
             if count < 0 or count > _MAX_VALUES:
                 return -1
             return 9 + 8 * count if len(rest) >= 9 + 8 * count else 0

@@ -1,6 +1,7 @@
 """The results reader on the folder a real run of the two-storey demo writes (pelvaro-run and
 two subsim processes), checked against the files' own text."""
 import csv
+import importlib.util
 import os
 import shutil
 import subprocess
@@ -154,9 +155,7 @@ class ResultsReaderTest(unittest.TestCase):
         self.assertEqual(run.files(), list(RESULT_FILES))
 
     def test_pandas_frame_when_installed(self):
-        try:
-            import pandas  # noqa: F401
-        except ImportError:
+        if importlib.util.find_spec("pandas") is None:
             self.skipTest("pandas is not installed")
         frame = self.results.table("CommitDisplacemnet.txt").frame()
         self.assertEqual(list(frame.columns), self.results.table("CommitDisplacemnet.txt").columns)

@@ -21,8 +21,8 @@ std::optional<CoordinatorMessage> SubstructureLink::Receive(int timeoutMs) {
     if (!stream_.IsOpen()) return CoordinatorMessage{};
     int wait = -1;
     if (timeoutMs >= 0) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      // Rounded up, as a wait of whole milliseconds must not end before the deadline.
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
       wait = static_cast<int>(std::max<long long>(left.count(), 0));
     }
     std::string bytes;

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -279,6 +280,33 @@ TEST(SubsimTest, VerboseWritesOneLinePerExchange) {
   const QString output = coordinator.process.readAllStandardOutput();
   EXPECT_TRUE(output.contains("Sub-1 step 4: targets 0.500000,-0.250000, forces 50.000000,-25.000000,\n"))
       << output.toStdString();
+}
+
+// A rig-paced dry run waits what --delay-ms says, counted here from before the targets went out
+// to the answer's arrival: never less, also for delays of a few milliseconds.
+TEST(SubsimTest, AnswersNoEarlierThanTheDelay) {
+  for (const int delayMs : {1, 2, 3, 5, 20}) {
+    SCOPED_TRACE(delayMs);
+    FakeCoordinator coordinator;
+    coordinator.Launch({"--delay-ms", QString::number(delayMs), "--k", "10"});
+    ASSERT_TRUE(coordinator.Register());
+    for (int step = 1; step <= 5; ++step) {
+      const size_t before = coordinator.received.size();
+      QElapsedTimer clock;
+      clock.start();
+      coordinator.Send(EncodeTargets(step, std::vector<double>{1.0}));
+      // The socket's own wait, not the test loop's, which sleeps between its looks.
+      while (coordinator.received.size() == before &&
+             coordinator.socket->waitForReadyRead(kExitLimitMs)) {
+      }
+      const qint64 waitedNs = clock.nsecsElapsed();
+      ASSERT_GT(coordinator.received.size(), before) << "step " << step;
+      ExpectForces(coordinator.received[before], 1, {10.0}, "step " + std::to_string(step));
+      EXPECT_GE(waitedNs, delayMs * 1000000LL) << "step " << step;
+    }
+    coordinator.Send(EncodeReset());
+    EXPECT_EQ(coordinator.ExitCode(), 0);
+  }
 }
 
 TEST(SubsimTest, KeepsTryingUntilTheCoordinatorListens) {

@@ -32,7 +32,8 @@ int SubstructureClient::Run() {
     }
     const std::optional<CoordinatorMessage> message = link_->Receive(wait);
     if (!message) {
-      SendDue();
+      // An answer goes out once it is due, not merely because a wait ended.
+      if (pending_ && Clock::now() >= pending_->due) SendDue();
       continue;
     }
     const std::optional<int> status = Handle(*message);

@@ -58,6 +58,11 @@ void SubstructureConnection::Send(const QByteArray& bytes) {
   socket_->flush();
 }
 
+void SubstructureConnection::Deliver(QDeadlineTimer deadline) {
+  while (open_ && socket_->bytesToWrite() > 0 && !deadline.hasExpired())
+    if (!socket_->waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) return;
+}
+
 void SubstructureConnection::Discard() {
   discarded_ = true;
   if (!reading_) deleteLater();

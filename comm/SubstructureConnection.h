@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <string>
 
@@ -52,6 +53,9 @@ class SubstructureConnection : public QObject {
 
   // The whole message in one write; nothing is written once the peer has gone.
   void Send(const QByteArray& bytes);
+  // Waits until what the socket still holds of the sent messages has gone to the system, at
+  // most until the deadline.
+  void Deliver(QDeadlineTimer deadline);
   // Drops the connection; the peer sees it closed.
   void Close();
   // Deletes the connection, once none of its handlers is running: a message box shown by one

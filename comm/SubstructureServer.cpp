@@ -366,6 +366,10 @@ void SubstructureServer::SendResetToAll() { SendToAll(EncodeReset()); }
 
 void SubstructureServer::SendStopToAll() { SendToAll(EncodeStop()); }
 
+void SubstructureServer::DeliverSent(QDeadlineTimer deadline) {
+  for (SubstructureConnection* connection : registered_) connection->Deliver(deadline);
+}
+
 void SubstructureServer::SendOperatorText(const std::string& text) {
   const std::string line = "Zivudideduz: " + text;
   SendToAll(EncodeText(line));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <list>
@@ -51,6 +52,9 @@ class SubstructureServer : public QObject {
   void TraceTargets(int step, const Vector& values, int subNumber);
   void SendResetToAll();
   void SendStopToAll();
+  // What the sockets still hold of the sent messages goes to the system, or is given up at the
+  // deadline: a socket's own buffer is lost when it closes, the system's is delivered.
+  void DeliverSent(QDeadlineTimer deadline);
   // "Zivudideduz: %s" to every registered substructure, and to the status box.
   void SendOperatorText(const std::string& text);
   // A run begins: the messages not used are named afresh, and each substructure's answers are

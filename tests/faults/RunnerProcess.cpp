@@ -68,7 +68,8 @@ bool RunnerProcess::Kill() {
 }
 
 int RunnerProcess::Finish() {
-  if (!process_.waitForFinished(kLimitMs)) return -1;
+  // It may have ended while the test's event loop ran, and a wait for an ended process fails.
+  if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(kLimitMs)) return -1;
   out_ += process_.readAllStandardOutput().toStdString();
   return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }

@@ -61,9 +61,11 @@ class Runner {
     return match.hasMatch() ? match.captured(1).toInt() : -1;
   }
 
-  // Exit status, or -1 when it did not end in time.
+  // Exit status, or -1 when it did not end in time. It may have ended while the test's event
+  // loop ran, and a wait for an ended process fails.
   int Finish() {
-    if (!process_.waitForFinished(kRunMilliseconds)) return -1;
+    if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(kRunMilliseconds))
+      return -1;
     out_ += process_.readAllStandardOutput().toStdString();
     err_ = process_.readAllStandardError().toStdString();
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
@@ -123,10 +125,14 @@ TEST(RunnerTest, EvaluatesAndTestsASingleDofProject) {
   Runner runner(folder.Path(), {"single-dof.crd", "--port", "0", "--evaluate", "default", "--test"});
   const int port = runner.Port();
   ASSERT_GT(port, 0) << runner.Out();
-  auto subsim = StartSubsim(port, Arguments({"--k", "100000", "--keep"}));
+  auto subsim = StartSubsim(port, Arguments({"--k", "100000", "--keep", "--verbose"}));
 
   ASSERT_EQ(runner.Finish(), 0) << runner.Out() << runner.Err();
   EXPECT_EQ(SubsimStatus(*subsim), 0);
+  // The test's Reset reached the rig before the runner's end closed its connection.
+  const std::string rig = subsim->readAllStandardOutput().toStdString();
+  EXPECT_TRUE(rig.ends_with("reset\nconnection closed\n"))
+      << rig.substr(rig.size() - std::min<size_t>(rig.size(), 200));
   EXPECT_NE(runner.Out().find("Hybrid test finished"), std::string::npos);
   // The project has no limits file: its targets are sent as they come, and the operator is told.
   const std::string unbounded = "No displacement limit on DOF 1: targets are not bounded\n";

@@ -28,8 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The last Reset or Stop is written by the event loop; give it a turn before the sockets close.
-constexpr int kDrainMilliseconds = 50;
+// A rig that has not taken a few bytes within this time is not reading; the runner ends anyway.
+constexpr int kDeliveryLimitMilliseconds = 1000;
 // Longer waits than about 30 years are waits for ever; a timer is armed for a day at most.
 constexpr double kLongestWait = 1e9;
 constexpr std::chrono::milliseconds kWaitPart = std::chrono::hours(24);
@@ -416,5 +416,8 @@ void HeadlessRun::Finish(int status) {
   // A test that ended early is reported too: what it ran is what the engineer must judge.
   if (testing_ && !options_.report.empty() && !WriteReport() && status == kRunDone)
     status = kRunFailed;
-  QTimer::singleShot(kDrainMilliseconds, qApp, [status] { QCoreApplication::exit(status); });
+  // The last Reset or Stop has gone to the system, which delivers it after the sockets close;
+  // only a rig whose buffers are full leaves some in a socket's own, and is waited for to read.
+  if (engine_) engine_->Server().DeliverSent(QDeadlineTimer(kDeliveryLimitMilliseconds));
+  QTimer::singleShot(0, qApp, [status] { QCoreApplication::exit(status); });
 }

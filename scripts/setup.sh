@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the build and test dependencies (Debian 12) and builds into build/.
+# Installs the build and test dependencies (Debian 12) and builds into build/. Its arguments go
+# to cmake's configure (CI gives -DQUELVRA_WERROR=ON).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SUDO=""
@@ -16,5 +17,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -q
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q "${missing[@]}"
 fi
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 cmake --build build -j"$(nproc)"

@@ -285,9 +285,10 @@ TEST(StiffnessEvaluation, AStiffnessThatChangesWithThePatternIsWarnedAbout) {
       if (line.rfind("Warning: ", 0) == 0) warned.push_back(line.substr(9));
     EXPECT_EQ(warned, c.warnings);
     // After the evaluation's own lines, before the program is left ready for a test.
-    if (!c.warnings.empty())
+    if (!c.warnings.empty()) {
       EXPECT_GT(rig.StatusIndex("Warning: " + c.warnings[0]),
                 rig.StatusIndex("Zivudideduz: Compelete Stiffness Evaluation"));
+    }
     EXPECT_EQ(rig.Text("StructualParameterss.txt").find("stiffness of DOF"), std::string::npos);
     EXPECT_TRUE(rig.op.messages.empty());
   }

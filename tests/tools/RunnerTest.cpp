@@ -640,7 +640,9 @@ TEST(RunnerTest, EveryRefusalBeforeTheRunEndsWithStatusTwo) {
     }
     EXPECT_EQ(runner.Finish(), 2) << runner.Out() << runner.Err();
     EXPECT_NE(runner.Err().find(c.message), std::string::npos) << runner.Err();
-    if (subsim) EXPECT_EQ(SubsimStatus(*subsim), 0);
+    if (subsim) {
+      EXPECT_EQ(SubsimStatus(*subsim), 0);
+    }
     EXPECT_FALSE(fs::exists(folder.Path() / "Displacemnet.txt"));
   }
 

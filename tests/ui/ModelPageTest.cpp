@@ -148,7 +148,9 @@ TEST(ControlDofs, CommitsOnReturnOrFocusLossNotPerKeystroke) {
     EndEdit(rig.page, field, c.ending);
     EXPECT_EQ(field->text(), c.shown);
     ASSERT_EQ(rig.op.messages.size(), c.message ? 1u : 0u);
-    if (c.message) EXPECT_EQ(rig.op.messages[0].text, c.message);
+    if (c.message) {
+      EXPECT_EQ(rig.op.messages[0].text, c.message);
+    }
     ASSERT_EQ(rig.op.questions.size(), c.questions);
     if (c.questions) {
       EXPECT_EQ(rig.op.questions[0], kClearQuestion);

@@ -90,6 +90,49 @@ std::vector<std::string> StatusFrom(const EngineRig& rig, const std::string& fir
   return lines;
 }
 
+// One spring on one DOF with the central difference: the evaluation's first exchange is a
+// reference at rest, and its Keq carries the test.
+TEST(BoundaryRun, EvaluationStartsWithAReferenceExchangeAndFeedsTheBoundaryTest) {
+  EngineRig rig(Variant::Zivudideduz());
+  ProjectModel& model = rig.model;
+  model.SetDofCount(1);
+  model.interval = kDt;
+  model.steps = kSteps;
+  model.SetIntegration({0, "CentralDifference", Vector()});
+  model.SetExloadsTypes({{"push", "Constants", Vector(1, kLoad)}});
+  model.SetExloadsAssignment({"push"});
+  // No ground-motion check in this program, however short the record.
+  model.groundMotionLoaded = 1;
+  model.groundMotionPoints = 1;
+  rig.engine->SetSubstructureCount(1);
+  model.SetControlDofs(1, IndexVector(1, 1));
+  PatternTable::StorePatterns(model, PatternTable::PatternsFromValues({1.0, 3.0}, 1), rig.op);
+  rig.Launch(Options({100.0, 4.0, 2.0}));
+
+  ASSERT_TRUE(rig.RunEvaluation());
+
+  // Exchange 0 is the reference at rest; then (d, v, a) = (0, dt/2 e, e) for each pattern.
+  EXPECT_EQ(StatusFrom(rig, "Zivudideduz: Start Stiffness Evaluation", "Send to Sub-1"),
+            (std::vector<std::string>{
+                "Send to Sub-1, Stiffness Evaluation, num: 3, data: 0.000000,0.000000,0.000000,",
+                "Send to Sub-1, Stiffness Evaluation, num: 3, data: 0.000000,0.005000,1.000000,",
+                "Send to Sub-1, Stiffness Evaluation, num: 3, data: 0.000000,0.015000,3.000000,"}));
+  // F / e = M + C dt/2 for both patterns.
+  EXPECT_EQ(model.equivalentStiffnessDefined, 1);
+  EXPECT_NEAR(model.equivalentStiffness[0][0], 2.02, 1e-9);
+  EXPECT_TRUE(rig.HasStatus("Zivudideduz: Compelete Stiffness Evaluation"));
+
+  rig.op.statusLines.clear();
+  ASSERT_TRUE(rig.StartUntil(&TestEngine::hybridTestFinished));
+  EXPECT_FALSE(rig.HasStatus("Start Without GroundMotion"));
+  EXPECT_TRUE(rig.HasStatus("Zivudideduz: Start"));
+  EXPECT_EQ(rig.op.statusLines.back(), "Zivudideduz: Reset");
+  const auto rows = rig.Table("Displacemnet.txt");
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows.back()[0], std::to_string(kSteps));
+  EXPECT_TRUE(rig.op.messages.empty());
+}
+
 TEST(BoundaryRun, EquivalentStiffnessThenHybridTestAgainstTwoSprings) {
   EngineRig rig(Variant::Zivudideduz());
   DefineBoundarySprings(rig);

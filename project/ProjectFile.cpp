@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "ControlAssignment.h"
 #include "FieldStream.h"
 #include "IntegrationAlgorithm.h"
 #include "NumberFormat.h"
@@ -367,6 +368,7 @@ bool ReadProjectFile(ProjectModel& model, const Variant& variant, Operator& op) 
   }
   // After the DOF count was set, which clears per-DOF data.
   SafetyLimits::Load(model, variant, op);
+  ControlAssignment::Load(model);
   return true;
 }
 

@@ -237,5 +237,6 @@ void ProjectModel::ClearStatusFlags() {
   equivalentStiffnessDefined = 0;
   limits = SafetyLimits();
   limitsUnreadable.clear();
+  assignmentUnfit.clear();
   evaluationWarnings.clear();
 }

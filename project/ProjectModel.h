@@ -58,6 +58,8 @@ class ProjectModel {
   // Not reallocated while a run's workers read it: only InitSubRecords replaces it.
   std::vector<SubRecord> subRecords;
   std::vector<IndexVector> controlMask;  // controlMask[k] is column k: n flags of substructure k+1
+  // Why NAME.assign beside the project file was not applied; empty when it was or there is none.
+  std::string assignmentUnfit;
   IndexVector controlCount;
 
   // Derived results

@@ -315,6 +315,7 @@ void CPelvaroDlg::ResetMainWindow() {
   engine_.ResetMainWindow();
   statusBox_->Clear();
   statusBox_->SetLogFolder(model_.projectFolder);
+  if (!model_.assignmentUnfit.empty()) statusBox_->Append(model_.assignmentUnfit);
   commandLine_->clear();
   // The monitor and its report show the new project's folder, never the last project's test.
   series_->TestStarted(TestOutline{});

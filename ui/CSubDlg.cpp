@@ -14,6 +14,8 @@
 #include "FieldWriteGuard.h"
 #include "comm/SubstructureServer.h"
 #include "execution/TestEngine.h"
+#include "project/ControlAssignment.h"
+#include "project/Operator.h"
 #include "project/ProjectModel.h"
 
 namespace {
@@ -22,6 +24,14 @@ QLineEdit* RowEdit(const QString& name, int r) {
   auto* edit = new QLineEdit;
   edit->setObjectName(name + QString::number(r + 1));
   return edit;
+}
+
+// "1.2." for DOFs 1 and 2, as the button shows an assignment.
+QString DofCaption(const IndexVector& mask) {
+  QString caption;
+  for (int i = 1; i <= mask.Size(); ++i)
+    if (mask(i) == 1) caption += QString::number(i) + '.';
+  return caption;
 }
 
 }  // namespace
@@ -53,8 +63,14 @@ CSubDlg::CSubDlg(ProjectModel& model, TestEngine& engine, Operator& op, QWidget*
   scroll_ = new QScrollArea;
   scroll_->setObjectName("subRows");
   scroll_->setWidgetResizable(true);
+  assignmentUnfit_ = new QLabel;
+  assignmentUnfit_->setObjectName("assignmentUnfit");
+  assignmentUnfit_->setWordWrap(true);
+  assignmentUnfit_->setStyleSheet("color: #b00000;");
+  assignmentUnfit_->hide();
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(counts);
+  layout->addWidget(assignmentUnfit_);
   layout->addWidget(scroll_, 1);
   BuildRows(0);
 }
@@ -117,11 +133,14 @@ void CSubDlg::RebuildFromModel() {
   WriteCount();
   BuildRows(count_ > 0 ? count_ : 0);
   online_->setText(DialogFields::Integer(model_.connectedCount));
+  assignmentUnfit_->setText(QString::fromStdString(model_.assignmentUnfit));
+  assignmentUnfit_->setVisible(!model_.assignmentUnfit.empty());
 }
 
 void CSubDlg::DropRows() {
   BuildRows(0);
   ShowOnline();
+  assignmentUnfit_->hide();
 }
 
 void CSubDlg::OnSubConnected() {
@@ -132,7 +151,12 @@ void CSubDlg::OnSubConnected() {
   shown.address->setText(QString::fromStdString(model_.lastConnectionAddress));
   shown.port->setText(DialogFields::Integer(model_.lastConnectionPort));
   for (QLineEdit* edit : {shown.sub, shown.address, shown.port}) edit->setReadOnly(true);
-  shown.controlDofs->setText("ControlDOF");
+  // The DOFs kept with the project, until the operator assigns others.
+  const int number = model_.lastConnectionNumber;
+  const QString kept = number >= 1 && number <= static_cast<int>(model_.controlMask.size())
+                           ? DofCaption(model_.GetControlColumn(number))
+                           : QString();
+  shown.controlDofs->setText(kept.isEmpty() ? "ControlDOF" : kept);
   ShowOnline();
 }
 
@@ -164,10 +188,12 @@ void CSubDlg::OnBnClickedControlDof(int r) {
   const double number = DialogFields::LeadingNumber(row.sub->text());
   if (!(number >= 1 && number <= model_.subCount)) return;
   const int a = static_cast<int>(number);
-  CSelectCtrlDOFsDlg(model_, a, this).exec();
-  const IndexVector mask = model_.GetControlColumn(a);
-  QString caption;
-  for (int i = 1; i <= mask.Size(); ++i)
-    if (mask(i) == 1) caption += QString::number(i) + '.';
-  row.controlDofs->setText(caption);
+  const bool saved = CSelectCtrlDOFsDlg(model_, a, this).exec() == QDialog::Accepted;
+  row.controlDofs->setText(DofCaption(model_.GetControlColumn(a)));
+  if (!saved) return;
+  // Kept with the project, so it need not be entered again before the next test.
+  if (const std::string error = ControlAssignment::Save(model_); !error.empty())
+    op_.ShowMessage("The control DOFs were not kept with the project: " + error,
+                    Operator::Icon::Warning);
+  assignmentUnfit_->hide();
 }

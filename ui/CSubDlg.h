@@ -6,6 +6,7 @@
 class Operator;
 class ProjectModel;
 class QGridLayout;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -60,6 +61,8 @@ class CSubDlg : public QWidget {
   QLineEdit* countField_;
   QLineEdit* online_;
   QScrollArea* scroll_;
+  // Why the project's kept assignment was not applied.
+  QLabel* assignmentUnfit_;
   QGridLayout* grid_ = nullptr;
   std::vector<Row> rows_;
 };

@@ -15,6 +15,7 @@
 #include "monitor/TestReport.h"
 #include "numerics/FatalError.h"
 #include "program/Coordinator.h"
+#include "project/ControlAssignment.h"
 #include "project/FatalEnd.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectOutline.h"
@@ -212,6 +213,15 @@ std::optional<int> HeadlessRun::CheckControlDofs() {
         return refuse("--sub " + std::to_string(sub) + ": DOF " + std::to_string(dof) +
                       " is beyond the model's " + std::to_string(n) + " DOF(s)");
   }
+  // Without --sub, the assignment kept with the project, when it fits the model.
+  if (options_.controlDofs.empty()) {
+    if (!model_.assignmentUnfit.empty()) op_.ShowMessage(model_.assignmentUnfit);
+    for (int sub = 1; sub <= s; ++sub)
+      if (std::vector<int> dofs = model_.ControlledDofs(sub); !dofs.empty())
+        options_.controlDofs[sub] = std::move(dofs);
+    if (!options_.controlDofs.empty())
+      op_.AppendStatus("Control DOFs from " + SidecarFile::PathFor(model_, ControlAssignment::kExtension));
+  }
   if (s == 1 && options_.controlDofs.empty()) {
     std::vector<int> every;
     for (int dof = 1; dof <= n; ++dof) every.push_back(dof);
@@ -220,7 +230,7 @@ std::optional<int> HeadlessRun::CheckControlDofs() {
   for (int sub = 1; sub <= s; ++sub)
     if (!options_.controlDofs.count(sub))
       return refuse("Substructure " + std::to_string(sub) + " has no control DOFs: give --sub " +
-                    std::to_string(sub) + "=LIST");
+                    std::to_string(sub) + "=LIST or assign them on the Sub page");
   // Known before the controllers are waited for; Start would refuse it after they came.
   const std::string uncontrolled =
       model_.limits.UncontrolledForceLimit(s, [this](int sub, int dof) {

@@ -270,7 +270,7 @@ void SubstructureServer::ReceiveStop(SubstructureConnection& connection,
     return;
   }
   op_.AppendStatus(Format("Sub-%d: Stop", message.field));
-  run_.StopCommand();
+  run_.StopCommand(message.field);
 }
 
 void SubstructureServer::ReportCutShort(SubstructureConnection* connection,

@@ -45,6 +45,7 @@ TestEngine::TestEngine(ProjectModel& model, Variant variant, Operator& op, Hybri
     // Once per file and run; later failures of it are counted in the hold's line.
     if (failures > 1) return;
     op_.AppendStatus("Not recorded: " + failure.path + ": " + failure.Reason());
+    journal_.Held(scheme_.Step(), "Recording stopped: " + failure.path + ": " + failure.Reason());
     emit recordingFailed();
   });
   connect(server_.get(), &SubstructureServer::connectionLost, this, &TestEngine::OnConnectionLost);
@@ -131,6 +132,11 @@ void TestEngine::Start() {
 }
 
 void TestEngine::Hold() {
+  journal_.Held(scheme_.Step(), "Held by the operator");
+  HoldGate();
+}
+
+void TestEngine::HoldGate() {
   gate_.Hold();
   op_.AppendStatus("Zivudideduz: Hold");
   run_.Held();
@@ -142,6 +148,7 @@ void TestEngine::Continue() {
   // The operator decided to go on: a rig's refused answers count afresh.
   std::fill(refusedAnswers_.begin(), refusedAnswers_.end(), 0);
   op_.AppendStatus("Zivudideduz: Continue");
+  journal_.Continued(scheme_.Step());
   run_.Continued();
   emit controlsChanged();
   // Rows a failed write kept go first; while they still fail, the run is held again.
@@ -163,7 +170,8 @@ void TestEngine::Continue() {
 
 void TestEngine::HoldRun(const std::string& reason) {
   op_.AppendStatus(reason);
-  if (RunActive() && !gate_.IsHeld()) Hold();
+  journal_.Held(scheme_.Step(), reason);
+  if (RunActive() && !gate_.IsHeld()) HoldGate();
 }
 
 void TestEngine::Stop() {
@@ -174,6 +182,8 @@ void TestEngine::Stop() {
   if (model_.recorder.Pending() && !model_.recorder.Retry())
     op_.AppendStatus("Not recorded at Stop: " + RecordingShortfall());
   run_.Stopped();
+  journal_.Stopped(scheme_.Step(),
+                   stoppingSub_ > 0 ? "Sub-" + std::to_string(stoppingSub_) : "the operator");
   emit controlsChanged();
   emit runStopped();
 }
@@ -260,7 +270,11 @@ bool TestEngine::PatternsWithinLimits() {
   return true;
 }
 
-void TestEngine::StopCommand() { Stop(); }
+void TestEngine::StopCommand(int number) {
+  stoppingSub_ = number;
+  Stop();
+  stoppingSub_ = 0;
+}
 
 bool TestEngine::EvaluationRunning() const { return run_.Mode() == RunMode::StiffnessEvaluation; }
 
@@ -600,6 +614,7 @@ void TestEngine::FinishHybridTest() {
   if (HeldForRecording([this] { FinishHybridTest(); })) return;
   ResetSubstructures();
   run_.HybridFinished();
+  journal_.Completed(scheme_.Step());
   emit hybridTestFinished();
   emit controlsChanged();
 }
@@ -626,6 +641,7 @@ void TestEngine::PublishTestStart() {
   stepExchanges_ = 0;
   stepCorrection_ = 0.0;
   testStart_ = std::chrono::steady_clock::now();
+  journal_.Begin(model_, variant_.program);
   if (snapshots_ == nullptr) return;
   TestOutline outline{runNumber_, variant_.boundary, model_.dofCount, model_.subCount,
                       model_.steps, model_.interval, {}};
@@ -680,6 +696,7 @@ void TestEngine::OnConnectionLost(int number) {
   char line[48];
   std::snprintf(line, sizeof line, "Sub-%d: connection lost", number);
   op_.AppendStatus(line);
+  journal_.Held(scheme_.Step(), line);
   // The run cannot complete an exchange without it; the operator decides how to go on.
-  if (!gate_.IsHeld()) Hold();
+  if (!gate_.IsHeld()) HoldGate();
 }

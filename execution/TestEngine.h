@@ -12,6 +12,7 @@
 #include "ExchangeGate.h"
 #include "LimitChecks.h"
 #include "RunControl.h"
+#include "RunJournal.h"
 #include "StiffnessSpread.h"
 #include "comm/RunContext.h"
 #include "numerics/Vector.h"
@@ -82,13 +83,15 @@ class TestEngine : public QObject, public RunContext {
   const RunControl& Control() const { return run_; }
   bool RunActive() const { return gate_.Running(); }
   int CurrentPattern() const { return currentPattern_; }
+  // How the current or last hybrid test ran and ended, as RunRecord.txt holds it.
+  const RunJournal& Journal() const { return journal_; }
 
   void SetFatalHandler(FatalHandler handler) { fatal_ = std::move(handler); }
   // Receives a copy of every committed step of a hybrid test; none when null.
   void SetSnapshotSink(SnapshotSink* sink) { snapshots_ = sink; }
 
   // RunContext
-  void StopCommand() override;
+  void StopCommand(int number) override;
   bool EvaluationRunning() const override;
   int CurrentStep() const override;
   int CorrectionCount() const override;
@@ -160,6 +163,8 @@ class TestEngine : public QObject, public RunContext {
   void PublishTestStart();
   void PublishStep();
   void HoldAtLimit(const std::string& reason);
+  // Hold's gate, status line and controls, after the journal was told why.
+  void HoldGate();
   void ResetSubstructures();
   void StopSubstructures();
   void OnConnectionLost(int number);
@@ -209,4 +214,7 @@ class TestEngine : public QObject, public RunContext {
   int stepExchanges_ = 0;
   double stepCorrection_ = 0.0;
   std::chrono::steady_clock::time_point testStart_;
+  RunJournal journal_;
+  // The substructure whose Stop is being run; 0 for the operator's.
+  int stoppingSub_ = 0;
 };

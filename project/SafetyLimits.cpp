@@ -222,8 +222,8 @@ std::string SafetyLimits::Read(const std::string& path, const Variant& variant, 
   return {};
 }
 
-std::string SafetyLimits::Write(const std::string& path, const std::string& projectName,
-                                const SafetyLimits& limits) {
+std::vector<SidecarFile::Entry> SafetyLimits::Entries() const {
+  const SafetyLimits& limits = *this;
   std::vector<SidecarFile::Entry> entries;
   auto add = [&](const std::string& key, double value) {
     if (value != kNone) entries.push_back({key, Shortest(value)});
@@ -239,11 +239,16 @@ std::string SafetyLimits::Write(const std::string& path, const std::string& proj
   if (limits.exchangesPerStep)
     entries.push_back({"step.exchanges", std::to_string(*limits.exchangesPerStep)});
   if (limits.tolerance) add("step.tolerance", *limits.tolerance);
+  return entries;
+}
+
+std::string SafetyLimits::Write(const std::string& path, const std::string& projectName,
+                                const SafetyLimits& limits) {
   return SidecarFile::Write(path,
                             "Safety limits of " + projectName +
                                 ".crd: a target or force beyond its limit holds the run.\n"
                                 "Lengths and forces in the project's units; no value, no limit.",
-                            entries);
+                            limits.Entries());
 }
 
 void SafetyLimits::Load(ProjectModel& model, const Variant& variant, Operator& op) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "SidecarFile.h"
 #include "Variant.h"
 
 class Operator;
@@ -80,4 +81,6 @@ class SafetyLimits {
                           int subCount, SafetyLimits& limits);
   static std::string Write(const std::string& path, const std::string& projectName,
                            const SafetyLimits& limits);
+  // The limits set, as the file holds them (`dof1.displacement`, `sub1.dof2.force`, ...).
+  std::vector<SidecarFile::Entry> Entries() const;
 };

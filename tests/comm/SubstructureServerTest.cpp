@@ -21,7 +21,7 @@ const char* const kUnknownSubsystem = "Warning: An unknow subsystem is trying to
 class RecordingRun : public RunContext {
  public:
   explicit RecordingRun(const RecordingOperator& op) : op_(op) {}
-  void StopCommand() override { statusLinesAtStop.push_back(op_.statusLines.size()); }
+  void StopCommand(int) override { statusLinesAtStop.push_back(op_.statusLines.size()); }
   bool EvaluationRunning() const override { return evaluation; }
   int CurrentStep() const override { return step; }
   int CorrectionCount() const override { return corrections; }

@@ -1,0 +1,148 @@
+#include "RunJournal.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include "project/NumberFormat.h"
+#include "project/ProjectModel.h"
+#include "project/SidecarFile.h"
+
+namespace {
+
+std::string LocalTime(std::chrono::system_clock::time_point when, const char* format) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(when);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[32];
+  std::strftime(text, sizeof text, format, &local);
+  return text;
+}
+
+constexpr const char* kDateTime = "%Y-%m-%d %H:%M:%S";
+constexpr const char* kLimitPrefix = "limit.";
+
+}  // namespace
+
+const char* RunJournal::ProgramVersion() { return QUELVRA_VERSION; }
+
+void RunJournal::Begin(const ProjectModel& model, const std::string& program) {
+  active_ = true;
+  folder_ = model.projectFolder;
+  start_ = std::chrono::system_clock::now();
+  holdReason_.clear();
+  writeFailure_.clear();
+  record_ = Record();
+  record_.program = program;
+  record_.version = ProgramVersion();
+  record_.project = model.projectName;
+  record_.start = LocalTime(start_, kDateTime);
+  record_.steps = model.steps;
+  record_.state = "running";
+  for (const SidecarFile::Entry& entry : model.limits.Entries())
+    record_.limits.push_back(entry.key + " = " + entry.value);
+  record_.tolerance = model.limits.Tolerance();
+  record_.exchangesPerStep = model.limits.ExchangesPerStep();
+  Event(0, "Started");
+}
+
+void RunJournal::Held(int step, const std::string& why) {
+  if (!active_) return;
+  // One line in the record, whatever the status line held.
+  std::string reason = why;
+  for (char& c : reason)
+    if (c == '\n' || c == '\r') c = ' ';
+  holdReason_ = reason;
+  record_.state = "held";
+  record_.ending = "Held at step " + std::to_string(step) + ": " + reason;
+  Event(step, reason);
+}
+
+void RunJournal::Continued(int step) {
+  if (!active_) return;
+  holdReason_.clear();
+  record_.state = "running";
+  record_.ending.clear();
+  Event(step, "Continued by the operator");
+}
+
+void RunJournal::Completed(int step) {
+  End(step, "completed", "Completed: all " + std::to_string(record_.steps) + " steps");
+}
+
+void RunJournal::Stopped(int step, const std::string& by) {
+  std::string ending = "Stopped by " + by + " at step " + std::to_string(step) + " of " +
+                       std::to_string(record_.steps);
+  // Stopped while held: the hold is why it ended.
+  if (!holdReason_.empty()) ending += ", held before: " + holdReason_;
+  End(step, "stopped", ending);
+}
+
+void RunJournal::End(int step, const std::string& state, const std::string& ending) {
+  if (!active_) return;
+  record_.state = state;
+  record_.ending = ending;
+  Event(step, ending);
+  active_ = false;
+}
+
+void RunJournal::Event(int step, const std::string& text) {
+  const auto now = std::chrono::system_clock::now();
+  record_.step = step;
+  record_.end = record_.state == "running" ? "" : LocalTime(now, kDateTime);
+  record_.seconds = std::chrono::duration<double>(now - start_).count();
+  record_.events.push_back(LocalTime(now, "%H:%M:%S") + " step " + std::to_string(step) + ": " +
+                           text);
+  Write();
+}
+
+void RunJournal::Write() {
+  std::vector<SidecarFile::Entry> entries = {
+      {"program", record_.program},
+      {"version", record_.version},
+      {"project", record_.project},
+      {"start", record_.start},
+      {"end", record_.end},
+      {"seconds", NumberFormat::General(record_.seconds)},
+      {"steps", std::to_string(record_.steps)},
+      {"step", std::to_string(record_.step)},
+      {"state", record_.state},
+      {"ending", record_.ending},
+      {"tolerance", NumberFormat::General(record_.tolerance)},
+      {"exchanges", std::to_string(record_.exchangesPerStep)}};
+  for (const std::string& limit : record_.limits)
+    entries.push_back({kLimitPrefix + limit.substr(0, limit.find(" = ")),
+                       limit.substr(limit.find(" = ") + 3)});
+  for (const std::string& event : record_.events) entries.push_back({"event", event});
+  const std::string error =
+      SidecarFile::Write((std::filesystem::path(folder_) / kFileName).string(),
+                         "How the hybrid test in this folder ran and ended.", entries);
+  if (writeFailure_.empty()) writeFailure_ = error;
+}
+
+bool RunJournal::Read(const std::string& folder, Record& record) {
+  std::vector<SidecarFile::Entry> entries;
+  const std::string path = (std::filesystem::path(folder) / kFileName).string();
+  if (!std::filesystem::exists(path) || !SidecarFile::Read(path, entries).empty()) return false;
+  record = Record();
+  for (const SidecarFile::Entry& entry : entries) {
+    const std::string& key = entry.key;
+    const std::string& value = entry.value;
+    if (key == "program") record.program = value;
+    else if (key == "version") record.version = value;
+    else if (key == "project") record.project = value;
+    else if (key == "start") record.start = value;
+    else if (key == "end") record.end = value;
+    else if (key == "seconds") record.seconds = std::strtod(value.c_str(), nullptr);
+    else if (key == "steps") record.steps = std::atoi(value.c_str());
+    else if (key == "step") record.step = std::atoi(value.c_str());
+    else if (key == "state") record.state = value;
+    else if (key == "ending") record.ending = value;
+    else if (key == "tolerance") record.tolerance = std::strtod(value.c_str(), nullptr);
+    else if (key == "exchanges") record.exchangesPerStep = std::atoi(value.c_str());
+    else if (key == "event") record.events.push_back(value);
+    else if (key.rfind(kLimitPrefix, 0) == 0)
+      record.limits.push_back(key.substr(std::string(kLimitPrefix).size()) + " = " + value);
+  }
+  return true;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+class ProjectModel;
+
+// What a hand-over needs to know of a hybrid test besides its result files: when it started and
+// ended, how it ended and why, the events between (holds, lost controllers, recording that
+// stopped), the limits and tolerance in force and the program that ran it. Kept in
+// RunRecord.txt beside the result files and rewritten at each event, so the folder tells what
+// happened even when the program ended with the run held.
+class RunJournal {
+ public:
+  static constexpr const char* kFileName = "RunRecord.txt";
+
+  // As the file holds it.
+  struct Record {
+    std::string program, version, project;
+    std::string start, end;  // local time, "2027-01-01 01:50:12"; end empty while running
+    double seconds = 0.0;    // from start to the last event
+    int steps = 0;           // the test's steps
+    int step = 0;            // the step of the last event
+    std::string state;       // "running", "held", "completed", "stopped"
+    std::string ending;      // how it ended and why, one sentence
+    std::vector<std::string> events;  // "01:50:14 step 12: Held by the operator"
+    std::vector<std::string> limits;  // "dof1.displacement = 0.05", as NAME.limits holds them
+    double tolerance = 0.0;
+    int exchangesPerStep = 0;
+  };
+
+  // The project's version, as the build names it.
+  static const char* ProgramVersion();
+
+  // A hybrid test started in the model's project folder.
+  void Begin(const ProjectModel& model, const std::string& program);
+  // The run was held (by the operator, at a limit, a lost controller, rows not recorded): the
+  // reason of the hold is how the run ended, if it ends held or is stopped while held.
+  void Held(int step, const std::string& reason);
+  void Continued(int step);
+  // The run's end; `how` is "Completed" or who stopped it.
+  void Completed(int step);
+  void Stopped(int step, const std::string& by);
+  bool Active() const { return active_; }
+  // Why the record could not be written; empty when it was.
+  const std::string& WriteFailure() const { return writeFailure_; }
+
+  // Reads the record of `folder`; false when it holds none (or it cannot be read).
+  static bool Read(const std::string& folder, Record& record);
+
+ private:
+  void Event(int step, const std::string& text);
+  void End(int step, const std::string& state, const std::string& ending);
+  void Write();
+
+  bool active_ = false;
+  std::string folder_;
+  std::chrono::system_clock::time_point start_;
+  std::string holdReason_;  // the reason of the hold the run stands in; empty while it runs
+  Record record_;
+  std::string writeFailure_;
+};

@@ -26,7 +26,8 @@ constexpr const char* kLimitPrefix = "limit.";
 
 const char* RunJournal::ProgramVersion() { return QUELVRA_VERSION; }
 
-void RunJournal::Begin(const ProjectModel& model, const std::string& program) {
+void RunJournal::Begin(const ProjectModel& model, const std::string& program,
+                       const std::string& run, const std::string& unit, int steps) {
   active_ = true;
   folder_ = model.projectFolder;
   start_ = std::chrono::system_clock::now();
@@ -36,8 +37,10 @@ void RunJournal::Begin(const ProjectModel& model, const std::string& program) {
   record_.program = program;
   record_.version = ProgramVersion();
   record_.project = model.projectName;
+  record_.run = run;
+  record_.unit = unit;
   record_.start = LocalTime(start_, kDateTime);
-  record_.steps = model.steps;
+  record_.steps = steps;
   record_.state = "running";
   for (const SidecarFile::Entry& entry : model.limits.Entries())
     record_.limits.push_back(entry.key + " = " + entry.value);
@@ -54,7 +57,7 @@ void RunJournal::Held(int step, const std::string& why) {
     if (c == '\n' || c == '\r') c = ' ';
   holdReason_ = reason;
   record_.state = "held";
-  record_.ending = "Held at step " + std::to_string(step) + ": " + reason;
+  record_.ending = record_.run + " held at " + record_.unit + " " + std::to_string(step) + ": " + reason;
   Event(step, reason);
 }
 
@@ -67,14 +70,16 @@ void RunJournal::Continued(int step) {
 }
 
 void RunJournal::Completed(int step) {
-  End(step, "completed", "Completed: all " + std::to_string(record_.steps) + " steps");
+  End(step, "completed", record_.run + " completed: all " + std::to_string(record_.steps) + " " +
+                             record_.unit + "s");
 }
 
 void RunJournal::Stopped(int step, const std::string& by) {
-  std::string ending = "Stopped by " + by + " at step " + std::to_string(step) + " of " +
-                       std::to_string(record_.steps);
   // Stopped while held: the hold is why it ended.
-  if (!holdReason_.empty()) ending += ", held before: " + holdReason_;
+  const std::string ending =
+      holdReason_.empty() ? record_.run + " stopped by " + by + " at " + record_.unit + " " +
+                                std::to_string(step) + " of " + std::to_string(record_.steps)
+                          : record_.ending + "; then stopped by " + by;
   End(step, "stopped", ending);
 }
 
@@ -91,8 +96,8 @@ void RunJournal::Event(int step, const std::string& text) {
   record_.step = step;
   record_.end = record_.state == "running" ? "" : LocalTime(now, kDateTime);
   record_.seconds = std::chrono::duration<double>(now - start_).count();
-  record_.events.push_back(LocalTime(now, "%H:%M:%S") + " step " + std::to_string(step) + ": " +
-                           text);
+  record_.events.push_back(LocalTime(now, "%H:%M:%S") + " " + record_.unit + " " +
+                           std::to_string(step) + ": " + text);
   Write();
 }
 
@@ -101,6 +106,8 @@ void RunJournal::Write() {
       {"program", record_.program},
       {"version", record_.version},
       {"project", record_.project},
+      {"run", record_.run},
+      {"unit", record_.unit},
       {"start", record_.start},
       {"end", record_.end},
       {"seconds", NumberFormat::General(record_.seconds)},
@@ -116,7 +123,7 @@ void RunJournal::Write() {
   for (const std::string& event : record_.events) entries.push_back({"event", event});
   const std::string error =
       SidecarFile::Write((std::filesystem::path(folder_) / kFileName).string(),
-                         "How the hybrid test in this folder ran and ended.", entries);
+                         "How the last run in this folder ran and ended.", entries);
   if (writeFailure_.empty()) writeFailure_ = error;
 }
 
@@ -131,6 +138,8 @@ bool RunJournal::Read(const std::string& folder, Record& record) {
     if (key == "program") record.program = value;
     else if (key == "version") record.version = value;
     else if (key == "project") record.project = value;
+    else if (key == "run") record.run = value;
+    else if (key == "unit") record.unit = value;
     else if (key == "start") record.start = value;
     else if (key == "end") record.end = value;
     else if (key == "seconds") record.seconds = std::strtod(value.c_str(), nullptr);

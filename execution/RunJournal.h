@@ -6,22 +6,25 @@
 
 class ProjectModel;
 
-// What a hand-over needs to know of a hybrid test besides its result files: when it started and
+// What a hand-over needs to know of a run (a hybrid test, or the evaluation before it) besides
+// its result files: when it started and
 // ended, how it ended and why, the events between (holds, lost controllers, recording that
 // stopped), the limits and tolerance in force and the program that ran it. Kept in
-// RunRecord.txt beside the result files and rewritten at each event, so the folder tells what
+// RunRecord.log beside the result files and rewritten at each event, so the folder tells what
 // happened even when the program ended with the run held.
 class RunJournal {
  public:
-  static constexpr const char* kFileName = "RunRecord.txt";
+  static constexpr const char* kFileName = "RunRecord.log";
 
   // As the file holds it.
   struct Record {
     std::string program, version, project;
+    std::string run;         // "Hybrid test", or the evaluation's name
+    std::string unit;        // what the run counts: "step" or "pattern"
     std::string start, end;  // local time, "2027-01-01 01:50:12"; end empty while running
     double seconds = 0.0;    // from start to the last event
-    int steps = 0;           // the test's steps
-    int step = 0;            // the step of the last event
+    int steps = 0;           // the run's steps (patterns)
+    int step = 0;            // the step (pattern) of the last event
     std::string state;       // "running", "held", "completed", "stopped"
     std::string ending;      // how it ended and why, one sentence
     std::vector<std::string> events;  // "01:50:14 step 12: Held by the operator"
@@ -33,8 +36,10 @@ class RunJournal {
   // The project's version, as the build names it.
   static const char* ProgramVersion();
 
-  // A hybrid test started in the model's project folder.
-  void Begin(const ProjectModel& model, const std::string& program);
+  // A run started in the model's project folder: `run` names it, `unit` is what it counts
+  // ("step", "pattern") and `steps` how many of them it has.
+  void Begin(const ProjectModel& model, const std::string& program, const std::string& run,
+             const std::string& unit, int steps);
   // The run was held (by the operator, at a limit, a lost controller, rows not recorded): the
   // reason of the hold is how the run ended, if it ends held or is stopped while held.
   void Held(int step, const std::string& reason);
@@ -43,6 +48,8 @@ class RunJournal {
   void Completed(int step);
   void Stopped(int step, const std::string& by);
   bool Active() const { return active_; }
+  // The record as it stands, also where the folder could not take it.
+  const Record& Current() const { return record_; }
   // Why the record could not be written; empty when it was.
   const std::string& WriteFailure() const { return writeFailure_; }
 

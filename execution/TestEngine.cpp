@@ -45,7 +45,7 @@ TestEngine::TestEngine(ProjectModel& model, Variant variant, Operator& op, Hybri
     // Once per file and run; later failures of it are counted in the hold's line.
     if (failures > 1) return;
     op_.AppendStatus("Not recorded: " + failure.path + ": " + failure.Reason());
-    journal_.Held(scheme_.Step(), "Recording stopped: " + failure.path + ": " + failure.Reason());
+    journal_.Held(JournalStep(), "Recording stopped: " + failure.path + ": " + failure.Reason());
     emit recordingFailed();
   });
   connect(server_.get(), &SubstructureServer::connectionLost, this, &TestEngine::OnConnectionLost);
@@ -132,7 +132,7 @@ void TestEngine::Start() {
 }
 
 void TestEngine::Hold() {
-  journal_.Held(scheme_.Step(), "Held by the operator");
+  journal_.Held(JournalStep(), "Held by the operator");
   HoldGate();
 }
 
@@ -148,7 +148,7 @@ void TestEngine::Continue() {
   // The operator decided to go on: a rig's refused answers count afresh.
   std::fill(refusedAnswers_.begin(), refusedAnswers_.end(), 0);
   op_.AppendStatus("Zivudideduz: Continue");
-  journal_.Continued(scheme_.Step());
+  journal_.Continued(JournalStep());
   run_.Continued();
   emit controlsChanged();
   // Rows a failed write kept go first; while they still fail, the run is held again.
@@ -170,7 +170,7 @@ void TestEngine::Continue() {
 
 void TestEngine::HoldRun(const std::string& reason) {
   op_.AppendStatus(reason);
-  journal_.Held(scheme_.Step(), reason);
+  journal_.Held(JournalStep(), reason);
   if (RunActive() && !gate_.IsHeld()) HoldGate();
 }
 
@@ -182,8 +182,8 @@ void TestEngine::Stop() {
   if (model_.recorder.Pending() && !model_.recorder.Retry())
     op_.AppendStatus("Not recorded at Stop: " + RecordingShortfall());
   run_.Stopped();
-  journal_.Stopped(scheme_.Step(),
-                   stoppingSub_ > 0 ? "Sub-" + std::to_string(stoppingSub_) : "the operator");
+  journal_.Stopped(JournalStep(),
+                   stoppingSub_ > 0 ? "Sub-" + std::to_string(stoppingSub_) : operatorName_);
   emit controlsChanged();
   emit runStopped();
 }
@@ -270,6 +270,10 @@ bool TestEngine::PatternsWithinLimits() {
   return true;
 }
 
+int TestEngine::JournalStep() const {
+  return run_.Mode() == RunMode::StiffnessEvaluation ? currentPattern_ : scheme_.Step();
+}
+
 void TestEngine::StopCommand(int number) {
   stoppingSub_ = number;
   Stop();
@@ -350,6 +354,8 @@ void TestEngine::StartEvaluation() {
   referenceForces_ = Vector(n, 0.0);
   stiffnessSpread_.Clear(n);
   model_.evaluationWarnings.clear();
+  journal_.Begin(model_, variant_.program, variant_.evaluationName, "pattern",
+                 model_.patternCount);
   StartWorkers();
   // Shown before the first targets: an evaluation without patterns completes at once.
   run_.EvaluationRunning();
@@ -429,6 +435,7 @@ void TestEngine::CompleteEvaluation() {
   for (const std::string& warning : model_.evaluationWarnings)
     op_.AppendStatus("Warning: " + warning);
   run_.EvaluationCompleted();
+  journal_.Completed(model_.patternCount);
   emit evaluationCompleted();
   emit controlsChanged();
 }
@@ -641,7 +648,7 @@ void TestEngine::PublishTestStart() {
   stepExchanges_ = 0;
   stepCorrection_ = 0.0;
   testStart_ = std::chrono::steady_clock::now();
-  journal_.Begin(model_, variant_.program);
+  journal_.Begin(model_, variant_.program, "Hybrid test", "step", model_.steps);
   if (snapshots_ == nullptr) return;
   TestOutline outline{runNumber_, variant_.boundary, model_.dofCount, model_.subCount,
                       model_.steps, model_.interval, {}};
@@ -696,7 +703,7 @@ void TestEngine::OnConnectionLost(int number) {
   char line[48];
   std::snprintf(line, sizeof line, "Sub-%d: connection lost", number);
   op_.AppendStatus(line);
-  journal_.Held(scheme_.Step(), line);
+  journal_.Held(JournalStep(), line);
   // The run cannot complete an exchange without it; the operator decides how to go on.
   if (!gate_.IsHeld()) HoldGate();
 }

@@ -83,10 +83,12 @@ class TestEngine : public QObject, public RunContext {
   const RunControl& Control() const { return run_; }
   bool RunActive() const { return gate_.Running(); }
   int CurrentPattern() const { return currentPattern_; }
-  // How the current or last hybrid test ran and ended, as RunRecord.txt holds it.
+  // How the current or last hybrid test ran and ended, as RunRecord.log holds it.
   const RunJournal& Journal() const { return journal_; }
 
   void SetFatalHandler(FatalHandler handler) { fatal_ = std::move(handler); }
+  // Who presses Stop, as the run record names them: "the operator", or a program standing in.
+  void NameOperator(const std::string& name) { operatorName_ = name; }
   // Receives a copy of every committed step of a hybrid test; none when null.
   void SetSnapshotSink(SnapshotSink* sink) { snapshots_ = sink; }
 
@@ -163,6 +165,8 @@ class TestEngine : public QObject, public RunContext {
   void PublishTestStart();
   void PublishStep();
   void HoldAtLimit(const std::string& reason);
+  // Where the run stands for its journal: the pattern of an evaluation, the step of a test.
+  int JournalStep() const;
   // Hold's gate, status line and controls, after the journal was told why.
   void HoldGate();
   void ResetSubstructures();
@@ -217,4 +221,5 @@ class TestEngine : public QObject, public RunContext {
   RunJournal journal_;
   // The substructure whose Stop is being run; 0 for the operator's.
   int stoppingSub_ = 0;
+  std::string operatorName_ = "the operator";
 };

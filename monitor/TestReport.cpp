@@ -1,5 +1,6 @@
 #include "TestReport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -11,11 +12,17 @@
 #include "RunSeries.h"
 #include "SeriesFigures.h"
 #include "SvgPlot.h"
+#include "execution/RunJournal.h"
+#include "numerics/FatalError.h"
 #include "project/IntegrationAlgorithm.h"
 #include "project/NumberFormat.h"
+#include "project/Operator.h"
+#include "project/ProjectFile.h"
 #include "project/ProjectModel.h"
 #include "project/RunFiles.h"
+#include "project/StructuralParameterFile.h"
 #include "project/TextFile.h"
+#include "project/Variant.h"
 
 namespace fs = std::filesystem;
 
@@ -79,9 +86,12 @@ std::string ModelSummary(const ProjectModel& model, bool boundary) {
     const ExternalLoad& load = model.exloadsTypes[i];
     html += Row({"Load " + load.name, load.type + " " + VectorText(load.values)});
   }
-  for (size_t i = 0; i < model.exloadsAssignment.size(); ++i)
-    if (!model.exloadsAssignment[i].empty())
-      html += Row({"DOF " + std::to_string(i + 1) + " load", model.exloadsAssignment[i]});
+  // Every DOF, so a DOF without a load is seen to have none.
+  for (int i = 0; i < model.dofCount; ++i) {
+    const std::string load =
+        i < static_cast<int>(model.exloadsAssignment.size()) ? model.exloadsAssignment[i] : "";
+    html += Row({"DOF " + std::to_string(i + 1) + " load", load.empty() ? "no load" : load});
+  }
   if (!boundary && !model.groundMotionFile.empty())
     html += Row({"Ground motion", model.groundMotionFile + ", " +
                                       std::to_string(model.groundMotionPoints) + " values"});
@@ -113,6 +123,126 @@ std::string ModelSummary(const ProjectModel& model, bool boundary) {
     html += "<p>No stiffness evaluation was run with this project.</p>\n";
   }
   return html;
+}
+
+std::string Lines(const char* title, const std::vector<std::string>& lines) {
+  std::string html = std::string("<h2>") + title + "</h2>\n";
+  if (lines.empty()) return html + "<p>None.</p>\n";
+  html += "<ol class=\"log\">\n";
+  for (const std::string& line : lines) html += "<li>" + MarkupText(line) + "</li>\n";
+  return html + "</ol>\n";
+}
+
+// Keeps what reading a folder's project file would have told the operator.
+class FolderOperator : public Operator {
+ public:
+  void AppendStatus(const std::string&) override {}
+  void ShowMessage(const std::string& text, Icon) override { told.push_back(text); }
+  bool Ask(const std::string&, Answer) override { return false; }
+  std::vector<std::string> told;
+};
+
+// The project file of a results folder (its first .crd by name) with the stiffness of its
+// parameter file; false when the folder holds no project file that can be read.
+bool ReadFolderModel(const std::string& folder, ProjectModel& model, std::string& problem) {
+  std::vector<fs::path> projects;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+    if (entry.path().extension() == ".crd") projects.push_back(entry.path());
+  if (projects.empty()) {
+    problem = "The folder holds no project file (.crd).";
+    return false;
+  }
+  std::sort(projects.begin(), projects.end());
+  std::string first;
+  if (std::FILE* in = std::fopen(projects.front().c_str(), "rb")) {
+    for (int c = std::fgetc(in); c != EOF && c != '\n' && c != '\r'; c = std::fgetc(in))
+      first += static_cast<char>(c);
+    std::fclose(in);
+  }
+  const Variant variant =
+      first == Variant::Zivudideduz().signature ? Variant::Zivudideduz() : Variant::Pelvaro();
+  model.projectFolder = folder;
+  model.projectName = projects.front().stem().string();
+  FolderOperator op;
+  try {
+    if (!DescribeProjectFile(model, variant, op)) {
+      problem = projects.front().filename().string() + " could not be read.";
+      return false;
+    }
+  } catch (const FatalError& fatal) {
+    problem = projects.front().filename().string() + ": " + fatal.Text();
+    return false;
+  }
+  StructuralParameterFile::ReadBack(folder, model);
+  return true;
+}
+
+std::string Duration(double seconds) {
+  char text[48];
+  const long whole = static_cast<long>(seconds);
+  if (whole >= 3600)
+    std::snprintf(text, sizeof text, "%ld h %02ld min %02ld s", whole / 3600, whole / 60 % 60,
+                  whole % 60);
+  else if (whole >= 60)
+    std::snprintf(text, sizeof text, "%ld min %02ld s", whole / 60, whole % 60);
+  else
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+  return text;
+}
+
+// When and how the test ran, from the folder's run record; what the result files alone tell
+// where the folder has none.
+std::string RunSection(const ReportSources& sources, const RunSeries& series) {
+  const std::string& program = sources.program;
+  const std::string& units = sources.units;
+  std::string html = "<h2>Run</h2>\n<table>\n";
+  RunJournal::Record record;
+  bool recorded = sources.record != nullptr;
+  if (recorded)
+    record = *sources.record;
+  else
+    recorded = RunJournal::Read(sources.folder, record);
+  const int lastStep =
+      series.Count() ? static_cast<int>(series.Step()[series.Count() - 1]) : 0;
+  if (recorded) {
+    html += Row({"Program", record.program + " " + record.version});
+    html += Row({"Run", record.run});
+    html += Row({"Date", record.start.substr(0, 10)});
+    html += Row({"Start", record.start});
+    html += Row({"End", record.end.empty() ? "not ended (" + record.state + ")" : record.end});
+    html += Row({"Duration", Duration(record.seconds)});
+    html += Row({"How it ended", record.ending.empty() ? "Still running at the last event"
+                                                        : record.ending});
+  } else {
+    html += Row({"Program", program + " " + RunJournal::ProgramVersion() + " (wrote this report)"});
+    html += Row({"Date, start, end, duration", "not recorded: the folder holds no " +
+                                                   std::string(RunJournal::kFileName)});
+    const int steps = series.Outline().steps;
+    html += Row({"How it ended", lastStep >= steps && steps > 0
+                                     ? "Reached its last step " + std::to_string(steps)
+                                     : "Ended at step " + std::to_string(lastStep) + " of " +
+                                           std::to_string(steps) + "; why is not recorded"});
+  }
+  html += Row({"Units", units.empty() ? "not set: values in the units the model was entered in"
+                                      : units});
+  html += "</table>\n";
+  if (!recorded) return html;
+
+  html += "<h2>Limits in force</h2>\n<table>\n";
+  html += Row({"Convergence tolerance", General(record.tolerance)});
+  html += Row({"Exchanges allowed per step", std::to_string(record.exchangesPerStep)});
+  for (const std::string& limit : record.limits) {
+    // The step settings are the two rows above.
+    if (limit.rfind("step.", 0) == 0) continue;
+    const size_t equals = limit.find(" = ");
+    html += Row({limit.substr(0, equals), limit.substr(equals + 3)});
+  }
+  if (std::none_of(record.limits.begin(), record.limits.end(),
+                   [](const std::string& limit) { return limit.rfind("step.", 0) != 0; }))
+    html += Row({"Target and force limits", "none set"});
+  html += "</table>\n";
+  return html + Lines("Events of the run", record.events);
 }
 
 std::string Figure(const PlotFigure& figure) {
@@ -192,14 +322,6 @@ std::string Exchanges(const RunSeries& series) {
   return html + "</table>\n";
 }
 
-std::string Lines(const char* title, const std::vector<std::string>& lines) {
-  std::string html = std::string("<h2>") + title + "</h2>\n";
-  if (lines.empty()) return html + "<p>None.</p>\n";
-  html += "<ol class=\"log\">\n";
-  for (const std::string& line : lines) html += "<li>" + MarkupText(line) + "</li>\n";
-  return html + "</ol>\n";
-}
-
 std::string Files(const std::string& folder) {
   std::string html = "<h2>Files</h2>\n<p>Folder: " + MarkupText(folder) + "</p>\n<table>\n";
   html += Row({"File", "Bytes", "Last written"}, "th");
@@ -240,10 +362,17 @@ std::string TestReport::Html(const RunSeries& series, const ReportSources& sourc
       "ol.log { font-family: monospace; }\n"
       "</style>\n</head>\n<body>\n";
   html += "<h1>" + MarkupText(sources.program + " test report: " + name) + "</h1>\n";
-  if (sources.model) {
-    html += ModelSummary(*sources.model, series.Outline().boundary);
+  html += RunSection(sources, series);
+  ProjectModel folderModel;
+  std::string folderProblem;
+  const ProjectModel* model = sources.model;
+  if (!model && ReadFolderModel(sources.folder, folderModel, folderProblem)) model = &folderModel;
+  if (model) {
+    html += ModelSummary(*model, series.Outline().boundary);
     // The derived parameters above are the mean of the patterns: doubts about them come first.
-    html += Lines("Evaluation warnings", sources.model->evaluationWarnings);
+    if (sources.model) html += Lines("Evaluation warnings", model->evaluationWarnings);
+  } else {
+    html += "<h2>Model</h2>\n<p>" + MarkupText(folderProblem) + "</p>\n";
   }
   html += Exchanges(series);
   html += Peaks(series);

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "execution/RunJournal.h"
+
 class ProjectModel;
 class RunSeries;
 
@@ -14,12 +16,19 @@ struct ReportSources {
   std::string folder;
   std::vector<std::string> statusLines;  // the status box, in order
   std::vector<std::string> messages;     // texts of the message boxes, in order
+  // How the run went, from the engine; none: the folder's run record is read.
+  const RunJournal::Record* record = nullptr;
+  // The project's units as its units setting names them ("length m, force kN"); empty: none set.
+  std::string units;
 };
 
-// One self-contained HTML page after a test: the model summary, the evaluated stiffness and
-// frequencies, the monitor's plots as inline SVG, the peaks per DOF, the exchanges per step,
-// the status lines and messages, and the files the results came from. It needs no network and
-// no script.
+// One self-contained HTML page to hand a test over: when it ran, how it ended and why, the
+// limits and tolerance in force, the program and its version (from the folder's run record),
+// the model summary with every DOF's load, the evaluated stiffness and frequencies, the
+// monitor's plots as inline SVG, the peaks per DOF, the exchanges per step, the status lines and
+// messages, and the files the results came from. Without a model in the sources (opened
+// results) the model and stiffness come from the folder's project and parameter files. It needs
+// no network and no script.
 class TestReport {
  public:
   static std::string Html(const RunSeries& series, const ReportSources& sources);

@@ -151,8 +151,10 @@ int ReadWholeFile(const std::string& path, std::string& text) {
 
 class ProjectReader {
  public:
-  ProjectReader(ProjectModel& model, const Variant& variant, Operator& op, std::string text)
-      : model_(model), variant_(variant), op_(op), in_(std::move(text)) {}
+  ProjectReader(ProjectModel& model, const Variant& variant, Operator& op, std::string text,
+                bool describeOnly = false)
+      : model_(model), variant_(variant), op_(op), in_(std::move(text)),
+        describeOnly_(describeOnly) {}
 
   bool Read() {
     if (in_.Line() != variant_.signature)
@@ -285,6 +287,10 @@ class ProjectReader {
 
   bool ReadGroundMotionFile() {
     const std::string path = in_.Line();
+    if (describeOnly_) {
+      model_.SetGroundMotionFile(path);
+      return true;
+    }
     std::optional<Vector> record = ReadGroundMotionRecord(path, model_.projectFolder, op_);
     if (!record) return false;
     model_.SetGroundMotionFile(path);
@@ -330,6 +336,8 @@ class ProjectReader {
   const Variant& variant_;
   Operator& op_;
   FieldStream in_;
+  // Only what the file says: its ground-motion record is named, neither read nor copied.
+  bool describeOnly_ = false;
   int n_ = 0;  // the last "*ControlDOFs" read; none read yet means no DOF lines
 };
 
@@ -370,6 +378,12 @@ bool ReadProjectFile(ProjectModel& model, const Variant& variant, Operator& op) 
   SafetyLimits::Load(model, variant, op);
   ControlAssignment::Load(model);
   return true;
+}
+
+bool DescribeProjectFile(ProjectModel& model, const Variant& variant, Operator& op) {
+  std::string text;
+  if (ReadWholeFile(ProjectFilePath(model), text) != 0) return false;
+  return ProjectReader(model, variant, op, std::move(text), true).Read();
 }
 
 std::optional<Vector> ReadGroundMotionRecord(const std::string& path, const std::string& folder,

@@ -19,6 +19,10 @@ void WriteProjectFile(const ProjectModel& model, const Variant& variant, Operato
 // could not be read: the failure has been reported to the operator and the open is abandoned
 // there, the model filled as far as the file was read.
 bool ReadProjectFile(ProjectModel& model, const Variant& variant, Operator& op);
+// The model as the project file describes it, for a report of a results folder: nothing is
+// written, the ground-motion record is only named, the files beside the project are not read.
+// False when the file cannot be read; a bad file throws FatalError.
+bool DescribeProjectFile(ProjectModel& model, const Variant& variant, Operator& op);
 
 // Reads a ground-motion record, one value per line (an empty line is 0), and writes its copy
 // "GroundMotion.txt" into folder. A file that cannot be read or written is reported and gives

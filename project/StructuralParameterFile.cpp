@@ -1,5 +1,10 @@
 #include "StructuralParameterFile.h"
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
 #include "NumberFormat.h"
 #include "Operator.h"
 #include "ProjectModel.h"
@@ -15,6 +20,77 @@ bool StructuralParameterFile::Create(int patternCount) {
   NumberFormat::AppendInteger(line, patternCount);
   line += '\n';
   return Write(TextFile::Mode::Create, line);
+}
+
+namespace {
+
+// The rows of numbers below a label line, up to the next line that is not one.
+std::vector<std::vector<double>> RowsAfter(const std::vector<std::string>& lines, size_t label) {
+  std::vector<std::vector<double>> rows;
+  for (size_t i = label + 1; i < lines.size(); ++i) {
+    std::istringstream fields(lines[i]);
+    std::vector<double> row;
+    for (std::string field; fields >> field;) {
+      char* end = nullptr;
+      const double value = std::strtod(field.c_str(), &end);
+      if (end == field.c_str() || *end != '\0') return rows;
+      row.push_back(value);
+    }
+    if (row.empty()) return rows;
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+Matrix SquareMatrix(const std::vector<std::vector<double>>& rows) {
+  const int n = static_cast<int>(rows.size());
+  Matrix m(n, n, 0.0);
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c < n && c < static_cast<int>(rows[r].size()); ++c) m[r][c] = rows[r][c];
+  return m;
+}
+
+Vector Column(const std::vector<std::vector<double>>& rows) {
+  std::vector<double> values;
+  for (const std::vector<double>& row : rows) values.push_back(row.front());
+  return Vector(std::move(values));
+}
+
+}  // namespace
+
+bool StructuralParameterFile::ReadBack(const std::string& folder, ProjectModel& model) {
+  std::ifstream in(std::filesystem::path(folder) / kFileName, std::ios::binary);
+  if (!in) return false;
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  // A later preparation or evaluation appends: the last section is the one in force.
+  auto last = [&lines](const std::string& label) {
+    for (size_t i = lines.size(); i-- > 0;)
+      if (lines[i] == label) return i;
+    return lines.size();
+  };
+  bool found = false;
+  if (const size_t k = last("InitK:"); k < lines.size()) {
+    model.initialStiffness = SquareMatrix(RowsAfter(lines, k));
+    model.stiffnessAvailable = 1;
+    found = true;
+    const size_t omega = last("Frequency:");
+    const size_t periods = last("Period:");
+    if (omega > k && omega < lines.size()) {
+      model.omega = Column(RowsAfter(lines, omega));
+      model.frequencyCount = model.omega.Size();
+      if (periods > omega && periods < lines.size()) model.periods = Column(RowsAfter(lines, periods));
+    }
+  }
+  if (const size_t keq = last("Equivalent K:"); keq < lines.size()) {
+    model.equivalentStiffness = SquareMatrix(RowsAfter(lines, keq));
+    model.equivalentStiffnessDefined = 1;
+    found = true;
+  }
+  return found;
 }
 
 bool StructuralParameterFile::AppendMatrix(const std::string& label, const Matrix& m) {

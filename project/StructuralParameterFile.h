@@ -29,6 +29,11 @@ class StructuralParameterFile {
   // whole or not at all.
   bool Append(const std::string& text);
 
+  // The evaluated stiffness a folder's file holds, into the model, for a report: the last
+  // "InitK:" with its "Frequency:" and "Period:", or the last "Equivalent K:". False when the
+  // file holds neither (or cannot be read).
+  static bool ReadBack(const std::string& folder, ProjectModel& model);
+
   // Label, then one line per row of "%f\t" elements.
   static std::string FormatMatrix(const std::string& label, const Matrix& m);
   // Label, then one "%f\t\n" line per value.

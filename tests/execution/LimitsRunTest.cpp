@@ -14,6 +14,7 @@
 
 #include "comm/TraceFiles.h"
 #include "execution/PatternTable.h"
+#include "execution/RunJournal.h"
 #include "project/SafetyLimits.h"
 #include "project/StructuralParameterFile.h"
 #include "tests/support/EngineRig.h"
@@ -298,6 +299,8 @@ TEST(LimitsRun, LimitsThatNeverBindWriteTheSameFilesAsNoLimits) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(rig.folder)) {
       const std::string name = entry.path().filename().string();
+      // The run record names the limits in force and the clock times.
+      if (name == RunJournal::kFileName) continue;
       files[name] = rig.Text(name);
     }
     // The two controllers answer at once, so their lines may come in either order.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "execution/RunJournal.h"
 #include "tests/support/TempFolder.h"
 
 // Copies a bundled example into a test's folder; the path of its project file.
@@ -40,7 +41,8 @@ inline std::vector<std::string> DifferentRunFiles(const std::filesystem::path& e
   std::map<std::string, std::string> files[2];
   for (int run = 0; run < 2; ++run)
     for (const auto& entry : fs::directory_iterator(run == 0 ? expected : actual))
-      if (entry.is_regular_file())
+      // The run record holds the clock times of the run, never the same twice.
+      if (entry.is_regular_file() && entry.path().filename() != RunJournal::kFileName)
         files[run][entry.path().filename().string()] = ReadBytes(entry.path().string());
   std::vector<std::string> different;
   for (const auto& [name, bytes] : files[0]) {

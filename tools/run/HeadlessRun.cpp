@@ -87,6 +87,8 @@ std::optional<int> HeadlessRun::Begin() {
   Coordinator coordinator = AssembleCoordinator(model_, variant_, op_);
   scheme_ = std::move(coordinator.scheme);
   engine_ = std::move(coordinator.engine);
+  // Its own ends (a hold, a lost controller, a signal) are its Stop, not an operator's.
+  engine_->NameOperator("pelvaro-run");
   if (const std::optional<int> status = CheckPatternLimits()) return status;
   if (!options_.report.empty()) engine_->SetSnapshotSink(&series_);
   connect(&engine_->Server(), &SubstructureServer::substructureRegistered, this,
@@ -322,6 +324,7 @@ void HeadlessRun::StartEvaluation() {
   engine_->SelectStiffnessEvaluation();
   engine_->SetupClosed();
   engine_->Start();
+  runStarted_ = engine_->RunActive();
   // Refused: the reason has been shown.
   if (!engine_->RunActive() && !finishing_) Finish(kRunUsage);
 }
@@ -347,6 +350,7 @@ void HeadlessRun::StartTest() {
   testStart_ = std::chrono::steady_clock::now();
   engine_->SelectHybridTest();
   engine_->Start();
+  runStarted_ = runStarted_ || engine_->RunActive();
   // Refused (the reason has been shown) or abandoned at its first step: after an evaluation, a
   // run that did not finish.
   if (!engine_->RunActive() && !finishing_) Finish(evaluated_ ? kRunFailed : kRunUsage);
@@ -389,6 +393,8 @@ bool HeadlessRun::WriteReport() {
   sources.folder = model_.projectFolder;
   sources.statusLines = op_.StatusLines();
   sources.messages = op_.Messages();
+  // As the engine knows it: a folder that took no more rows took no record either.
+  sources.record = &engine_->Journal().Current();
   const std::string error = TestReport::Write(options_.report, series_, sources);
   if (!error.empty()) {
     op_.ShowMessage("The report could not be written: " + error);
@@ -423,8 +429,9 @@ void HeadlessRun::Finish(int status) {
     engine_->Stop();
     op_.AppendStatus("Stop sent to every substructure");
   }
-  // A test that ended early is reported too: what it ran is what the engineer must judge.
-  if (testing_ && !options_.report.empty() && !WriteReport() && status == kRunDone)
+  // A run that ended early is reported too, also one held in its evaluation: what it ran is
+  // what the engineer must judge.
+  if (runStarted_ && !options_.report.empty() && !WriteReport() && status == kRunDone)
     status = kRunFailed;
   // The last Reset or Stop has gone to the system, which delivers it after the sockets close;
   // only a rig whose buffers are full leaves some in a socket's own, and is waited for to read.

@@ -88,6 +88,8 @@ class HeadlessRun : public QObject {
   std::vector<double> patternValues_;
   bool evaluated_ = false;
   bool testing_ = false;
+  // An evaluation or a test began, so --report has a run to describe.
+  bool runStarted_ = false;
   bool finishing_ = false;
   long exchanges_ = 0;
   std::chrono::steady_clock::time_point testStart_;

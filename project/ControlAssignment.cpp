@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
+#include "ProjectFile.h"
 #include "ProjectModel.h"
 #include "SidecarFile.h"
 
@@ -74,6 +76,9 @@ void ControlAssignment::Load(ProjectModel& model) {
 }
 
 std::string ControlAssignment::Save(const ProjectModel& model) {
+  // A project without its file (the default project) has nothing to keep it beside.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(ProjectFilePath(model), error)) return {};
   std::vector<SidecarFile::Entry> entries;
   for (int k = 1; k <= static_cast<int>(model.controlMask.size()); ++k) {
     std::string dofs;

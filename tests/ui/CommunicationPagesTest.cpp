@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QApplication>
 #include <QHostAddress>
 #include <QLineEdit>
@@ -16,6 +18,7 @@
 #include <set>
 
 #include "ModalDriver.h"
+#include "TwoStoreyDemo.h"
 #include "tests/support/FreePort.h"
 #include "WindowRig.h"
 #include "ui/CModelDlg.h"
@@ -328,6 +331,81 @@ TEST(SubPage, TheCountTheDofsAndTheProjectCannotChangeWhileARunIsActive) {
   SetText(page, "subCountField", "4");
   EXPECT_EQ(page.RowCount(), 4);
   EXPECT_EQ(rig.model.subCount, 4);
+}
+
+// The DOFs assigned on the Sub page are kept with the project: the program that opens it again
+// has them, and each row's button shows them once its controller registers. A kept assignment
+// that does not fit the model is named on the page and in the status box, and not applied.
+TEST(SubPage, TheAssignedControlDofsComeBackWithTheProject) {
+  namespace fs = std::filesystem;
+  TempFolder kept;
+  const fs::path project = kept.Path() / "two-storey" / "two-storey.crd";
+  const fs::path assignment = kept.Path() / "two-storey" / "two-storey.assign";
+  {
+    WindowRig rig;
+    const fs::path copy = two_storey::Open(rig);
+    rig.StartServer();
+    const CSubDlg& page = rig.window->SubPage();
+    ASSERT_EQ(page.RowCount(), 2);
+    ASSERT_TRUE(rig.Launch({"--keep"}));
+    ASSERT_TRUE(rig.Launch({"--keep"}));
+    for (const auto& [button, rows] : {std::pair{"controlDof1", std::vector<int>{0, 1}},
+                                       std::pair{"controlDof2", std::vector<int>{0}}}) {
+      WhenModal<CSelectCtrlDOFsDlg>([&](CSelectCtrlDOFsDlg& dialog) {
+        for (int row : rows) Child<QListWidget>(dialog, "dofList")->item(row)->setSelected(true);
+        Click(dialog, "saveButton");
+      });
+      Click(page, button);
+    }
+    EXPECT_EQ(ReadBytes((copy / "two-storey.assign").string()),
+              "# Control DOFs of two-storey.crd: the DOFs each substructure controller drives.\n"
+              "sub.1 = 1, 2\nsub.2 = 1\n");
+    fs::copy(copy, project.parent_path(), fs::copy_options::recursive);
+  }
+  const std::string crd = ReadBytes(project.string());
+  {
+    WindowRig rig;
+    rig.chooser.answers = {project.string()};
+    rig.window->OnFileOpen();
+    EXPECT_EQ(rig.model.ControlledDofs(1), (std::vector<int>{1, 2}));
+    EXPECT_EQ(rig.model.ControlledDofs(2), (std::vector<int>{1}));
+    const CSubDlg& page = rig.window->SubPage();
+    EXPECT_FALSE(Child<QLabel>(page, "assignmentUnfit")->isVisibleTo(&page));
+    rig.StartServer();
+    ASSERT_TRUE(rig.Launch({"--keep"}));
+    ASSERT_TRUE(rig.Launch({"--keep"}));
+    EXPECT_EQ(Child<QPushButton>(page, "controlDof1")->text(), "1.2.");
+    EXPECT_EQ(Child<QPushButton>(page, "controlDof2")->text(), "1.");
+  }
+  EXPECT_EQ(ReadBytes(project.string()), crd);
+
+  struct Unfit {
+    const char* text;
+    const char* reason;
+  } const cases[] = {
+      {"sub.1 = 1, 2\nsub.3 = 1\n",
+       "two-storey.assign line 2: Sub-3 is beyond the project's 2 substructure(s)"},
+      {"sub.1 = 1, 3\n", "two-storey.assign line 1: DOF 3 is beyond the model's 2 DOF(s)"},
+      {"sub.1 = 1, 2\nsub.2 =\n", "two-storey.assign line 2: Sub-2 controls no DOF"},
+      {"sub.1 = 1, two\n", "two-storey.assign line 1: \"two\" is not a DOF number"},
+  };
+  for (const Unfit& c : cases) {
+    SCOPED_TRACE(c.text);
+    WriteBytes(assignment.string(), c.text);
+    WindowRig rig;
+    rig.chooser.answers = {project.string()};
+    rig.window->OnFileOpen();
+    const std::string told = std::string(c.reason) + "; the control DOFs were not assigned from it";
+    const CSubDlg& page = rig.window->SubPage();
+    EXPECT_TRUE(Child<QLabel>(page, "assignmentUnfit")->isVisibleTo(&page));
+    EXPECT_EQ(Child<QLabel>(page, "assignmentUnfit")->text().toStdString(), told);
+    auto* box = Child<QPlainTextEdit>(*rig.window, "statusBox");
+    EXPECT_TRUE(WindowRig::RunUntil(
+        [&] { return box->toPlainText().contains(QString::fromStdString(told)); }))
+        << box->toPlainText().toStdString();
+    EXPECT_TRUE(rig.model.ControlledDofs(1).empty());
+    EXPECT_TRUE(rig.model.ControlledDofs(2).empty());
+  }
 }
 
 }  // namespace

@@ -55,9 +55,13 @@ void RunJournal::Held(int step, const std::string& why) {
   std::string reason = why;
   for (char& c : reason)
     if (c == '\n' || c == '\r') c = ' ';
-  holdReason_ = reason;
-  record_.state = "held";
-  record_.ending = record_.run + " held at " + record_.unit + " " + std::to_string(step) + ": " + reason;
+  // A hold while held keeps the first reason: that is why the run stands.
+  if (holdReason_.empty()) {
+    holdReason_ = reason;
+    record_.state = "held";
+    record_.ending =
+        record_.run + " held at " + record_.unit + " " + std::to_string(step) + ": " + reason;
+  }
   Event(step, reason);
 }
 

@@ -184,9 +184,12 @@ TEST_F(RecordingFaults, TheRunnerStopsARunItCannotRecordAndFails) {
     TempFolder folder;
     MountTmpfs(folder.Path(), c.readOnly ? "64m" : "1m");
     WriteBytes(folder / "Spring.crd", SpringProject(kRunnerSteps));
+    // Where the run's own folder can take no more, the report still tells how it ended.
+    TempFolder elsewhere;
+    const std::string report = elsewhere / "report.html";
     {
-      RunnerProcess run(folder.Path(),
-                        {PELVARO_RUN_PATH, "Spring.crd", "--port", "0", "--test"});
+      RunnerProcess run(folder.Path(), {PELVARO_RUN_PATH, "Spring.crd", "--port", "0", "--test",
+                                        "--report", QString::fromStdString(report)});
       const int port = run.Port();
       ASSERT_GT(port, 0) << run.Out();
       ASSERT_TRUE(run.AddController(
@@ -202,6 +205,13 @@ TEST_F(RecordingFaults, TheRunnerStopsARunItCannotRecordAndFails) {
       EXPECT_EQ(run.Out().find("Hybrid test finished"), std::string::npos) << run.Out();
       EXPECT_TRUE(run.ControllersEnded());
     }
+    const std::string page = ReadBytes(report);
+    const size_t ended = page.find("<tr><td>How it ended</td><td>Hybrid test held at step ");
+    ASSERT_NE(ended, std::string::npos) << page.substr(0, 3000);
+    const std::string ending = page.substr(ended, page.find("</tr>", ended) - ended);
+    EXPECT_NE(ending.find("Recording stopped: "), std::string::npos) << ending;
+    EXPECT_NE(ending.find(c.reason), std::string::npos) << ending;
+    EXPECT_NE(ending.find("; then stopped by pelvaro-run"), std::string::npos) << ending;
     EXPECT_EQ(RunFiles::CutOffFiles(folder.Path()), std::vector<std::string>{});
     EXPECT_LT(LineCount(folder.Path() / "Displacemnet.txt"), kRunnerSteps);
     if (c.readOnly) Remount(folder.Path(), false);

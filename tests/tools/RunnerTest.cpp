@@ -874,6 +874,114 @@ INSTANTIATE_TEST_SUITE_P(
                     "started again"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// However a run ends, --report writes the page, and it says how the run ended and why, when it
+// ran and what was in force: completed, held at a limit, stopped by a rig, a controller lost,
+// and held in its evaluation (which had no test to describe before).
+TEST(RunnerTest, EveryEndOfARunIsReportedWithHowItEnded) {
+  struct Case {
+    const char* name;
+    const char* limits;  // NAME.limits, none when empty
+    std::vector<const char*> subsim;
+    int status;
+    const char* ending;
+  } const cases[] = {
+      {"completed", "", {"--keep"}, 0, "Hybrid test completed: all 300 steps"},
+      {"held at a limit",
+       "dof1.displacement = 0.007\n",
+       {"--keep"},
+       3,
+       "Limit: Sub-1 DOF 1 target displacement "},
+      // Three evaluation answers, then a Stop in the test.
+      {"stopped by the rig", "", {"--keep", "--stop-after", "20"}, 1,
+       "Hybrid test stopped by Sub-1 at step "},
+      {"controller lost", "", {"--keep", "--close-after", "20"}, 1,
+       "Sub-1: connection lost; then stopped by pelvaro-run"},
+      {"held in the evaluation", "sub1.dof1.force = 300\n", {"--keep"}, 3,
+       "Stiffness Evaluation held at pattern 2: Limit: Sub-1 DOF 1 force 400 exceeds 300"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    CopyExample(folder, "single-dof");
+    if (*c.limits) WriteBytes(folder / "single-dof.limits", c.limits);
+    Runner runner(folder.Path(), {"single-dof.crd", "--port", "0", "--evaluate", "patterns.txt",
+                                  "--test", "--report", "report.html"});
+    const int port = runner.Port();
+    ASSERT_GT(port, 0) << runner.Out();
+    QStringList arguments{"--k", "100000"};
+    for (const char* argument : c.subsim) arguments << argument;
+    auto subsim = StartSubsim(port, arguments);
+    ASSERT_EQ(runner.Finish(), c.status) << runner.Out() << runner.Err();
+    const std::string page = ReadBytes(folder / "report.html");
+    const size_t ended = page.find("<tr><td>How it ended</td><td>");
+    ASSERT_NE(ended, std::string::npos) << page.substr(0, 2000);
+    const std::string ending = page.substr(ended, page.find("</tr>", ended) - ended);
+    EXPECT_NE(ending.find(c.ending), std::string::npos) << ending;
+    for (const char* row : {"<tr><td>Date</td><td>20", "<tr><td>Start</td><td>20",
+                            "<tr><td>End</td><td>20", "<tr><td>Duration</td><td>",
+                            "<tr><td>Program</td><td>Pelvaro 1.", "<tr><td>DOF 1 load</td><td>Sine",
+                            "<tr><td>Convergence tolerance</td><td>1e-06</td>"})
+      EXPECT_NE(page.find(row), std::string::npos) << row;
+    if (*c.limits) {
+      const std::string limit(c.limits, std::string(c.limits).find(" = "));
+      EXPECT_NE(page.find("<tr><td>" + limit + "</td>"), std::string::npos) << limit;
+    }
+    // The folder keeps the record for "Open results...".
+    EXPECT_NE(ReadBytes(folder / "RunRecord.log").find(c.ending), std::string::npos);
+    // Every end tells the rig: it is not left waiting.
+    EXPECT_TRUE(subsim->waitForFinished(kRunMilliseconds));
+  }
+}
+
+// Without --sub the runner drives the rigs as the Sub page assigned them (NAME.assign); an
+// assignment that does not fit the model is named on standard error and not used, so a project
+// of two substructures is refused for want of control DOFs.
+TEST(RunnerTest, UsesTheControlDofsKeptWithTheProject) {
+  {
+    TempFolder folder;
+    CopyExample(folder, "two-storey");
+    WriteBytes(folder / "two-storey.assign", "sub.1 = 1, 2\nsub.2 = 1\n");
+    Runner runner(folder.Path(), {"two-storey.crd", "--port", "0", "--evaluate", "default",
+                                  "--test"});
+    const int port = runner.Port();
+    ASSERT_GT(port, 0) << runner.Out() << runner.Err();
+    auto storey2 = StartSubsim(port, Arguments({"--k", "150000,-150000;-150000,150000", "--keep"}));
+    ASSERT_TRUE(runner.WaitForOutput("Sub-1,"));
+    auto storey1 = StartSubsim(port, Arguments({"--k", "200000", "--keep"}));
+    ASSERT_EQ(runner.Finish(), 0) << runner.Out() << runner.Err();
+    EXPECT_NE(runner.Out().find("Control DOFs from "), std::string::npos) << runner.Out();
+    EXPECT_NE(runner.Out().find("Sub-1 controls DOF 1,2\nSub-2 controls DOF 1\n"),
+              std::string::npos)
+        << runner.Out();
+    // The assembled restoring force is the frame's: the storeys were driven at their DOFs.
+    EXPECT_NE(runner.Out().find("Hybrid test finished: 400 steps"), std::string::npos);
+    EXPECT_EQ(SubsimStatus(*storey1), 0);
+    EXPECT_EQ(SubsimStatus(*storey2), 0);
+  }
+  struct Unfit {
+    const char* text;
+    const char* reason;
+  } const cases[] = {
+      {"sub.1 = 1, 2\nsub.3 = 1\n", "line 2: Sub-3 is beyond the project's 2 substructure(s)"},
+      {"sub.1 = 1, 2\nsub.2 = 3\n", "line 2: DOF 3 is beyond the model's 2 DOF(s)"},
+      {"sub.1 =\nsub.2 = 1\n", "line 1: Sub-1 controls no DOF"},
+  };
+  for (const Unfit& c : cases) {
+    SCOPED_TRACE(c.text);
+    TempFolder folder;
+    CopyExample(folder, "two-storey");
+    WriteBytes(folder / "two-storey.assign", c.text);
+    Runner runner(folder.Path(), {"two-storey.crd", "--port", "0", "--test"});
+    EXPECT_EQ(runner.Finish(), 2);
+    EXPECT_NE(runner.Err().find(std::string("two-storey.assign ") + c.reason +
+                                "; the control DOFs were not assigned from it"),
+              std::string::npos)
+        << runner.Err();
+    EXPECT_NE(runner.Err().find("Substructure 1 has no control DOFs"), std::string::npos)
+        << runner.Err();
+  }
+}
+
 }  // namespace
 
 // The project's NAME.limits is used; a limit ends the run with Stop to every substructure, the

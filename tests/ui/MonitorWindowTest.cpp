@@ -199,6 +199,24 @@ TEST_F(MonitorWindowTest, OpensTheFolderAsResultsAndWritesTheReport) {
     ++plots;
   EXPECT_EQ(plots, 4u + 3u + 2u);
   EXPECT_NE(page.find("Zivudideduz: Start"), std::string::npos);
+  // Opened results are a hand-over too: the run record, the folder's project file and its
+  // parameter file tell when and how it ran, the model and its stiffness.
+  for (const char* row :
+       {"<tr><td>How it ended</td><td>Hybrid test completed: all 400 steps</td></tr>",
+        "<tr><td>Date</td><td>20", "<tr><td>Duration</td><td>", "<tr><td>Start</td><td>20",
+        "<tr><td>Masses</td><td>1200, 1000</td></tr>", "<tr><td>DOF 1 load</td><td>no load</td></tr>",
+        "<tr><td>DOF 2 load</td><td>Roof-Sine</td></tr>", "<p>Initial stiffness K:</p>",
+        "<tr><th>Mode</th><th>Frequency (rad/s)</th><th>Period (s)</th></tr>"})
+    EXPECT_NE(page.find(row), std::string::npos) << row;
+  // The stiffness the evaluation wrote, its last "InitK:" block.
+  const std::string parameters = ReadBytes((folder_ / "StructualParameterss.txt").string());
+  const size_t k = parameters.rfind("InitK:\n");
+  ASSERT_NE(k, std::string::npos);
+  const std::vector<std::string> first = Split(parameters.substr(k + 7, parameters.find('\n', k + 7) - k - 7));
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_NE(page.find("<tr><td>" + first[0] + "</td><td>" + first[1] + "</td></tr>"),
+            std::string::npos)
+      << first[0] << " " << first[1];
 }
 
 TEST_F(MonitorWindowTest, AHeldTestsPaceSaysSinceWhenNoStepCame) {

@@ -9,6 +9,7 @@
 
 #include "MarkupText.h"
 #include "ResultFolder.h"
+#include "RunComparison.h"
 #include "RunSeries.h"
 #include "SeriesFigures.h"
 #include "SvgPlot.h"
@@ -274,6 +275,46 @@ std::string Plots(const RunSeries& series) {
   return html;
 }
 
+// The other run's values less this run's: the largest difference per DOF and quantity, the
+// displacements of both runs at the last DOF and their difference at every DOF.
+std::string Comparison(const RunSeries& series, const RunSeries& other, const std::string& folder) {
+  const FigureView view{std::nullopt, std::nullopt, kPlotWidth - PlotFigure::kLeft - PlotFigure::kRight,
+                        kPlotHeight - PlotFigure::kTop - PlotFigure::kBottom};
+  std::string html = "<h2>Comparison with another run</h2>\n<p>The other run: " +
+                     MarkupText(folder) + ". Differences are the other run's values less this "
+                     "run's, at the steps both committed.</p>\n<table>\n";
+  std::vector<std::string> header = {"DOF"};
+  for (Quantity q : {Quantity::Displacement, Quantity::Velocity, Quantity::Acceleration,
+                     Quantity::RestoringForce}) {
+    header.push_back(std::string(SeriesFigures::QuantityName(q)) + ", largest difference");
+    header.push_back("at step");
+  }
+  html += Row(header, "th");
+  std::vector<RunComparison> comparisons;
+  for (Quantity q : {Quantity::Displacement, Quantity::Velocity, Quantity::Acceleration,
+                     Quantity::RestoringForce})
+    comparisons.emplace_back(series, other, q);
+  for (int i = 0; i < comparisons.front().Dofs(); ++i) {
+    std::vector<std::string> cells = {std::to_string(i + 1)};
+    for (const RunComparison& comparison : comparisons) {
+      const RunComparison::Largest& largest = comparison.LargestAt(i);
+      cells.push_back(largest.step ? Fixed(largest.difference) : "");
+      cells.push_back(largest.step ? std::to_string(largest.step) : "");
+    }
+    html += Row(cells);
+  }
+  html += "</table>\n<p>Steps compared: " + std::to_string(comparisons.front().Steps()) +
+          " (this run " + std::to_string(series.Count()) + ", the other " +
+          std::to_string(other.Count()) + ").</p>\n";
+  const std::string name = "the other run";
+  const int last = comparisons.front().Dofs() - 1;
+  if (last >= 0)
+    html += Figure(RunComparison::Overlay(series, other, Quantity::Displacement, last, name, view));
+  std::vector<int> dofs;
+  for (int i = 0; i <= last; ++i) dofs.push_back(i);
+  return html + Figure(comparisons.front().DifferenceFigure(dofs, name, view));
+}
+
 std::string Peaks(const RunSeries& series) {
   std::string html = "<h2>Peaks per DOF</h2>\n<table>\n";
   html += Row({"DOF", "|displacement|", "at step", "|velocity|", "at step", "|acceleration|",
@@ -377,6 +418,7 @@ std::string TestReport::Html(const RunSeries& series, const ReportSources& sourc
   html += Exchanges(series);
   html += Peaks(series);
   html += Plots(series);
+  if (sources.compared) html += Comparison(series, *sources.compared, sources.comparedFolder);
   html += Lines("Status box", sources.statusLines);
   html += Lines("Messages", sources.messages);
   html += Files(sources.folder);

@@ -18,6 +18,9 @@ struct ReportSources {
   std::vector<std::string> messages;     // texts of the message boxes, in order
   // How the run went, from the engine; none: the folder's run record is read.
   const RunJournal::Record* record = nullptr;
+  // Another run shown beside this one (its results folder), none when null.
+  const RunSeries* compared = nullptr;
+  std::string comparedFolder;
   // The project's units as its units setting names them ("length m, force kN"); empty: none set.
   std::string units;
 };

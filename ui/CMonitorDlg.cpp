@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "ComparisonPage.h"
 #include "FileChooser.h"
 #include "PlotView.h"
 #include "monitor/ResultFolder.h"
@@ -55,6 +56,8 @@ CMonitorDlg::CMonitorDlg(const RunSeries& live, const ProjectModel& model, const
   tabs_->addTab(BuildHistories(), "Histories");
   tabs_->addTab(BuildHysteresis(), "Hysteresis");
   tabs_->addTab(BuildConvergence(), "Convergence");
+  comparison_ = new ComparisonPage([this]() -> const RunSeries& { return Shown(); }, chooser_, op_);
+  tabs_->addTab(comparison_, "Comparison");
   layout->addWidget(tabs_, 1);
   setCentralWidget(central);
   BuildMenus();
@@ -75,6 +78,7 @@ void CMonitorDlg::BuildMenus() {
   };
   add("Open results...", "actionOpenResults", [this] { OnFileOpenResults(); });
   add("Follow the current test", "actionFollowTest", [this] { FollowCurrentTest(); });
+  add("Compare with results...", "actionCompareResults", [this] { OnFileCompareResults(); });
   file->addSeparator();
   add("Write report...", "actionWriteReport", [this] { OnFileWriteReport(); });
   file->addSeparator();
@@ -238,6 +242,15 @@ void CMonitorDlg::OnFileOpenResults() {
     OpenResults(*folder);
 }
 
+void CMonitorDlg::OnFileCompareResults() {
+  const std::filesystem::path archive = std::filesystem::path(model_.projectFolder) / "archive";
+  std::error_code error;
+  const std::string start =
+      std::filesystem::is_directory(archive, error) ? archive.string() : model_.projectFolder;
+  if (const std::optional<std::string> folder = chooser_.ChooseFolder("Compare with results", start))
+    if (comparison_->Compare(*folder)) tabs_->setCurrentWidget(comparison_);
+}
+
 void CMonitorDlg::ReloadFolder() {
   if (folder_.empty()) return;
   const uintmax_t signature = ResultFolder::Signature(folder_);
@@ -342,6 +355,7 @@ void CMonitorDlg::RefreshPlots() {
       corrections_->Refresh();
       break;
   }
+  if (tabs_->currentWidget() == comparison_) comparison_->Refresh();
 }
 
 void CMonitorDlg::ShowPace() {
@@ -394,6 +408,8 @@ bool CMonitorDlg::WriteReport(const std::string& path) {
   sources.model = current ? &model_ : nullptr;
   sources.folder = current ? model_.projectFolder : folder_;
   if (current && statusLines_) sources.statusLines = statusLines_();
+  sources.compared = comparison_->Compared();
+  sources.comparedFolder = comparison_->ComparedFolder();
   const std::string error = TestReport::Write(path, Shown(), sources);
   if (!error.empty()) {
     op_.ShowMessage("The report could not be written: " + error, Operator::Icon::Warning);

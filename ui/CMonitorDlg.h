@@ -10,6 +10,7 @@
 #include "monitor/RunSeries.h"
 #include "project/Variant.h"
 
+class ComparisonPage;
 class FileChooser;
 class Operator;
 class PlotView;
@@ -42,6 +43,8 @@ class CMonitorDlg : public QMainWindow {
   // The results of `folder`; false (and the reason shown) when it holds none.
   bool OpenResults(const std::string& folder);
   void OnFileOpenResults();
+  // Asks for another run's results folder (the project's archive/ first) and compares.
+  void OnFileCompareResults();
   // Asks for a file and writes the report of what the window shows.
   void OnFileWriteReport();
   bool WriteReport(const std::string& path);
@@ -59,6 +62,7 @@ class CMonitorDlg : public QMainWindow {
   QListWidget& DofList() const { return *dofList_; }
   QListWidget& HysteresisList() const { return *hysteresisList_; }
   QTabWidget& Tabs() const { return *tabs_; }
+  ComparisonPage& Comparison() const { return *comparison_; }
   QLabel& StepLabel() const { return *stepLabel_; }
   QLabel& PaceLabel() const { return *paceLabel_; }
   QProgressBar& Progress() const { return *progress_; }
@@ -111,4 +115,5 @@ class CMonitorDlg : public QMainWindow {
   PlotView* hysteresis_;
   PlotView* exchanges_;
   PlotView* corrections_;
+  ComparisonPage* comparison_;
 };

@@ -10,6 +10,7 @@
 #include "monitor/Decimation.h"
 #include "monitor/PlotFigure.h"
 #include "monitor/ResultFolder.h"
+#include "monitor/RunComparison.h"
 #include "monitor/RunSeries.h"
 #include "monitor/SeriesFigures.h"
 #include "monitor/SvgPlot.h"
@@ -156,6 +157,34 @@ bool Holds(const std::vector<PlotPoint>& points, double x, double y) {
   for (const PlotPoint& p : points)
     if (p.x == x && p.y == y) return true;
   return false;
+}
+
+// Two runs are compared at the steps both committed, matched by step number: a run that stopped
+// early and one read from a folder that lacks a step are compared where they meet, and the
+// largest difference keeps its sign and step.
+TEST(RunComparisonTest, ComparesTheStepsBothRunsCommitted) {
+  TempFolder first, second;
+  WriteResults(first, {{1, 1, 1.0}, {2, 2, 2.0}, {3, 3, 3.0}, {4, 4, 4.0}});
+  // Step 2 missing, step 3 lower by 2.5, step 4 higher by 0.5, and no step 5 in the first.
+  WriteResults(second, {{1, 1, 1.0}, {3, 2, 0.5}, {4, 3, 4.5}, {5, 4, 9.0}});
+  RunSeries run, other;
+  ASSERT_EQ(ResultFolder::Read(first.Path().string(), run), "");
+  ASSERT_EQ(ResultFolder::Read(second.Path().string(), other), "");
+  const RunComparison comparison(run, other, Quantity::Displacement);
+  ASSERT_EQ(comparison.Dofs(), 1);
+  EXPECT_EQ(comparison.Steps(), 3u);
+  EXPECT_EQ(comparison.LargestAt(0).difference, -2.5);
+  EXPECT_EQ(comparison.LargestAt(0).step, 3);
+  const std::vector<double> differences(comparison.Difference(0).Values().begin(),
+                                        comparison.Difference(0).Values().end());
+  EXPECT_EQ(differences, (std::vector<double>{0.0, -2.5, 0.5}));
+  // The restoring force file holds the force as written, twice the value for the substructure.
+  EXPECT_EQ(RunComparison(run, other, Quantity::RestoringForce).LargestAt(0).difference, -2.5);
+
+  const RunSeries none;
+  const RunComparison nothing(run, none, Quantity::Displacement);
+  EXPECT_EQ(nothing.Dofs(), 0);
+  EXPECT_EQ(nothing.Steps(), 0u);
 }
 
 TEST(DecimationTest, KeepsEveryPeakWithAFewPointsPerPixelColumn) {

@@ -310,7 +310,7 @@ TEST(RunnerTest, ReportsTheDemo) {
   const QString shot = QString::fromStdString((folder.Path() / "report.png").string());
   QProcess browser;
   browser.start(chromium, {"--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
-                           "--window-size=1000,2200", "--screenshot=" + shot,
+                           "--window-size=1000,3400", "--screenshot=" + shot,
                            "file://" + QString::fromStdString(report.string())});
   ASSERT_TRUE(browser.waitForFinished(kRunMilliseconds));
   const QImage picture(shot);
@@ -980,6 +980,43 @@ TEST(RunnerTest, UsesTheControlDofsKeptWithTheProject) {
     EXPECT_NE(runner.Err().find("Substructure 1 has no control DOFs"), std::string::npos)
         << runner.Err();
   }
+}
+
+// --compare puts another run's results beside the run in the report: the same project against
+// the same linear rig runs the same steps, so no difference shows in the files' digits; a folder
+// without results refuses the run before it listens.
+TEST(RunnerTest, ReportsTheComparisonWithAnotherRun) {
+  TempFolder earlier, folder;
+  for (const TempFolder* run : {&earlier, &folder}) {
+    CopyExample(*run, "single-dof");
+    QStringList arguments{"single-dof.crd", "--port",       "0",          "--evaluate",
+                          "patterns.txt",  "--test",       "--report",   "report.html"};
+    if (run == &folder) arguments << "--compare" << QString::fromStdString(earlier.Path().string());
+    Runner runner(run->Path(), arguments);
+    const int port = runner.Port();
+    ASSERT_GT(port, 0) << runner.Out() << runner.Err();
+    auto subsim = StartSubsim(port, Arguments({"--k", "100000", "--keep"}));
+    ASSERT_EQ(runner.Finish(), 0) << runner.Out() << runner.Err();
+    EXPECT_EQ(SubsimStatus(*subsim), 0);
+  }
+  const std::string page = ReadBytes(folder / "report.html");
+  EXPECT_NE(page.find("<h2>Comparison with another run</h2>\n<p>The other run: " +
+                      earlier.Path().string()),
+            std::string::npos);
+  // The run's own values against their rounding in the earlier run's files: within half the
+  // files' last digit.
+  EXPECT_TRUE(QRegularExpression("<tr><td>1</td>(<td>-?0\\.000000</td><td>\\d+</td>){4}</tr>")
+                  .match(QString::fromStdString(page))
+                  .hasMatch());
+  EXPECT_NE(page.find("<p>Steps compared: 300 (this run 300, the other 300).</p>"),
+            std::string::npos);
+
+  TempFolder empty;
+  Runner refused(folder.Path(), {"single-dof.crd", "--port", "0", "--test", "--report", "r.html",
+                                 "--compare", QString::fromStdString(empty.Path().string())});
+  EXPECT_EQ(refused.Finish(), 2);
+  EXPECT_NE(refused.Err().find("--compare: No hybrid-test results in "), std::string::npos)
+      << refused.Err();
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QListWidget>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QComboBox>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include "TwoStoreyDemo.h"
 #include "monitor/RunSeries.h"
 #include "ui/CMonitorDlg.h"
+#include "ui/ComparisonPage.h"
 #include "ui/CSEvalDlg.h"
 #include "ui/PlotView.h"
 
@@ -217,6 +220,64 @@ TEST_F(MonitorWindowTest, OpensTheFolderAsResultsAndWritesTheReport) {
   EXPECT_NE(page.find("<tr><td>" + first[0] + "</td><td>" + first[1] + "</td></tr>"),
             std::string::npos)
       << first[0] << " " << first[1];
+}
+
+// Two runs side by side: the results of the test, and a copy of them whose roof moved 0.5 further
+// at step 200. The comparison shows both runs, the difference at every DOF, and the largest
+// difference per DOF; the report includes it.
+TEST_F(MonitorWindowTest, ComparesTwoRunsWithAKnownDifference) {
+  ASSERT_TRUE(RunToEnd());
+  const fs::path other = folder_.parent_path() / "other-run";
+  fs::create_directory(other);
+  for (const std::string& name : {"Displacemnet.txt", "Velocity.txt", "Acceleration.txt",
+                                  "RestoreForce.txt", "two-storey.crd"})
+    fs::copy_file(folder_ / name, other / name);
+  {
+    std::ifstream in(folder_ / "Displacemnet.txt");
+    std::string text, line;
+    std::getline(in, line);
+    text = line + "\n";
+    while (std::getline(in, line)) {
+      std::vector<std::string> fields = Split(line);
+      if (fields[0] == "200") fields[4] = Fixed(std::stod(fields[4]) + 0.5);
+      for (const std::string& field : fields) text += field + "\t";
+      text += "\n";
+    }
+    WriteBytes((other / "Displacemnet.txt").string(), text);
+  }
+  // The test's own files against the copy's, so nothing but the change differs.
+  rig_.chooser.answers = {folder_.string()};
+  Child<QAction>(*monitor_, "actionOpenResults")->trigger();
+  rig_.chooser.answers = {other.string()};
+  Child<QAction>(*monitor_, "actionCompareResults")->trigger();
+  ComparisonPage& page = monitor_->Comparison();
+  ASSERT_EQ(page.ComparedFolder(), other.string());
+  EXPECT_EQ(monitor_->Tabs().currentWidget(), &page);
+  monitor_->Redraw();
+  const QTableWidget& table = page.Table();
+  ASSERT_EQ(table.rowCount(), 2);
+  EXPECT_EQ(table.item(0, 1)->text(), "0.000000");
+  EXPECT_EQ(table.item(1, 1)->text(), "0.500000");
+  EXPECT_EQ(table.item(1, 2)->text(), "200");
+  // The roof of both runs, and the difference a single step of 0.5 at DOF 2.
+  EXPECT_EQ(page.DofChoice().currentText(), "DOF 2");
+  ASSERT_EQ(page.OverlayPlot().Figure().curves.size(), 2u);
+  const PlotFigure& difference = page.DifferencePlot().Figure();
+  ASSERT_EQ(difference.curves.size(), 2u);
+  double largest = 0.0;
+  for (const PlotPoint& p : difference.curves[1].points) largest = std::max(largest, p.y);
+  EXPECT_DOUBLE_EQ(largest, 0.5);
+  for (const PlotPoint& p : difference.curves[0].points) EXPECT_EQ(p.y, 0.0);
+  // Another quantity: the velocities were not changed.
+  page.QuantityChoice().setCurrentIndex(1);
+  EXPECT_EQ(table.item(1, 1)->text(), "0.000000");
+
+  const std::string report = (folder_ / "compared.html").string();
+  rig_.chooser.answers = {report};
+  Child<QAction>(*rig_.window, "actionWriteReport")->trigger();
+  const std::string page_text = ReadBytes(report);
+  EXPECT_NE(page_text.find("<h2>Comparison with another run</h2>"), std::string::npos);
+  EXPECT_NE(page_text.find("<tr><td>2</td><td>0.500000</td><td>200</td>"), std::string::npos);
 }
 
 TEST_F(MonitorWindowTest, AHeldTestsPaceSaysSinceWhenNoStepCame) {

@@ -12,6 +12,7 @@
 #include "execution/PatternLimits.h"
 #include "execution/PatternTable.h"
 #include "execution/TestEngine.h"
+#include "monitor/ResultFolder.h"
 #include "monitor/TestReport.h"
 #include "numerics/FatalError.h"
 #include "program/Coordinator.h"
@@ -166,6 +167,15 @@ std::optional<int> HeadlessRun::ReadProject() {
     options_.evaluate = fs::absolute(options_.evaluate, error).lexically_normal().string();
   if (!options_.report.empty())
     options_.report = fs::absolute(options_.report, error).lexically_normal().string();
+  if (!options_.compare.empty()) {
+    options_.compare = fs::absolute(options_.compare, error).lexically_normal().string();
+    // Read before any rig moves: a comparison that cannot be made is known at once.
+    if (const std::string problem = ResultFolder::Read(options_.compare, compared_);
+        !problem.empty()) {
+      op_.ShowMessage("--compare: " + problem);
+      return kRunUsage;
+    }
+  }
 
   try {
     if (!OpenProject(model_, file.string(), variant_, op_)) return kRunUsage;
@@ -395,6 +405,10 @@ bool HeadlessRun::WriteReport() {
   sources.messages = op_.Messages();
   // As the engine knows it: a folder that took no more rows took no record either.
   sources.record = &engine_->Journal().Current();
+  if (!options_.compare.empty()) {
+    sources.compared = &compared_;
+    sources.comparedFolder = options_.compare;
+  }
   const std::string error = TestReport::Write(options_.report, series_, sources);
   if (!error.empty()) {
     op_.ShowMessage("The report could not be written: " + error);

@@ -88,6 +88,8 @@ class HeadlessRun : public QObject {
   std::vector<double> patternValues_;
   bool evaluated_ = false;
   bool testing_ = false;
+  // The results of --compare, read before the run.
+  RunSeries compared_;
   // An evaluation or a test began, so --report has a run to describe.
   bool runStarted_ = false;
   bool finishing_ = false;

@@ -108,6 +108,9 @@ RunOptions ParseRunOptions(const std::vector<std::string>& arguments) {
     } else if (name == "--report") {
       options.report = takeValue();
       if (options.report.empty()) throw UsageError("--report needs a file name");
+    } else if (name == "--compare") {
+      options.compare = takeValue();
+      if (options.compare.empty()) throw UsageError("--compare needs a results folder");
     } else if (name.rfind("-", 0) == 0 && name.size() > 1) {
       throw UsageError("unknown option " + name);
     } else if (options.projectFile.empty()) {
@@ -124,6 +127,8 @@ RunOptions ParseRunOptions(const std::vector<std::string>& arguments) {
     throw UsageError("--scale-patterns scales the evaluation's patterns: give --evaluate too");
   if (!options.report.empty() && !options.test)
     throw UsageError("--report describes a hybrid test: give --test too");
+  if (!options.compare.empty() && options.report.empty())
+    throw UsageError("--compare is a part of the report: give --report too");
   return options;
 }
 
@@ -168,6 +173,11 @@ const char* const kRunHelp =
     "                    stiffness and frequencies, plots of the committed steps, peaks per\n"
     "                    DOF, exchanges per step, the status lines and messages, and the\n"
     "                    result files it came from\n"
+    "  --compare FOLDER  the report also compares the run with the results in FOLDER (an\n"
+    "                    earlier run, for example one in the project's archive/): the\n"
+    "                    largest difference per DOF of each quantity, at the steps both\n"
+    "                    committed, and plots of both runs and their difference; a folder\n"
+    "                    without results refuses the run\n"
     "  --limits FILE     check targets and forces against the safety limits of FILE instead\n"
     "                    of the project's own NAME.limits beside the project file (the\n"
     "                    manual describes the file); a limits file that cannot be read\n"

@@ -22,6 +22,8 @@ struct RunOptions {
   bool test = false;
   // Empty: no report; otherwise the HTML report written after the test.
   std::string report;
+  // Empty: none; otherwise a results folder the report compares the run with.
+  std::string compare;
   // Empty: the project's own NAME.limits, if there is one.
   std::string limitsFile;
   bool help = false;

@@ -9,6 +9,7 @@
 #   monitor-histories.png, monitor-hysteresis.png, monitor-convergence.png
 #                                              the Monitor window during the demo, storey 1 elastic-plastic
 #   report.png                                 its test report in headless chromium (when installed)
+#   monitor-comparison.png                     the test run again, compared with the first run
 #   pelvaro-limits.png, pelvaro-limit-held.png the Limits dialog, and a test held at a limit
 #
 #   scripts/screenshots.sh [BUILD_FOLDER]      (default: build)

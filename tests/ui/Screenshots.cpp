@@ -7,6 +7,7 @@
 //
 //   ui_screenshots OUTPUT_FOLDER      (scripts/screenshots.sh)
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
@@ -29,6 +30,7 @@
 #include "ui/CFigureDlg.h"
 #include "ui/CLimitsDlg.h"
 #include "ui/CModelDlg.h"
+#include "monitor/ResultFolder.h"
 #include "ui/CMonitorDlg.h"
 #include "ui/CSEvalDlg.h"
 #include "ui/CSelectCtrlDOFsDlg.h"
@@ -154,7 +156,8 @@ void DynamicCoordinator() {
 }
 
 // The demo's test followed in the Monitor window: the histories while it runs, the yielding
-// storey's loop and the convergence at its end; then its report in a browser.
+// storey's loop and the convergence at its end; then its report in a browser, and the test run
+// again beside the first.
 void MonitorDuringDemo() {
   WindowRig rig(Variant::Pelvaro());
   const fs::path folder = two_storey::Open(rig);
@@ -184,6 +187,19 @@ void MonitorDuringDemo() {
                                "--window-size=1000,2400", "--screenshot=" + path,
                                "file://" + QString::fromStdString(report)});
   std::printf("%s\n", qPrintable(path));
+
+  // The same test again on the same rigs, whose first storey has yielded: the first run's
+  // results kept aside and compared with the second's.
+  const fs::path earlier = folder / "first-run";
+  fs::create_directory(earlier);
+  for (const std::string& name : ResultFolder::FileNames()) fs::copy_file(folder / name, earlier / name);
+  two_storey::StartTest(rig);
+  WindowRig::RunUntil([&] { return rig.engine->RunActive(); }, 5000);
+  WindowRig::RunUntil([&] { return !rig.engine->RunActive(); }, 60000);
+  rig.chooser.answers = {earlier.string()};
+  Child<QAction>(monitor, "actionCompareResults")->trigger();
+  monitor.Redraw();
+  Save(monitor, "monitor-comparison.png");
 }
 
 void BoundaryCoordinator() {

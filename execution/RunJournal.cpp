@@ -6,6 +6,7 @@
 
 #include "project/NumberFormat.h"
 #include "project/ProjectModel.h"
+#include "project/RunFiles.h"
 #include "project/SidecarFile.h"
 
 namespace {
@@ -24,6 +25,8 @@ constexpr const char* kLimitPrefix = "limit.";
 
 }  // namespace
 
+const char* const RunJournal::kFileName = RunFiles::kRunRecord.name;
+
 const char* RunJournal::ProgramVersion() { return QUELVRA_VERSION; }
 
 void RunJournal::Begin(const ProjectModel& model, const std::string& program,
@@ -33,7 +36,11 @@ void RunJournal::Begin(const ProjectModel& model, const std::string& program,
   start_ = std::chrono::system_clock::now();
   holdReason_.clear();
   writeFailure_.clear();
+  // A test after its evaluation goes on from it: the record keeps the evaluation's events.
+  std::vector<std::string> before;
+  if (record_.unit == "pattern" && unit == "step") before = record_.events;
   record_ = Record();
+  record_.events = std::move(before);
   record_.program = program;
   record_.version = ProgramVersion();
   record_.project = model.projectName;
@@ -127,7 +134,7 @@ void RunJournal::Write() {
   for (const std::string& event : record_.events) entries.push_back({"event", event});
   const std::string error =
       SidecarFile::Write((std::filesystem::path(folder_) / kFileName).string(),
-                         "How the last run in this folder ran and ended.", entries);
+                         RunFiles::kRunRecord.header, entries);
   if (writeFailure_.empty()) writeFailure_ = error;
 }
 

@@ -14,7 +14,8 @@ class ProjectModel;
 // happened even when the program ended with the run held.
 class RunJournal {
  public:
-  static constexpr const char* kFileName = "RunRecord.log";
+  // "RunRecord.log", one of the run's files.
+  static const char* const kFileName;
 
   // As the file holds it.
   struct Record {

@@ -20,9 +20,9 @@ struct ReportSources {
   const RunJournal::Record* record = nullptr;
   // Another run shown beside this one (its results folder), none when null.
   const RunSeries* compared = nullptr;
-  std::string comparedFolder;
+  std::string comparedFolder{};
   // The project's units as its units setting names them ("length m, force kN"); empty: none set.
-  std::string units;
+  std::string units{};
 };
 
 // One self-contained HTML page to hand a test over: when it ran, how it ended and why, the

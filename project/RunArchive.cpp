@@ -25,7 +25,7 @@ constexpr const char* kTestSections = "Equivalent K:\n";
 std::string ReadNeeded(const RunFile& file, const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (&file == &RunFiles::kStructuralParameters || &file == &RunFiles::kReceiveForce ||
-      &file == &RunFiles::kSendData)
+      &file == &RunFiles::kSendData || &file == &RunFiles::kRunRecord)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   std::string line;
   if (std::getline(in, line) && !in.eof()) line += '\n';
@@ -76,7 +76,7 @@ struct Found {
 // A result, commit or trace file that holds no more than its header line holds nothing of a run.
 bool HeaderOnly(const Found& f) {
   if (f.file->kind == RunFile::Kind::EvaluationRecord ||
-      f.file->kind == RunFile::Kind::ParameterFile)
+      f.file->kind == RunFile::Kind::ParameterFile || f.file->kind == RunFile::Kind::RunRecord)
     return false;
   const size_t header = LineEnd(f.text, 0);
   return header == std::string::npos ? f.size == 0 : header == f.size;
@@ -98,6 +98,10 @@ void MeasureCarried(std::vector<Found>& found, RunFile::Start start) {
       }
       f.carried = end;
     }
+    // A test goes on from the evaluation's record, whose events its own record carries on.
+    if (start == RunFile::Start::Test && f.file == &RunFiles::kRunRecord &&
+        f.text.find("\nunit = pattern\n") != std::string::npos)
+      f.carried = f.size;
     if (start == RunFile::Start::Test && f.file == &RunFiles::kReceiveForce)
       f.carried = EvaluationLines(f.text, evaluationExchanges);
   }

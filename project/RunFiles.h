@@ -5,7 +5,7 @@ enum class Quantity { Displacement, Velocity, Acceleration, RestoringForce };
 
 // One file a run writes into the project folder.
 struct RunFile {
-  enum class Kind { Result, Commit, Trace, EvaluationRecord, ParameterFile };
+  enum class Kind { Result, Commit, Trace, EvaluationRecord, ParameterFile, RunRecord };
   // What creates the file afresh; until the next such start every later run appends to it.
   enum class Start { Setup, Evaluation, Test };
   enum class Writer { BothPrograms, PelvaroOnly };
@@ -69,10 +69,15 @@ inline constexpr RunFile kApplyDis{"ApplyDis.txt", K::EvaluationRecord, S::Setup
 inline constexpr RunFile kStructuralParameters{"StructualParameterss.txt", K::ParameterFile,
                                                S::Setup, W::BothPrograms, "SE Steps:"};
 
+// When and how the last evaluation or test ran and ended, rewritten at each of its events;
+// its header is written as a comment line.
+inline constexpr RunFile kRunRecord{"RunRecord.log", K::RunRecord, S::Evaluation, W::BothPrograms,
+                                    "How the last run in this folder ran and ended."};
+
 inline constexpr const RunFile* kEveryFile[] = {
     &kResults[0], &kResults[1],   &kResults[2], &kResults[3],           &kCommits[0],
     &kCommits[1], &kCommits[2],   &kCommits[3], &kStructuralParameters, &kIntermediateForce,
-    &kSendData,   &kReceiveForce, &kApplyDis,
+    &kSendData,   &kReceiveForce, &kApplyDis,   &kRunRecord,
 };
 
 constexpr bool WrittenBy(const RunFile& file, bool boundary) {

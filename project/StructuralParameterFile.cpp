@@ -59,7 +59,7 @@ Vector Column(const std::vector<std::vector<double>>& rows) {
 }  // namespace
 
 bool StructuralParameterFile::ReadBack(const std::string& folder, ProjectModel& model) {
-  std::ifstream in(std::filesystem::path(folder) / kFileName, std::ios::binary);
+  std::ifstream in(StructuralParameterFile(folder).Path(), std::ios::binary);
   if (!in) return false;
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) {

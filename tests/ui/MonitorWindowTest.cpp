@@ -229,7 +229,7 @@ TEST_F(MonitorWindowTest, ComparesTwoRunsWithAKnownDifference) {
   ASSERT_TRUE(RunToEnd());
   const fs::path other = folder_.parent_path() / "other-run";
   fs::create_directory(other);
-  for (const std::string& name : {"Displacemnet.txt", "Velocity.txt", "Acceleration.txt",
+  for (const char* name : {"Displacemnet.txt", "Velocity.txt", "Acceleration.txt",
                                   "RestoreForce.txt", "two-storey.crd"})
     fs::copy_file(folder_ / name, other / name);
   {

@@ -35,7 +35,6 @@ void RunJournal::Begin(const ProjectModel& model, const std::string& program,
   folder_ = model.projectFolder;
   start_ = std::chrono::system_clock::now();
   holdReason_.clear();
-  writeFailure_.clear();
   // A test after its evaluation goes on from it: the record keeps the evaluation's events.
   std::vector<std::string> before;
   if (record_.unit == "pattern" && unit == "step") before = record_.events;
@@ -132,10 +131,10 @@ void RunJournal::Write() {
     entries.push_back({kLimitPrefix + limit.substr(0, limit.find(" = ")),
                        limit.substr(limit.find(" = ") + 3)});
   for (const std::string& event : record_.events) entries.push_back({"event", event});
-  const std::string error =
-      SidecarFile::Write((std::filesystem::path(folder_) / kFileName).string(),
-                         RunFiles::kRunRecord.header, entries);
-  if (writeFailure_.empty()) writeFailure_ = error;
+  // A folder that takes no record takes no results either, and says so in their place; the
+  // report of the run is made from the record in memory.
+  SidecarFile::Write((std::filesystem::path(folder_) / kFileName).string(),
+                     RunFiles::kRunRecord.header, entries);
 }
 
 bool RunJournal::Read(const std::string& folder, Record& record) {

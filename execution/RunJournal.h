@@ -7,11 +7,10 @@
 class ProjectModel;
 
 // What a hand-over needs to know of a run (a hybrid test, or the evaluation before it) besides
-// its result files: when it started and
-// ended, how it ended and why, the events between (holds, lost controllers, recording that
-// stopped), the limits and tolerance in force and the program that ran it. Kept in
-// RunRecord.log beside the result files and rewritten at each event, so the folder tells what
-// happened even when the program ended with the run held.
+// its result files: when it started and ended, how it ended and why, the events between (holds,
+// lost controllers, recording that stopped), the limits and tolerance in force and the program
+// that ran it. Kept in RunRecord.log beside the result files and rewritten at each event, so the
+// folder tells what happened even when the program ended with the run held.
 class RunJournal {
  public:
   // "RunRecord.log", one of the run's files.
@@ -45,14 +44,11 @@ class RunJournal {
   // reason of the hold is how the run ended, if it ends held or is stopped while held.
   void Held(int step, const std::string& reason);
   void Continued(int step);
-  // The run's end; `how` is "Completed" or who stopped it.
+  // The run's end: its last step done, or stopped by `by` ("the operator", "Sub-2").
   void Completed(int step);
   void Stopped(int step, const std::string& by);
-  bool Active() const { return active_; }
   // The record as it stands, also where the folder could not take it.
   const Record& Current() const { return record_; }
-  // Why the record could not be written; empty when it was.
-  const std::string& WriteFailure() const { return writeFailure_; }
 
   // Reads the record of `folder`; false when it holds none (or it cannot be read).
   static bool Read(const std::string& folder, Record& record);
@@ -67,5 +63,4 @@ class RunJournal {
   std::chrono::system_clock::time_point start_;
   std::string holdReason_;  // the reason of the hold the run stands in; empty while it runs
   Record record_;
-  std::string writeFailure_;
 };

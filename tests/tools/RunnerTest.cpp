@@ -177,13 +177,14 @@ int RunSingleDof(const fs::path& folder, std::string& out) {
   return status;
 }
 
-// The files a run of the single-DOF example leaves beside the project's own.
+// The files a run of the single-DOF example leaves beside the project's own, but for its run
+// record, which holds the clock times of the run.
 std::map<std::string, std::string> RunFilesOf(const fs::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
     if (entry.is_regular_file() && name != "single-dof.crd" && name != "patterns.txt" &&
-        name != "README.md")
+        name != "README.md" && name != "RunRecord.log")
       files[name] = ReadBytes(entry.path().string());
   }
   return files;
@@ -211,7 +212,13 @@ TEST(RunnerTest, EveryEarlierRunInTheFolderIsKeptInTheArchive) {
     const std::vector<fs::path> archives = ArchiveFolders(folder.Path());
     ASSERT_EQ(archives.size(), static_cast<size_t>(run - 1));
     EXPECT_EQ(RunFilesOf(folder.Path()), once);
-    for (const fs::path& archive : archives) EXPECT_EQ(RunFilesOf(archive), once) << archive;
+    for (const fs::path& archive : archives) {
+      EXPECT_EQ(RunFilesOf(archive), once) << archive;
+      // Each earlier run's record goes with its results.
+      EXPECT_NE(ReadBytes(archive / "RunRecord.log").find("ending = Hybrid test completed"),
+                std::string::npos)
+          << archive;
+    }
     if (run == 1) continue;
     const std::string named = "Earlier run's files moved to archive/";
     EXPECT_NE(out.find(named), std::string::npos) << out;

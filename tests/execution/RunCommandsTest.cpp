@@ -9,6 +9,7 @@
 #include "tests/support/EngineRig.h"
 #include "tests/support/TempFolder.h"
 #include "execution/PatternTable.h"
+#include "execution/RunJournal.h"
 #include "integration/DynamicScheme.h"
 
 namespace {
@@ -123,6 +124,20 @@ TEST(RunCommands, HoldStopsTheExchangesContinueResumesStopWhileHeldEndsTheRun) {
   EXPECT_TRUE(rig.AwaitControllersEnded());
   EXPECT_EQ(exchanges.count, atStop);
   EXPECT_TRUE(rig.engine->SetSubstructureCount(3));
+
+  // The folder's run record: each hold and Continue, and why the run ended.
+  RunJournal::Record record;
+  ASSERT_TRUE(RunJournal::Read(rig.folder.string(), record));
+  EXPECT_EQ(record.state, "stopped");
+  EXPECT_TRUE(record.ending.starts_with("Hybrid test held at step ")) << record.ending;
+  EXPECT_TRUE(record.ending.ends_with(": Held by the operator; then stopped by the operator"))
+      << record.ending;
+  std::vector<std::string> events;
+  for (const std::string& event : record.events) events.push_back(event.substr(event.find(": ") + 2));
+  EXPECT_EQ(events, (std::vector<std::string>{"Started", "Held by the operator",
+                                              "Continued by the operator",
+                                              "Held by the operator", record.ending}));
+  EXPECT_FALSE(record.end.empty());
 }
 
 TEST(RunCommands, StopFromASubstructureStopsTheRun) {

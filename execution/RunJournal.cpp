@@ -80,16 +80,16 @@ void RunJournal::Continued(int step) {
 }
 
 void RunJournal::Completed(int step) {
-  End(step, "completed", record_.run + " completed: all " + std::to_string(record_.steps) + " " +
-                             record_.unit + "s");
+  End(step, "completed",
+      record_.run + " completed: all " + std::to_string(record_.steps) + " " + record_.unit + "s");
 }
 
 void RunJournal::Stopped(int step, const std::string& by) {
   // Stopped while held: the hold is why it ended.
-  const std::string ending =
-      holdReason_.empty() ? record_.run + " stopped by " + by + " at " + record_.unit + " " +
-                                std::to_string(step) + " of " + std::to_string(record_.steps)
-                          : record_.ending + "; then stopped by " + by;
+  const std::string ending = holdReason_.empty()
+                                 ? record_.run + " stopped by " + by + " at " + record_.unit + " " +
+                                       std::to_string(step) + " of " + std::to_string(record_.steps)
+                                 : record_.ending + "; then stopped by " + by;
   End(step, "stopped", ending);
 }
 
@@ -128,8 +128,8 @@ void RunJournal::Write() {
       {"tolerance", NumberFormat::General(record_.tolerance)},
       {"exchanges", std::to_string(record_.exchangesPerStep)}};
   for (const std::string& limit : record_.limits)
-    entries.push_back({kLimitPrefix + limit.substr(0, limit.find(" = ")),
-                       limit.substr(limit.find(" = ") + 3)});
+    entries.push_back(
+        {kLimitPrefix + limit.substr(0, limit.find(" = ")), limit.substr(limit.find(" = ") + 3)});
   for (const std::string& event : record_.events) entries.push_back({"event", event});
   // A folder that takes no record takes no results either, and says so in their place; the
   // report of the run is made from the record in memory.
@@ -142,25 +142,22 @@ bool RunJournal::Read(const std::string& folder, Record& record) {
   const std::string path = (std::filesystem::path(folder) / kFileName).string();
   if (!std::filesystem::exists(path) || !SidecarFile::Read(path, entries).empty()) return false;
   record = Record();
+  const std::pair<const char*, std::string*> texts[] = {
+      {"program", &record.program}, {"version", &record.version}, {"project", &record.project},
+      {"run", &record.run},         {"unit", &record.unit},       {"start", &record.start},
+      {"end", &record.end},         {"state", &record.state},     {"ending", &record.ending}};
   for (const SidecarFile::Entry& entry : entries) {
     const std::string& key = entry.key;
-    const std::string& value = entry.value;
-    if (key == "program") record.program = value;
-    else if (key == "version") record.version = value;
-    else if (key == "project") record.project = value;
-    else if (key == "run") record.run = value;
-    else if (key == "unit") record.unit = value;
-    else if (key == "start") record.start = value;
-    else if (key == "end") record.end = value;
-    else if (key == "seconds") record.seconds = std::strtod(value.c_str(), nullptr);
-    else if (key == "steps") record.steps = std::atoi(value.c_str());
-    else if (key == "step") record.step = std::atoi(value.c_str());
-    else if (key == "state") record.state = value;
-    else if (key == "ending") record.ending = value;
-    else if (key == "tolerance") record.tolerance = std::strtod(value.c_str(), nullptr);
-    else if (key == "exchanges") record.exchangesPerStep = std::atoi(value.c_str());
-    else if (key == "event") record.events.push_back(value);
-    else if (key.rfind(kLimitPrefix, 0) == 0)
+    const char* value = entry.value.c_str();
+    for (const auto& [name, text] : texts)
+      if (key == name) *text = value;
+    if (key == "seconds") record.seconds = std::strtod(value, nullptr);
+    if (key == "tolerance") record.tolerance = std::strtod(value, nullptr);
+    if (key == "steps") record.steps = std::atoi(value);
+    if (key == "step") record.step = std::atoi(value);
+    if (key == "exchanges") record.exchangesPerStep = std::atoi(value);
+    if (key == "event") record.events.push_back(value);
+    if (key.rfind(kLimitPrefix, 0) == 0)
       record.limits.push_back(key.substr(std::string(kLimitPrefix).size()) + " = " + value);
   }
   return true;

@@ -19,14 +19,14 @@ class RunJournal {
   // As the file holds it.
   struct Record {
     std::string program, version, project;
-    std::string run;         // "Hybrid test", or the evaluation's name
-    std::string unit;        // what the run counts: "step" or "pattern"
-    std::string start, end;  // local time, "2027-01-01 01:50:12"; end empty while running
-    double seconds = 0.0;    // from start to the last event
-    int steps = 0;           // the run's steps (patterns)
-    int step = 0;            // the step (pattern) of the last event
-    std::string state;       // "running", "held", "completed", "stopped"
-    std::string ending;      // how it ended and why, one sentence
+    std::string run;                  // "Hybrid test", or the evaluation's name
+    std::string unit;                 // what the run counts: "step" or "pattern"
+    std::string start, end;           // local time, "2027-01-01 01:50:12"; end empty while running
+    double seconds = 0.0;             // from start to the last event
+    int steps = 0;                    // the run's steps (patterns)
+    int step = 0;                     // the step (pattern) of the last event
+    std::string state;                // "running", "held", "completed", "stopped"
+    std::string ending;               // how it ended and why, one sentence
     std::vector<std::string> events;  // "01:50:14 step 12: Held by the operator"
     std::vector<std::string> limits;  // "dof1.displacement = 0.05", as NAME.limits holds them
     double tolerance = 0.0;

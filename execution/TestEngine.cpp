@@ -354,8 +354,7 @@ void TestEngine::StartEvaluation() {
   referenceForces_ = Vector(n, 0.0);
   stiffnessSpread_.Clear(n);
   model_.evaluationWarnings.clear();
-  journal_.Begin(model_, variant_.program, variant_.evaluationName, "pattern",
-                 model_.patternCount);
+  journal_.Begin(model_, variant_.program, variant_.evaluationName, "pattern", model_.patternCount);
   StartWorkers();
   // Shown before the first targets: an evaluation without patterns completes at once.
   run_.EvaluationRunning();

@@ -55,9 +55,8 @@ RunComparison::RunComparison(const RunSeries& run, const RunSeries& other, Quant
   }
 }
 
-PlotFigure RunComparison::Overlay(const RunSeries& run, const RunSeries& other,
-                                  Quantity quantity, int dof, const std::string& otherName,
-                                  const FigureView& view) {
+PlotFigure RunComparison::Overlay(const RunSeries& run, const RunSeries& other, Quantity quantity,
+                                  int dof, const std::string& otherName, const FigureView& view) {
   PlotFigure figure;
   figure.title = std::string(SeriesFigures::QuantityName(quantity)) + " of " + DofName(dof) +
                  ": this run and " + otherName;
@@ -72,9 +71,9 @@ PlotFigure RunComparison::Overlay(const RunSeries& run, const RunSeries& other,
   for (const auto& [series, name] : {std::pair<const RunSeries*, std::string>{&run, "this run"},
                                      std::pair<const RunSeries*, std::string>{&other, otherName}}) {
     if (dof >= 0 && dof < series->Outline().dofs)
-      figure.curves.push_back({name, CurveColour(index),
-                               DecimateInOrder(series->Time(), series->Values(quantity, dof),
-                                               figure.x, view.width)});
+      figure.curves.push_back(
+          {name, CurveColour(index),
+           DecimateInOrder(series->Time(), series->Values(quantity, dof), figure.x, view.width)});
     ++index;
   }
   figure.y = view.y ? *view.y : CurvesRange(figure.curves);
@@ -85,8 +84,8 @@ PlotFigure RunComparison::DifferenceFigure(const std::vector<int>& dofs,
                                            const std::string& otherName,
                                            const FigureView& view) const {
   PlotFigure figure;
-  figure.title = std::string(SeriesFigures::QuantityName(quantity_)) + ": " + otherName +
-                 " less this run";
+  figure.title =
+      std::string(SeriesFigures::QuantityName(quantity_)) + ": " + otherName + " less this run";
   figure.xLabel = "Time (s)";
   figure.yLabel = "Difference";
   figure.x = view.x ? *view.x : PaddedRange(time_.Min(), time_.Max());

@@ -204,8 +204,7 @@ std::string RunSection(const ReportSources& sources, const RunSeries& series) {
     record = *sources.record;
   else
     recorded = RunJournal::Read(sources.folder, record);
-  const int lastStep =
-      series.Count() ? static_cast<int>(series.Step()[series.Count() - 1]) : 0;
+  const int lastStep = series.Count() ? static_cast<int>(series.Step()[series.Count() - 1]) : 0;
   if (recorded) {
     html += Row({"Program", record.program + " " + record.version});
     html += Row({"Run", record.run});
@@ -213,20 +212,20 @@ std::string RunSection(const ReportSources& sources, const RunSeries& series) {
     html += Row({"Start", record.start});
     html += Row({"End", record.end.empty() ? "not ended (" + record.state + ")" : record.end});
     html += Row({"Duration", Duration(record.seconds)});
-    html += Row({"How it ended", record.ending.empty() ? "Still running at the last event"
-                                                        : record.ending});
+    html += Row({"How it ended",
+                 record.ending.empty() ? "Still running at the last event" : record.ending});
   } else {
     html += Row({"Program", program + " " + RunJournal::ProgramVersion() + " (wrote this report)"});
-    html += Row({"Date, start, end, duration", "not recorded: the folder holds no " +
-                                                   std::string(RunJournal::kFileName)});
+    html += Row({"Date, start, end, duration",
+                 "not recorded: the folder holds no " + std::string(RunJournal::kFileName)});
     const int steps = series.Outline().steps;
     html += Row({"How it ended", lastStep >= steps && steps > 0
                                      ? "Reached its last step " + std::to_string(steps)
                                      : "Ended at step " + std::to_string(lastStep) + " of " +
                                            std::to_string(steps) + "; why is not recorded"});
   }
-  html += Row({"Units", units.empty() ? "not set: values in the units the model was entered in"
-                                      : units});
+  html += Row(
+      {"Units", units.empty() ? "not set: values in the units the model was entered in" : units});
   html += "</table>\n";
   if (!recorded) return html;
 
@@ -278,11 +277,13 @@ std::string Plots(const RunSeries& series) {
 // The other run's values less this run's: the largest difference per DOF and quantity, the
 // displacements of both runs at the last DOF and their difference at every DOF.
 std::string Comparison(const RunSeries& series, const RunSeries& other, const std::string& folder) {
-  const FigureView view{std::nullopt, std::nullopt, kPlotWidth - PlotFigure::kLeft - PlotFigure::kRight,
+  const FigureView view{std::nullopt, std::nullopt,
+                        kPlotWidth - PlotFigure::kLeft - PlotFigure::kRight,
                         kPlotHeight - PlotFigure::kTop - PlotFigure::kBottom};
-  std::string html = "<h2>Comparison with another run</h2>\n<p>The other run: " +
-                     MarkupText(folder) + ". Differences are the other run's values less this "
-                     "run's, at the steps both committed.</p>\n<table>\n";
+  std::string html =
+      "<h2>Comparison with another run</h2>\n<p>The other run: " + MarkupText(folder) +
+      ". Differences are the other run's values less this "
+      "run's, at the steps both committed.</p>\n<table>\n";
   std::vector<std::string> header = {"DOF"};
   for (Quantity q : {Quantity::Displacement, Quantity::Velocity, Quantity::Acceleration,
                      Quantity::RestoringForce}) {

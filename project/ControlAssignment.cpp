@@ -60,8 +60,7 @@ std::string Fit(const ProjectModel& model, const std::vector<SidecarFile::Entry>
 void ControlAssignment::Load(ProjectModel& model) {
   model.assignmentUnfit.clear();
   std::vector<SidecarFile::Entry> entries;
-  if (const std::string error =
-          SidecarFile::Read(SidecarFile::PathFor(model, kExtension), entries);
+  if (const std::string error = SidecarFile::Read(SidecarFile::PathFor(model, kExtension), entries);
       !error.empty()) {
     model.assignmentUnfit = error;
   } else if (!entries.empty()) {
@@ -82,7 +81,8 @@ std::string ControlAssignment::Save(const ProjectModel& model) {
   std::vector<SidecarFile::Entry> entries;
   for (int k = 1; k <= static_cast<int>(model.controlMask.size()); ++k) {
     std::string dofs;
-    for (int dof : model.ControlledDofs(k)) dofs += (dofs.empty() ? "" : ", ") + std::to_string(dof);
+    for (int dof : model.ControlledDofs(k))
+      dofs += (dofs.empty() ? "" : ", ") + std::to_string(dof);
     if (!dofs.empty()) entries.push_back({kKeyPrefix + std::to_string(k), dofs, 0});
   }
   return SidecarFile::Write(SidecarFile::PathFor(model, kExtension),

@@ -17,7 +17,7 @@ class ControlAssignment {
   // model.assignmentUnfit for the caller to tell. A missing file assigns nothing.
   static void Load(ProjectModel& model);
   // Writes every substructure's DOFs as the model holds them; a model where no substructure
-  // controls any DOF removes the file, and a project without its file writes none. Returns an empty text when written, otherwise the file and
-  // the system's reason.
+  // controls any DOF removes the file, and a project without its file writes none. Returns an empty
+  // text when written, otherwise the file and the system's reason.
   static std::string Save(const ProjectModel& model);
 };

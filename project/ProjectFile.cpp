@@ -153,7 +153,10 @@ class ProjectReader {
  public:
   ProjectReader(ProjectModel& model, const Variant& variant, Operator& op, std::string text,
                 bool describeOnly = false)
-      : model_(model), variant_(variant), op_(op), in_(std::move(text)),
+      : model_(model),
+        variant_(variant),
+        op_(op),
+        in_(std::move(text)),
         describeOnly_(describeOnly) {}
 
   bool Read() {

@@ -75,9 +75,11 @@ inline constexpr RunFile kRunRecord{"RunRecord.log", K::RunRecord, S::Evaluation
                                     "How the last run in this folder ran and ended."};
 
 inline constexpr const RunFile* kEveryFile[] = {
-    &kResults[0], &kResults[1],   &kResults[2], &kResults[3],           &kCommits[0],
-    &kCommits[1], &kCommits[2],   &kCommits[3], &kStructuralParameters, &kIntermediateForce,
-    &kSendData,   &kReceiveForce, &kApplyDis,   &kRunRecord,
+    &kResults[0],        &kResults[1], &kResults[2],
+    &kResults[3],        &kCommits[0], &kCommits[1],
+    &kCommits[2],        &kCommits[3], &kStructuralParameters,
+    &kIntermediateForce, &kSendData,   &kReceiveForce,
+    &kApplyDis,          &kRunRecord,
 };
 
 constexpr bool WrittenBy(const RunFile& file, bool boundary) {

@@ -82,7 +82,8 @@ bool StructuralParameterFile::ReadBack(const std::string& folder, ProjectModel& 
     if (omega > k && omega < lines.size()) {
       model.omega = Column(RowsAfter(lines, omega));
       model.frequencyCount = model.omega.Size();
-      if (periods > omega && periods < lines.size()) model.periods = Column(RowsAfter(lines, periods));
+      if (periods > omega && periods < lines.size())
+        model.periods = Column(RowsAfter(lines, periods));
     }
   }
   if (const size_t keq = last("Equivalent K:"); keq < lines.size()) {

@@ -247,7 +247,8 @@ void CMonitorDlg::OnFileCompareResults() {
   std::error_code error;
   const std::string start =
       std::filesystem::is_directory(archive, error) ? archive.string() : model_.projectFolder;
-  if (const std::optional<std::string> folder = chooser_.ChooseFolder("Compare with results", start))
+  if (const std::optional<std::string> folder =
+          chooser_.ChooseFolder("Compare with results", start))
     if (comparison_->Compare(*folder)) tabs_->setCurrentWidget(comparison_);
 }
 

@@ -21,8 +21,7 @@ constexpr Quantity kQuantities[] = {Quantity::Displacement, Quantity::Velocity,
 constexpr const char* kOtherName = "the other run";
 }  // namespace
 
-ComparisonPage::ComparisonPage(ShownRun shown, FileChooser& chooser, Operator& op,
-                               QWidget* parent)
+ComparisonPage::ComparisonPage(ShownRun shown, FileChooser& chooser, Operator& op, QWidget* parent)
     : QWidget(parent), shown_(std::move(shown)), op_(op) {
   setObjectName("comparisonPage");
   source_ = new QLabel;
@@ -44,7 +43,8 @@ ComparisonPage::ComparisonPage(ShownRun shown, FileChooser& chooser, Operator& o
   difference_->SetBuilder([this](const FigureView& view) {
     std::vector<int> dofs;
     for (int i = 0; i < dof_->count(); ++i) dofs.push_back(i);
-    return RunComparison(shown_(), compared_, ChosenQuantity()).DifferenceFigure(dofs, kOtherName, view);
+    return RunComparison(shown_(), compared_, ChosenQuantity())
+        .DifferenceFigure(dofs, kOtherName, view);
   });
   table_ = new QTableWidget(0, 3);
   table_->setObjectName("comparisonTable");

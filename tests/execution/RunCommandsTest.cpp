@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/EngineRig.h"
-#include "tests/support/TempFolder.h"
 #include "execution/PatternTable.h"
 #include "execution/RunJournal.h"
 #include "integration/DynamicScheme.h"
+#include "tests/support/EngineRig.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -133,10 +133,11 @@ TEST(RunCommands, HoldStopsTheExchangesContinueResumesStopWhileHeldEndsTheRun) {
   EXPECT_TRUE(record.ending.ends_with(": Held by the operator; then stopped by the operator"))
       << record.ending;
   std::vector<std::string> events;
-  for (const std::string& event : record.events) events.push_back(event.substr(event.find(": ") + 2));
+  for (const std::string& event : record.events)
+    events.push_back(event.substr(event.find(": ") + 2));
   EXPECT_EQ(events, (std::vector<std::string>{"Started", "Held by the operator",
-                                              "Continued by the operator",
-                                              "Held by the operator", record.ending}));
+                                              "Continued by the operator", "Held by the operator",
+                                              record.ending}));
   EXPECT_FALSE(record.end.empty());
 }
 

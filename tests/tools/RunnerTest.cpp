@@ -899,11 +899,20 @@ TEST(RunnerTest, EveryEndOfARunIsReportedWithHowItEnded) {
        3,
        "Limit: Sub-1 DOF 1 target displacement "},
       // Three evaluation answers, then a Stop in the test.
-      {"stopped by the rig", "", {"--keep", "--stop-after", "20"}, 1,
+      {"stopped by the rig",
+       "",
+       {"--keep", "--stop-after", "20"},
+       1,
        "Hybrid test stopped by Sub-1 at step "},
-      {"controller lost", "", {"--keep", "--close-after", "20"}, 1,
+      {"controller lost",
+       "",
+       {"--keep", "--close-after", "20"},
+       1,
        "Sub-1: connection lost; then stopped by pelvaro-run"},
-      {"held in the evaluation", "sub1.dof1.force = 300\n", {"--keep"}, 3,
+      {"held in the evaluation",
+       "sub1.dof1.force = 300\n",
+       {"--keep"},
+       3,
        "Stiffness Evaluation held at pattern 2: Limit: Sub-1 DOF 1 force 400 exceeds 300"},
   };
   for (const Case& c : cases) {
@@ -924,10 +933,10 @@ TEST(RunnerTest, EveryEndOfARunIsReportedWithHowItEnded) {
     ASSERT_NE(ended, std::string::npos) << page.substr(0, 2000);
     const std::string ending = page.substr(ended, page.find("</tr>", ended) - ended);
     EXPECT_NE(ending.find(c.ending), std::string::npos) << ending;
-    for (const char* row : {"<tr><td>Date</td><td>20", "<tr><td>Start</td><td>20",
-                            "<tr><td>End</td><td>20", "<tr><td>Duration</td><td>",
-                            "<tr><td>Program</td><td>Pelvaro 1.", "<tr><td>DOF 1 load</td><td>Sine",
-                            "<tr><td>Convergence tolerance</td><td>1e-06</td>"})
+    for (const char* row :
+         {"<tr><td>Date</td><td>20", "<tr><td>Start</td><td>20", "<tr><td>End</td><td>20",
+          "<tr><td>Duration</td><td>", "<tr><td>Program</td><td>Pelvaro 1.",
+          "<tr><td>DOF 1 load</td><td>Sine", "<tr><td>Convergence tolerance</td><td>1e-06</td>"})
       EXPECT_NE(page.find(row), std::string::npos) << row;
     if (*c.limits) {
       const std::string limit(c.limits, std::string(c.limits).find(" = "));
@@ -948,8 +957,8 @@ TEST(RunnerTest, UsesTheControlDofsKeptWithTheProject) {
     TempFolder folder;
     CopyExample(folder, "two-storey");
     WriteBytes(folder / "two-storey.assign", "sub.1 = 1, 2\nsub.2 = 1\n");
-    Runner runner(folder.Path(), {"two-storey.crd", "--port", "0", "--evaluate", "default",
-                                  "--test"});
+    Runner runner(folder.Path(),
+                  {"two-storey.crd", "--port", "0", "--evaluate", "default", "--test"});
     const int port = runner.Port();
     ASSERT_GT(port, 0) << runner.Out() << runner.Err();
     auto storey2 = StartSubsim(port, Arguments({"--k", "150000,-150000;-150000,150000", "--keep"}));
@@ -996,8 +1005,8 @@ TEST(RunnerTest, ReportsTheComparisonWithAnotherRun) {
   TempFolder earlier, folder;
   for (const TempFolder* run : {&earlier, &folder}) {
     CopyExample(*run, "single-dof");
-    QStringList arguments{"single-dof.crd", "--port",       "0",          "--evaluate",
-                          "patterns.txt",  "--test",       "--report",   "report.html"};
+    QStringList arguments{"single-dof.crd", "--port", "0",        "--evaluate",
+                          "patterns.txt",   "--test", "--report", "report.html"};
     if (run == &folder) arguments << "--compare" << QString::fromStdString(earlier.Path().string());
     Runner runner(run->Path(), arguments);
     const int port = runner.Port();

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QLabel>
-#include <QPlainTextEdit>
 #include <QApplication>
 #include <QHostAddress>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -19,8 +19,8 @@
 
 #include "ModalDriver.h"
 #include "TwoStoreyDemo.h"
-#include "tests/support/FreePort.h"
 #include "WindowRig.h"
+#include "tests/support/FreePort.h"
 #include "ui/CModelDlg.h"
 #include "ui/CSEvalDlg.h"
 #include "ui/CSelectCtrlDOFsDlg.h"
@@ -400,9 +400,9 @@ TEST(SubPage, TheAssignedControlDofsComeBackWithTheProject) {
     EXPECT_TRUE(Child<QLabel>(page, "assignmentUnfit")->isVisibleTo(&page));
     EXPECT_EQ(Child<QLabel>(page, "assignmentUnfit")->text().toStdString(), told);
     auto* box = Child<QPlainTextEdit>(*rig.window, "statusBox");
-    EXPECT_TRUE(WindowRig::RunUntil(
-        [&] { return box->toPlainText().contains(QString::fromStdString(told)); }))
-        << box->toPlainText().toStdString();
+    EXPECT_TRUE(WindowRig::RunUntil([&] {
+      return box->toPlainText().contains(QString::fromStdString(told));
+    })) << box->toPlainText().toStdString();
     EXPECT_TRUE(rig.model.ControlledDofs(1).empty());
     EXPECT_TRUE(rig.model.ControlledDofs(2).empty());
   }

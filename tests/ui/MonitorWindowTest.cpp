@@ -1,24 +1,24 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QComboBox>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <sys/resource.h>
 
 #include "TwoStoreyDemo.h"
 #include "monitor/RunSeries.h"
 #include "ui/CMonitorDlg.h"
-#include "ui/ComparisonPage.h"
 #include "ui/CSEvalDlg.h"
+#include "ui/ComparisonPage.h"
 #include "ui/PlotView.h"
 
 // The monitor during the demo in Pelvaro's window: what it plots against the result files the
@@ -207,7 +207,8 @@ TEST_F(MonitorWindowTest, OpensTheFolderAsResultsAndWritesTheReport) {
   for (const char* row :
        {"<tr><td>How it ended</td><td>Hybrid test completed: all 400 steps</td></tr>",
         "<tr><td>Date</td><td>20", "<tr><td>Duration</td><td>", "<tr><td>Start</td><td>20",
-        "<tr><td>Masses</td><td>1200, 1000</td></tr>", "<tr><td>DOF 1 load</td><td>no load</td></tr>",
+        "<tr><td>Masses</td><td>1200, 1000</td></tr>",
+        "<tr><td>DOF 1 load</td><td>no load</td></tr>",
         "<tr><td>DOF 2 load</td><td>Roof-Sine</td></tr>", "<p>Initial stiffness K:</p>",
         "<tr><th>Mode</th><th>Frequency (rad/s)</th><th>Period (s)</th></tr>"})
     EXPECT_NE(page.find(row), std::string::npos) << row;
@@ -215,7 +216,8 @@ TEST_F(MonitorWindowTest, OpensTheFolderAsResultsAndWritesTheReport) {
   const std::string parameters = ReadBytes((folder_ / "StructualParameterss.txt").string());
   const size_t k = parameters.rfind("InitK:\n");
   ASSERT_NE(k, std::string::npos);
-  const std::vector<std::string> first = Split(parameters.substr(k + 7, parameters.find('\n', k + 7) - k - 7));
+  const std::vector<std::string> first =
+      Split(parameters.substr(k + 7, parameters.find('\n', k + 7) - k - 7));
   ASSERT_EQ(first.size(), 2u);
   EXPECT_NE(page.find("<tr><td>" + first[0] + "</td><td>" + first[1] + "</td></tr>"),
             std::string::npos)
@@ -230,7 +232,7 @@ TEST_F(MonitorWindowTest, ComparesTwoRunsWithAKnownDifference) {
   const fs::path other = folder_.parent_path() / "other-run";
   fs::create_directory(other);
   for (const char* name : {"Displacemnet.txt", "Velocity.txt", "Acceleration.txt",
-                                  "RestoreForce.txt", "two-storey.crd"})
+                           "RestoreForce.txt", "two-storey.crd"})
     fs::copy_file(folder_ / name, other / name);
   {
     std::ifstream in(folder_ / "Displacemnet.txt");

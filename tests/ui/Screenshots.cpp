@@ -10,14 +10,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTabWidget>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTabBar>
+#include <QTabWidget>
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
@@ -25,12 +25,12 @@
 #include "ModalDriver.h"
 #include "TwoStoreyDemo.h"
 #include "WindowRig.h"
+#include "monitor/ResultFolder.h"
 #include "ui/CAssignExloadsDlg.h"
 #include "ui/CDampingDlg.h"
 #include "ui/CFigureDlg.h"
 #include "ui/CLimitsDlg.h"
 #include "ui/CModelDlg.h"
-#include "monitor/ResultFolder.h"
 #include "ui/CMonitorDlg.h"
 #include "ui/CSEvalDlg.h"
 #include "ui/CSelectCtrlDOFsDlg.h"
@@ -192,7 +192,8 @@ void MonitorDuringDemo() {
   // results kept aside and compared with the second's.
   const fs::path earlier = folder / "first-run";
   fs::create_directory(earlier);
-  for (const std::string& name : ResultFolder::FileNames()) fs::copy_file(folder / name, earlier / name);
+  for (const std::string& name : ResultFolder::FileNames())
+    fs::copy_file(folder / name, earlier / name);
   two_storey::StartTest(rig);
   WindowRig::RunUntil([&] { return rig.engine->RunActive(); }, 5000);
   WindowRig::RunUntil([&] { return !rig.engine->RunActive(); }, 60000);

@@ -232,7 +232,8 @@ std::optional<int> HeadlessRun::CheckControlDofs() {
       if (std::vector<int> dofs = model_.ControlledDofs(sub); !dofs.empty())
         options_.controlDofs[sub] = std::move(dofs);
     if (!options_.controlDofs.empty())
-      op_.AppendStatus("Control DOFs from " + SidecarFile::PathFor(model_, ControlAssignment::kExtension));
+      op_.AppendStatus("Control DOFs from " +
+                       SidecarFile::PathFor(model_, ControlAssignment::kExtension));
   }
   if (s == 1 && options_.controlDofs.empty()) {
     std::vector<int> every;

@@ -2,8 +2,9 @@
 # Fidelity cases: the bundled examples with each integrator, an elastic-plastic controller and
 # the boundary program, run with the pelvaro-run and subsim of BIN (a build folder, or a folder
 # holding both); each case's project folder is left under OUT. Two builds give the same results
-# when `diff -r -x run.log OUT1 OUT2` finds nothing (ReceiveForce.txt is sorted by substructure,
-# stably, since the controllers' answers arrive in either order).
+# when `diff -r -x run.log -x run.err -x RunRecord.log OUT1 OUT2` finds nothing: the runner's
+# output and the run record hold ports and clock times, and ReceiveForce.txt is sorted by
+# substructure, stably, since the controllers' answers arrive in either order.
 # usage: scripts/fidelity.sh BIN OUT     e.g. scripts/fidelity.sh build /tmp/after
 set -euo pipefail
 bin=$1; out=$2

@@ -4,15 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "protocol/WireMessage.h"
+
 namespace quelvra {
 
 // What the coordinator sends a substructure controller, with the link's own end of it.
 enum class CoordinatorMessageType : std::uint8_t {
-  HelloReply = 1,
-  Text = 2,
-  Targets = 4,
-  Reset = 5,
-  Stop = 6,
+  HelloReply = static_cast<std::uint8_t>(protocol::MessageType::Hello),
+  Text = static_cast<std::uint8_t>(protocol::MessageType::Text),
+  Targets = static_cast<std::uint8_t>(protocol::MessageType::Targets),
+  Reset = static_cast<std::uint8_t>(protocol::MessageType::Reset),
+  Stop = static_cast<std::uint8_t>(protocol::MessageType::Stop),
   // Not on the wire: the coordinator closed the connection or it broke.
   Closed = 0xff,
 };

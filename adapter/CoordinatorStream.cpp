@@ -1,15 +1,14 @@
 #include "CoordinatorStream.h"
 
-#include "PeerMessages.h"
+#include "protocol/LittleEndian.h"
 
 namespace quelvra {
 
 namespace {
 
-constexpr size_t kHeader = 9;
 constexpr size_t kWaitForMore = 0;
 constexpr size_t kGarbage = static_cast<size_t>(-1);
-constexpr size_t kMaxMessage = kHeader + 8 * CoordinatorStream::kMaxValueCount;
+constexpr size_t kMaxMessage = protocol::kMaxValuesMessageBytes;
 
 size_t Fixed(size_t length, size_t available) {
   return available >= length ? length : kWaitForMore;
@@ -25,10 +24,10 @@ size_t TextLength(std::string_view bytes) {
 }
 
 size_t TargetsLength(std::string_view bytes) {
-  if (bytes.size() < kHeader) return kWaitForMore;
-  const std::int64_t count = ReadInt32(bytes.data() + 5);
+  if (bytes.size() < protocol::kHeaderBytes) return kWaitForMore;
+  const std::int64_t count = protocol::ReadInt32(bytes.data() + protocol::kCountOffset);
   if (count < 0 || count > CoordinatorStream::kMaxValueCount) return kGarbage;
-  return Fixed(kHeader + 8 * static_cast<size_t>(count), bytes.size());
+  return Fixed(protocol::ValuesMessageBytes(static_cast<size_t>(count)), bytes.size());
 }
 
 size_t FrameLength(std::string_view bytes) {
@@ -48,26 +47,11 @@ size_t FrameLength(std::string_view bytes) {
   return kGarbage;
 }
 
-// A whole message whose length FrameLength gave.
+// A whole message whose length FrameLength gave: its layout is one the coordinator sends.
 CoordinatorMessage Decode(std::string_view bytes) {
-  CoordinatorMessage message;
-  message.type = static_cast<CoordinatorMessageType>(static_cast<unsigned char>(bytes[0]));
-  if (message.type == CoordinatorMessageType::HelloReply)
-    message.field = ReadInt32(bytes.data() + 1);
-  if (message.type == CoordinatorMessageType::Targets) {
-    message.field = ReadInt32(bytes.data() + 1);
-    for (size_t at = kHeader; at < bytes.size(); at += 8)
-      message.values.push_back(ReadFloat64(bytes.data() + at));
-  }
-  if (message.type == CoordinatorMessageType::Text) {
-    std::u16string units;
-    for (size_t at = 1; at + 1 < bytes.size() && (bytes[at] != '\0' || bytes[at + 1] != '\0');
-         at += 2)
-      units += static_cast<char16_t>(static_cast<unsigned char>(bytes[at]) |
-                                     (static_cast<unsigned char>(bytes[at + 1]) << 8));
-    message.text = Utf8FromUtf16(units);
-  }
-  return message;
+  protocol::Message message = *protocol::DecodeMessage(protocol::Sender::Coordinator, bytes);
+  return CoordinatorMessage{static_cast<CoordinatorMessageType>(message.type), message.field,
+                            std::move(message.values), std::move(message.text)};
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace quelvra {
 class CoordinatorStream {
  public:
   // More values than any exchange carries: such a count is garbage, never allocated.
-  static constexpr std::int64_t kMaxValueCount = std::int64_t{1} << 20;
+  static constexpr std::int64_t kMaxValueCount = protocol::kMaxValueCount;
 
   // One read's bytes; returns the messages they complete, in arrival order.
   std::vector<CoordinatorMessage> Feed(std::string_view bytes);

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <chrono>
 
-#include "PeerMessages.h"
+#include "protocol/WireMessage.h"
 
 namespace quelvra {
 
 SubstructureLink::SubstructureLink(const std::string& host, int port, double retrySeconds)
     : stream_(TcpStream::Connect(host, port, retrySeconds)) {
-  if (!stream_.SendAll(EncodeHello()))
+  if (!stream_.SendAll(protocol::EncodeHello()))
     throw LinkError("the coordinator at " + host + ":" + std::to_string(port) +
                     " closed the connection");
 }
@@ -41,12 +41,12 @@ std::optional<CoordinatorMessage> SubstructureLink::Receive(int timeoutMs) {
 }
 
 bool SubstructureLink::SendForces(std::span<const double> forces) {
-  return Send(EncodeForces(number_, forces));
+  return Send(protocol::EncodeForces(number_, forces));
 }
 
-bool SubstructureLink::SendText(std::string_view utf8) { return Send(EncodeText(utf8)); }
+bool SubstructureLink::SendText(std::string_view utf8) { return Send(protocol::EncodeText(utf8)); }
 
-bool SubstructureLink::SendStopRequest() { return Send(EncodeStopRequest(number_)); }
+bool SubstructureLink::SendStopRequest() { return Send(protocol::EncodeStopRequest(number_)); }
 
 bool SubstructureLink::Send(std::string_view bytes) { return stream_.SendAll(bytes); }
 

@@ -33,7 +33,7 @@ class SubstructureLink {
   bool SendText(std::string_view utf8);
   // Asks the coordinator to stop the run.
   bool SendStopRequest();
-  // Bytes of messages encoded by the caller (PeerMessages.h).
+  // Bytes of messages encoded by the caller (protocol/WireMessage.h).
   bool Send(std::string_view bytes);
   // Closing is how a controller tells the coordinator it is gone: the run holds.
   void Close();

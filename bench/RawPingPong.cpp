@@ -10,6 +10,7 @@
 
 #include "Median.h"
 #include "comm/MessageCodec.h"
+#include "protocol/WireMessage.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void WriteWhole(int socket, const QByteArray& bytes) {
 RawPingPong::RawPingPong(int peers, int values) {
   const std::vector<double> numbers(static_cast<size_t>(values), 0.125);
   targets_ = EncodeTargets(1, numbers);
-  forces_ = EncodeForces(1, numbers);
+  forces_ = QByteArray::fromStdString(protocol::EncodeForces(1, numbers));
 
   const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};

@@ -1,8 +1,11 @@
 #include "MessageAssembler.h"
 
-namespace {
+#include "protocol/LittleEndian.h"
 
-constexpr std::int64_t kHeaderBytes = 9;
+using protocol::kHeaderBytes;
+using protocol::ReadInt32;
+
+namespace {
 
 constexpr std::int64_t kWaitForMore = 0;
 constexpr std::int64_t kGarbage = -1;

@@ -13,6 +13,7 @@
 #include "SteadyClock.h"
 #include "SubstructureConnection.h"
 #include "TraceFiles.h"
+#include "project/NumberFormat.h"
 #include "project/Operator.h"
 #include "project/ProjectModel.h"
 #include "project/RunFiles.h"
@@ -246,13 +247,13 @@ void SubstructureServer::ReceiveForces(SubstructureConnection& connection,
   if (!std::all_of(message.values.begin(), message.values.end(),
                    [](double value) { return std::isfinite(value); })) {
     op_.AppendStatus(Format("Warning: Sub-%d sent forces that are not finite numbers (", number) +
-                     ValueString(message.values) + "); the answer is not used");
+                     NumberFormat::ValueString(message.values) + "); the answer is not used");
     emit forcesRefused(number);
     return;
   }
   model_.StoreForces(number, count, Vector(message.values));
   const int step = run_.EvaluationRunning() ? 0 : run_.CurrentStep();
-  const std::string values = ValueString(message.values);
+  const std::string values = NumberFormat::ValueString(message.values);
   AppendTraceLine(model_.recorder, model_.projectFolder, RunFiles::kReceiveForce, number, step,
                   values);
   if (variant_.boundary) AppendExchangeLine("Rec from", number, step, message.values.size(), values);
@@ -339,7 +340,7 @@ bool SubstructureServer::SendTargets(int step, const Vector& values, int subNumb
 }
 
 void SubstructureServer::TraceTargets(int step, const Vector& values, int subNumber) {
-  const std::string text = ValueString(values.Values());
+  const std::string text = NumberFormat::ValueString(values.Values());
   if (variant_.boundary) {
     AppendExchangeLine("Send to", subNumber, step, values.Values().size(), text);
     return;

@@ -41,16 +41,6 @@ void CreateMissingTraceFiles(RunRecorder& recorder, const std::string& folder,
   });
 }
 
-std::string ValueString(std::span<const double> values) {
-  std::string text;
-  text.reserve(NumberFormat::kUsualWidth * values.size());
-  for (double value : values) {
-    NumberFormat::AppendFixed(text, value);
-    text += ',';
-  }
-  return text;
-}
-
 void AppendTraceLine(RunRecorder& recorder, const std::string& folder, const RunFile& file, int sub,
                      int step, const std::string& values) {
   std::string line;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <span>
 #include <string>
 
 #include "project/Variant.h"
@@ -18,9 +17,6 @@ bool CreateTraceFiles(RunRecorder& recorder, const std::string& folder, const Va
 // line cut off by a killed run is dropped.
 void CreateMissingTraceFiles(RunRecorder& recorder, const std::string& folder,
                              const Variant& variant);
-
-// Every value "%f," one after the other: 0.500000,1.250000, for 0.5 and 1.25.
-std::string ValueString(std::span<const double> values);
 
 // Appends "sub\tstep\tvalues\n" to an existing trace file (it is never created here).
 void AppendTraceLine(RunRecorder& recorder, const std::string& folder, const RunFile& file, int sub,

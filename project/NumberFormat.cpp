@@ -107,4 +107,14 @@ std::string General(double value) {
   return text;
 }
 
+std::string ValueString(std::span<const double> values) {
+  std::string text;
+  text.reserve(kUsualWidth * values.size());
+  for (double value : values) {
+    AppendFixed(text, value);
+    text += ',';
+  }
+  return text;
+}
+
 }  // namespace NumberFormat

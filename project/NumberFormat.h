@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 
 // Numbers as every file of the programs prints them: integers as "%d", reals as "%f" (fixed
@@ -15,5 +16,7 @@ void AppendFixed(std::string& text, double value);
 std::string Fixed(double value);
 // "%.6g": a value in a line for the operator (350000, 0.0833333, 1e+07).
 std::string General(double value);
+// Every value "%f," one after the other: 0.500000,1.250000, for 0.5 and 1.25.
+std::string ValueString(std::span<const double> values);
 
 }  // namespace NumberFormat

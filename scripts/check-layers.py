@@ -3,11 +3,12 @@
 folder may not use.
 
 Dependencies point one way: numerics <- project <- integration, comm <- execution, boundary <-
-monitor, program <- ui <- app, with the tools on top. A folder may include what its library links
-(the folders named in LAYERS, and what those may include in turn). numerics, project, integration,
-boundary and monitor use the standard library only, and so does the rigs' adapter library; comm,
-execution, program and the tools use QtCore and QtNetwork; widgets only in ui and app. Tests and
-benchmarks may include anything.
+monitor, program <- ui <- app, with the tools on top; protocol, the wire format, is under both comm
+and the rigs' adapter. A folder may include what its library links (the folders named in LAYERS,
+and what those may include in turn). numerics, project, integration, boundary, monitor and
+protocol use the standard library only, and so does the rigs' adapter library; comm, execution,
+program and the tools use QtCore and QtNetwork; widgets only in ui and app. Tests and benchmarks
+may include anything.
 
 usage: scripts/check-layers.py [SOURCE-ROOT]
 """
@@ -20,18 +21,20 @@ import sys
 
 # Each folder and the folders its library links directly.
 LAYERS = {
+    "protocol": [],
     "numerics": [],
     "project": ["numerics"],
     "integration": ["project"],
-    "comm": ["project"],
+    "comm": ["protocol", "project"],
     "boundary": ["integration", "project"],
     "execution": ["comm", "integration", "project"],
     "monitor": ["execution", "project"],
     "program": ["execution", "boundary", "integration"],
     "ui": ["program", "monitor", "execution", "integration", "project"],
     "app": ["ui"],
-    "adapter": [],
-    "tools": ["program", "monitor", "execution", "integration", "comm", "project", "adapter"],
+    "adapter": ["protocol"],
+    "tools": ["program", "monitor", "execution", "integration", "comm", "project", "adapter",
+              "protocol"],
 }
 QT_MODULES = {
     "comm": {"QtCore", "QtNetwork"},

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "CoordinatorStream.h"
-#include "PeerMessages.h"
+#include "protocol/WireMessage.h"
 #include "comm/MessageCodec.h"
 
 namespace {
@@ -90,14 +90,14 @@ TEST(PeerMessagesTest, TheCoordinatorDecodesWhatTheLibrarySends) {
     std::string bytes;
     ProtocolMessage expected;
   } cases[] = {
-      {quelvra::EncodeHello(), {MessageType::Hello, 0, {}, {}}},
-      {quelvra::EncodeForces(2, forces), {MessageType::Forces, 2, forces, {}}},
-      {quelvra::EncodeForces(1, {}), {MessageType::Forces, 1, {}, {}}},
-      {quelvra::EncodeStopRequest(4), {MessageType::Stop, 4, {}, {}}},
-      {quelvra::EncodeText("rig 2: pressure low %s"),
+      {protocol::EncodeHello(), {MessageType::Hello, 0, {}, {}}},
+      {protocol::EncodeForces(2, forces), {MessageType::Forces, 2, forces, {}}},
+      {protocol::EncodeForces(1, {}), {MessageType::Forces, 1, {}, {}}},
+      {protocol::EncodeStopRequest(4), {MessageType::Stop, 4, {}, {}}},
+      {protocol::EncodeText("rig 2: pressure low %s"),
        {MessageType::Text, 0, {}, "rig 2: pressure low %s"}},
       // A character outside the basic plane is a surrogate pair on the wire.
-      {quelvra::EncodeText("load cell 𝛿 Ω"), {MessageType::Text, 0, {}, "load cell 𝛿 Ω"}},
+      {protocol::EncodeText("load cell 𝛿 Ω"), {MessageType::Text, 0, {}, "load cell 𝛿 Ω"}},
   };
   for (const auto& c : cases) {
     const QByteArray bytes = QByteArray::fromStdString(c.bytes);
@@ -107,7 +107,7 @@ TEST(PeerMessagesTest, TheCoordinatorDecodesWhatTheLibrarySends) {
     }
   }
   // The worked example of a Forces answer, byte for byte.
-  EXPECT_EQ(quelvra::EncodeForces(2, std::vector<double>{-120.0, 35.75}),
+  EXPECT_EQ(protocol::EncodeForces(2, std::vector<double>{-120.0, 35.75}),
             std::string("\x03\x02\x00\x00\x00\x02\x00\x00\x00"
                         "\x00\x00\x00\x00\x00\x00\x5e\xc0"
                         "\x00\x00\x00\x00\x00\xe0\x41\x40",
@@ -115,7 +115,7 @@ TEST(PeerMessagesTest, TheCoordinatorDecodesWhatTheLibrarySends) {
 }
 
 TEST(PeerMessagesTest, InvalidUtf8BecomesTheReplacementCharacter) {
-  EXPECT_EQ(quelvra::Utf8FromUtf16(quelvra::Utf16FromUtf8("a\xff"
+  EXPECT_EQ(protocol::Utf8FromUtf16(protocol::Utf16FromUtf8("a\xff"
                                                           "b\xc3")),
             "a\xef\xbf\xbd"
             "b\xef\xbf\xbd");

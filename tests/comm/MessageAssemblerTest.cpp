@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "tests/support/PeerMessageBytes.h"
+
 namespace {
 
 QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "tests/support/PeerMessageBytes.h"
+
 namespace {
 
 QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
@@ -53,6 +55,12 @@ TEST(MessageCodecTest, TextEndsAtFirstZeroUnitOrLastWholeUnit) {
     EXPECT_EQ(message->type, MessageType::Text) << c.hex;
     EXPECT_EQ(message->text, c.text) << c.hex;
   }
+}
+
+// The coordinator relays what a rig writes: a lone surrogate, which UTF-8 cannot hold, reads as
+// '?' as it always has (not the rigs' U+FFFD), so a relayed Text keeps its bytes.
+TEST(MessageCodecTest, LoneSurrogateOfARigsTextReadsAsQuestionMark) {
+  EXPECT_EQ(DecodeMessage(Sender::Substructure, Hex("02" "00d86100" "00000000"))->text, "?a");
 }
 
 TEST(MessageCodecTest, RefusesWhatTheLayoutCannotHold) {

@@ -8,9 +8,11 @@
 #include "comm/RunContext.h"
 #include "comm/SubstructureServer.h"
 #include "comm/TraceFiles.h"
+#include "project/NumberFormat.h"
 #include "project/ProjectModel.h"
 #include "project/RunFiles.h"
 #include "tests/support/LoopbackPeer.h"
+#include "tests/support/PeerMessageBytes.h"
 #include "tests/support/RecordingOperator.h"
 #include "tests/support/TempFolder.h"
 
@@ -378,7 +380,7 @@ TEST_F(SubstructureServerTest, ForcesOf200ValuesInTwoSegmentsAreStoredOnceComple
   ASSERT_TRUE(QTest::qWaitFor([&] { return model.subRecords[0].answered == 1; }));
   EXPECT_EQ(model.subRecords[0].values, Vector(forces));
   EXPECT_EQ(Trace(RunFiles::kReceiveForce.name),
-            "Sub\tStep\tReceivedata\n1\t0\t" + ValueString(forces) + "\n");
+            "Sub\tStep\tReceivedata\n1\t0\t" + NumberFormat::ValueString(forces) + "\n");
 }
 
 TEST_F(SubstructureServerTest, FewerForcesThanControlledCountAsZeroAndAreReported) {
@@ -444,7 +446,7 @@ TEST_F(SubstructureServerTest, LargeTargetsAndTextsAreSentWhole) {
   EXPECT_EQ(a->received[2].text, "Zivudideduz: " + text);
   EXPECT_EQ(a->raw.size(), 5 + (9 + 8 * 600) + (1 + 4 * (13 + 1100)));
   EXPECT_EQ(Trace(RunFiles::kSendData.name),
-            "Sub\tStep\tSenddata\n1\t9\t" + ValueString(targets) + "\n");
+            "Sub\tStep\tSenddata\n1\t9\t" + NumberFormat::ValueString(targets) + "\n");
 }
 
 TEST_F(SubstructureServerTest, MissingTraceFilesKeepTheirLinesAndTheMessageStillGoes) {

@@ -17,6 +17,7 @@
 #include "RunWatch.h"
 #include "comm/SubstructureServer.h"
 #include "tests/support/LoopbackPeer.h"
+#include "tests/support/PeerMessageBytes.h"
 #include "tests/support/EngineRig.h"
 
 namespace {

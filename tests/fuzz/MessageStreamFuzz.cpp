@@ -15,6 +15,7 @@
 #include "FuzzInput.h"
 #include "comm/MessageAssembler.h"
 #include "comm/MessageCodec.h"
+#include "tests/support/PeerMessageBytes.h"
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include "comm/MessageCodec.h"
 #include "tests/support/ExampleRuns.h"
 #include "tests/support/LoopbackPeer.h"
+#include "tests/support/PeerMessageBytes.h"
 
 namespace fs = std::filesystem;
 

@@ -29,11 +29,11 @@
 #include <utility>
 #include <vector>
 
-#include "PeerMessages.h"
-#include "comm/TraceFiles.h"
 #include "SubsimOptions.h"
 #include "SubstructureModel.h"
 #include "TcpStream.h"
+#include "project/NumberFormat.h"
+#include "protocol/LittleEndian.h"
 
 namespace {
 
@@ -120,9 +120,9 @@ int main(int argc, char** argv) {
   std::string buffer;
   if (!ReadExactly(stream, buffer, 44)) return Fail("the client closed before its sizes");
   int ctrl[5], daq[5];
-  for (int i = 0; i < 5; ++i) ctrl[i] = quelvra::ReadInt32(buffer.data() + 4 * i);
-  for (int i = 0; i < 5; ++i) daq[i] = quelvra::ReadInt32(buffer.data() + 20 + 4 * i);
-  const size_t dataSize = static_cast<size_t>(quelvra::ReadInt32(buffer.data() + 40));
+  for (int i = 0; i < 5; ++i) ctrl[i] = protocol::ReadInt32(buffer.data() + 4 * i);
+  for (int i = 0; i < 5; ++i) daq[i] = protocol::ReadInt32(buffer.data() + 20 + 4 * i);
+  const size_t dataSize = static_cast<size_t>(protocol::ReadInt32(buffer.data() + 40));
   buffer.erase(0, 44);
   if (own["--element-dofs"] && ctrl[0] != own["--element-dofs"])
     return Fail("the element has " + std::to_string(own["--element-dofs"]) + " DOFs, not " +
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
   while (true) {
     if (!ReadExactly(stream, buffer, 8 * dataSize)) return Fail("the client closed without DIE");
     std::vector<double> message(dataSize);
-    for (size_t i = 0; i < dataSize; ++i) message[i] = quelvra::ReadFloat64(buffer.data() + 8 * i);
+    for (size_t i = 0; i < dataSize; ++i) message[i] = protocol::ReadFloat64(buffer.data() + 8 * i);
     buffer.erase(0, 8 * dataSize);
     const int action = static_cast<int>(message[0]);
     if (!late.empty() && (action == kSetTrialResponse || action == kCommitState)) {
@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
         return Fail(error.what());
       }
       uncommitted = true;
-      if (log.is_open()) log << (ctrl[4] == 1 ? time : 0.0) << '\t' << ValueString(forces) << std::endl;
+      if (log.is_open()) log << (ctrl[4] == 1 ? time : 0.0) << '\t' << NumberFormat::ValueString(forces) << std::endl;
     } else if (action == kCommitState) {
       ++committedSteps;
       uncommitted = false;
@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
         reply[forceOffset + i] = forces[i];
       if (daq[4] == 1) reply[timeOffset] = time;
       std::string bytes;
-      for (double value : reply) quelvra::AppendFloat64(bytes, value);
+      for (double value : reply) protocol::AppendFloat64(bytes, value);
       if (first && faultAt("--short-after")) {
         stream.SendAll(bytes.substr(0, bytes.size() / 2));
         return 0;

@@ -25,6 +25,7 @@
 #include "comm/TraceFiles.h"
 #include "project/ProjectSession.h"
 #include "tests/support/LoopbackPeer.h"
+#include "tests/support/PeerMessageBytes.h"
 #include "ui/CLimitsDlg.h"
 #include "ui/CModelDlg.h"
 #include "ui/CSEvalDlg.h"

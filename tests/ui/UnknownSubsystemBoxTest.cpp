@@ -18,6 +18,7 @@
 #include "integration/DynamicScheme.h"
 #include "project/ProjectModel.h"
 #include "tests/support/LoopbackPeer.h"
+#include "tests/support/PeerMessageBytes.h"
 #include "tests/support/RunEventsUntil.h"
 #include "ui/QtOperator.h"
 

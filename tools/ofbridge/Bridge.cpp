@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "TerminationSignals.h"
-#include "comm/TraceFiles.h"
+#include "project/NumberFormat.h"
 
 using quelvra::CoordinatorMessage;
 using quelvra::CoordinatorMessageType;
@@ -51,7 +51,7 @@ std::optional<int> Bridge::Handle(const CoordinatorMessage& message) {
       }
       if (options_.verbose)
         std::printf("Sub-%d step %d: targets %s forces %s\n", link_->Number(), message.field,
-                    ValueString(message.values).c_str(), ValueString(forces).c_str());
+                    NumberFormat::ValueString(message.values).c_str(), NumberFormat::ValueString(forces).c_str());
       link_->SendForces(forces);
       break;
     }

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "PeerMessages.h"
+#include "protocol/LittleEndian.h"
 
 namespace {
 
@@ -46,9 +46,9 @@ SiteSession::SiteSession(const BridgeOptions& options,
                          const std::function<void(const std::string&)>& retrying)
     : options_(options), stream_(Connect(options, retrying)) {
   std::string info;
-  for (int size : options_.ctrlSizes) quelvra::AppendInt32(info, size);
-  for (int size : options_.daqSizes) quelvra::AppendInt32(info, size);
-  quelvra::AppendInt32(info, options_.dataSize);
+  for (int size : options_.ctrlSizes) protocol::AppendInt32(info, size);
+  for (int size : options_.daqSizes) protocol::AppendInt32(info, size);
+  protocol::AppendInt32(info, options_.dataSize);
   if (!Send(info)) FailClosed("closed the connection before the sizes were declared");
   const long read = stream_.ReadSome(received_, kRefusalWindowMs);
   if (read < 0) FailClosed("closed the connection on reading the declared sizes: it refuses them " +
@@ -130,7 +130,7 @@ std::vector<double> SiteSession::ReadReply() {
          std::to_string(expected) + " were due: its protocol or message size is not the bridge's");
   std::vector<double> response(static_cast<size_t>(options_.dataSize));
   for (size_t i = 0; i < response.size(); ++i)
-    response[i] = quelvra::ReadFloat64(received_.data() + 8 * i);
+    response[i] = protocol::ReadFloat64(received_.data() + 8 * i);
   received_.clear();
   ++replies_;
   return response;
@@ -183,7 +183,7 @@ std::string SiteSession::Message(double code, std::span<const double> response,
     message[1 + static_cast<size_t>(options_.TrialSize())] = *time;
   std::string bytes;
   bytes.reserve(8 * message.size());
-  for (double value : message) quelvra::AppendFloat64(bytes, value);
+  for (double value : message) protocol::AppendFloat64(bytes, value);
   return bytes;
 }
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "PeerMessages.h"
-#include "comm/TraceFiles.h"
+#include "project/NumberFormat.h"
+#include "protocol/WireMessage.h"
 
 namespace {
 
@@ -86,8 +86,8 @@ std::optional<int> SubstructureClient::AnswerTargets(const CoordinatorMessage& t
   }
   if (options_.verbose)
     std::printf("Sub-%d step %d: targets %s forces %s\n", link_->Number(), targets.field,
-                ValueString(targets.values).c_str(), ValueString(forces).c_str());
-  Schedule(quelvra::EncodeForces(link_->Number(), forces), options_.delayMs, true);
+                NumberFormat::ValueString(targets.values).c_str(), NumberFormat::ValueString(forces).c_str());
+  Schedule(protocol::EncodeForces(link_->Number(), forces), options_.delayMs, true);
   if (options_.delayMs == 0) SendDue();
   return std::nullopt;
 }

@@ -1,27 +1,10 @@
-#include "PeerMessages.h"
+#include "Utf16.h"
 
-#include <bit>
-
-namespace quelvra {
+namespace protocol {
 
 namespace {
 
-constexpr char kHello = 1;
-constexpr char kText = 2;
-constexpr char kForces = 3;
-constexpr char kStop = 6;
 constexpr char32_t kReplacement = 0xFFFD;
-
-void AppendLittleEndian(std::string& bytes, std::uint64_t value, int size) {
-  for (int i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xff);
-}
-
-std::uint64_t LittleEndian(const char* at, int size) {
-  std::uint64_t value = 0;
-  for (int i = 0; i < size; ++i)
-    value |= std::uint64_t{static_cast<unsigned char>(at[i])} << (8 * i);
-  return value;
-}
 
 // The code point of the UTF-8 sequence at `at`, advancing past it.
 char32_t NextCodePoint(std::string_view utf8, size_t& at) {
@@ -72,45 +55,6 @@ void AppendUtf8(std::string& out, char32_t code) {
 
 }  // namespace
 
-void AppendInt32(std::string& bytes, std::int32_t value) {
-  AppendLittleEndian(bytes, static_cast<std::uint32_t>(value), 4);
-}
-
-void AppendFloat64(std::string& bytes, double value) {
-  AppendLittleEndian(bytes, std::bit_cast<std::uint64_t>(value), 8);
-}
-
-std::int32_t ReadInt32(const char* at) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(LittleEndian(at, 4)));
-}
-
-double ReadFloat64(const char* at) { return std::bit_cast<double>(LittleEndian(at, 8)); }
-
-std::string EncodeHello() { return std::string(1, kHello); }
-
-std::string EncodeForces(std::int32_t number, std::span<const double> forces) {
-  std::string bytes(1, kForces);
-  bytes.reserve(9 + 8 * forces.size());
-  AppendInt32(bytes, number);
-  AppendInt32(bytes, static_cast<std::int32_t>(forces.size()));
-  for (double force : forces) AppendFloat64(bytes, force);
-  return bytes;
-}
-
-std::string EncodeText(std::string_view utf8) {
-  const std::u16string units = Utf16FromUtf8(utf8);
-  std::string bytes(1, kText);
-  for (char16_t unit : units) AppendLittleEndian(bytes, unit, 2);
-  bytes.append(2 * units.size(), '\0');
-  return bytes;
-}
-
-std::string EncodeStopRequest(std::int32_t number) {
-  std::string bytes(1, kStop);
-  AppendInt32(bytes, number);
-  return bytes;
-}
-
 std::u16string Utf16FromUtf8(std::string_view utf8) {
   std::u16string units;
   for (size_t at = 0; at < utf8.size();) {
@@ -142,4 +86,4 @@ std::string Utf8FromUtf16(std::u16string_view utf16) {
   return out;
 }
 
-}  // namespace quelvra
+}  // namespace protocol

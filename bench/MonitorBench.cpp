@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     HybridRig rig(setup.substructures, setup.dofs, setup.steps);
     RunSeries series;
     QtFileChooser chooser;
-    CMonitorDlg monitor(series, rig.Model(), Variant::Pelvaro(), rig.Op(), chooser, {});
+    CMonitorDlg monitor(series, rig.Model(), Variant::Pelvaro(), rig.Op(), chooser, {}, {});
     monitor.resize(1200, 900);
     // A first test fills the DOF list; every DOF is plotted from then on.
     rig.Engine().SetSnapshotSink(&series);

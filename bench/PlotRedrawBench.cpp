@@ -76,7 +76,7 @@ double OurPlot(Series value = Value, bool hysteresis = false) {
   PlotView view(chooser, op);
   view.resize(kWidth, kHeight);
   view.SetBuilder([&](const FigureView& figure) {
-    return hysteresis ? SeriesFigures::Hysteresis(series, 0, 0, figure)
+    return hysteresis ? SeriesFigures::Hysteresis(series, 0, 0, {1, 0}, figure)
                       : SeriesFigures::History(series, Quantity::RestoringForce, {0}, figure);
   });
   view.show();

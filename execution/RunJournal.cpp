@@ -34,7 +34,6 @@ void RunJournal::Begin(const ProjectModel& model, const std::string& program,
   active_ = true;
   folder_ = model.projectFolder;
   start_ = std::chrono::system_clock::now();
-  holdReason_.clear();
   // A test after its evaluation goes on from it: the record keeps the evaluation's events.
   std::vector<std::string> before;
   if (record_.unit == "pattern" && unit == "step") before = record_.events;
@@ -47,68 +46,86 @@ void RunJournal::Begin(const ProjectModel& model, const std::string& program,
   record_.unit = unit;
   record_.start = LocalTime(start_, kDateTime);
   record_.steps = steps;
-  record_.state = "running";
   for (const SidecarFile::Entry& entry : model.limits.Entries())
     record_.limits.push_back(entry.key + " = " + entry.value);
   record_.tolerance = model.limits.Tolerance();
   record_.exchangesPerStep = model.limits.ExchangesPerStep();
+  Enter(0, {.kind = RunState::Kind::Running});
   Event(0, "Started");
 }
 
-void RunJournal::Held(int step, const std::string& why) {
+void RunJournal::Held(int step, RunState held) {
   if (!active_) return;
   // One line in the record, whatever the status line held.
-  std::string reason = why;
-  for (char& c : reason)
+  for (char& c : held.reason)
     if (c == '\n' || c == '\r') c = ' ';
   // A hold while held keeps the first reason: that is why the run stands.
-  if (holdReason_.empty()) {
-    holdReason_ = reason;
-    record_.state = "held";
+  if (!state_.Held())
     record_.ending =
-        record_.run + " held at " + record_.unit + " " + std::to_string(step) + ": " + reason;
-  }
+        record_.run + " held at " + record_.unit + " " + std::to_string(step) + ": " + held.reason;
+  const std::string reason = held.reason;
+  Enter(step, std::move(held));
   Event(step, reason);
 }
 
 void RunJournal::Continued(int step) {
   if (!active_) return;
-  holdReason_.clear();
-  record_.state = "running";
   record_.ending.clear();
+  Enter(step, {.kind = RunState::Kind::Running});
   Event(step, "Continued by the operator");
 }
 
 void RunJournal::Completed(int step) {
-  End(step, "completed",
+  End(step, {.kind = RunState::Kind::Completed},
       record_.run + " completed: all " + std::to_string(record_.steps) + " " + record_.unit + "s");
 }
 
 void RunJournal::Stopped(int step, const std::string& by) {
   // Stopped while held: the hold is why it ended.
-  const std::string ending = holdReason_.empty()
+  const std::string ending = !state_.Held()
                                  ? record_.run + " stopped by " + by + " at " + record_.unit + " " +
                                        std::to_string(step) + " of " + std::to_string(record_.steps)
                                  : record_.ending + "; then stopped by " + by;
-  End(step, "stopped", ending);
+  End(step, {.kind = RunState::Kind::Stopped}, ending);
 }
 
-void RunJournal::End(int step, const std::string& state, const std::string& ending) {
+void RunJournal::End(int step, RunState state, const std::string& ending) {
   if (!active_) return;
-  record_.state = state;
   record_.ending = ending;
+  Enter(step, std::move(state));
   Event(step, ending);
   active_ = false;
+}
+
+void RunJournal::Clear() {
+  active_ = false;
+  record_ = Record();
+  state_ = RunState();
+  if (changed_) changed_();
+}
+
+// The record's state word is the run state's.
+void RunJournal::Enter(int step, RunState state) {
+  state.step = step;
+  state.evaluation = record_.unit == "pattern";
+  state_ = std::move(state);
+  using Kind = RunState::Kind;
+  record_.state = state_.Held()                    ? "held"
+                  : state_.kind == Kind::Stopped   ? "stopped"
+                  : state_.kind == Kind::Completed ? "completed"
+                                                   : "running";
 }
 
 void RunJournal::Event(int step, const std::string& text) {
   const auto now = std::chrono::system_clock::now();
   record_.step = step;
-  record_.end = record_.state == "running" ? "" : LocalTime(now, kDateTime);
+  record_.end = state_.kind == RunState::Kind::Running ? "" : LocalTime(now, kDateTime);
   record_.seconds = std::chrono::duration<double>(now - start_).count();
+  state_.seconds = record_.seconds;
   record_.events.push_back(LocalTime(now, "%H:%M:%S") + " " + record_.unit + " " +
                            std::to_string(step) + ": " + text);
   Write();
+  if (changed_) changed_();
 }
 
 void RunJournal::Write() {

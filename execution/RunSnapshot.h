@@ -30,7 +30,7 @@ struct RunSnapshot {
   int stepExchanges = 0;    // exchanges this step needed
   double time = 0.0;        // step x interval, as in the files
   double elapsed = 0.0;     // seconds since the test's start
-  double largestCorrection = 0.0;  // largest |correction| over the step's exchanges
+  double correction = 0.0;  // largest |correction| of the step's last (converged) exchange
   Vector d, v, a, restoringForce;
   Matrix subForces;  // n x m
 };

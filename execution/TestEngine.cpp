@@ -45,10 +45,13 @@ TestEngine::TestEngine(ProjectModel& model, Variant variant, Operator& op, Hybri
     // Once per file and run; later failures of it are counted in the hold's line.
     if (failures > 1) return;
     op_.AppendStatus("Not recorded: " + failure.path + ": " + failure.Reason());
-    journal_.Held(JournalStep(), "Recording stopped: " + failure.path + ": " + failure.Reason());
+    journal_.Held(JournalStep(),
+                  {.kind = RunState::Kind::HeldRecording,
+                   .reason = "Recording stopped: " + failure.path + ": " + failure.Reason()});
     emit recordingFailed();
   });
   connect(server_.get(), &SubstructureServer::connectionLost, this, &TestEngine::OnConnectionLost);
+  journal_.OnChange([this] { emit runStateChanged(); });
   connect(server_.get(), &SubstructureServer::forcesRefused, this, &TestEngine::OnForcesRefused);
   connect(server_.get(), &SubstructureServer::messagesHandled, this, [this] {
     if (const std::optional<uint64_t> run = std::exchange(stepDue_, std::nullopt))
@@ -132,7 +135,8 @@ void TestEngine::Start() {
 }
 
 void TestEngine::Hold() {
-  journal_.Held(JournalStep(), "Held by the operator");
+  journal_.Held(JournalStep(),
+                {.kind = RunState::Kind::HeldByOperator, .reason = "Held by the operator"});
   HoldGate();
 }
 
@@ -168,9 +172,9 @@ void TestEngine::Continue() {
   Guarded([&] { SendExchange(std::move(exchange)); });
 }
 
-void TestEngine::HoldRun(const std::string& reason) {
+void TestEngine::HoldRun(const std::string& reason, RunState::Kind why) {
   op_.AppendStatus(reason);
-  journal_.Held(JournalStep(), reason);
+  journal_.Held(JournalStep(), {.kind = why, .reason = reason});
   if (RunActive() && !gate_.IsHeld()) HoldGate();
 }
 
@@ -198,6 +202,7 @@ void TestEngine::ResetMainWindow() {
   heldAnswers_ = false;
   run_.NoMode();
   currentPattern_ = 1;
+  journal_.Clear();
   emit controlsChanged();
 }
 
@@ -498,7 +503,7 @@ void TestEngine::SendExchange(ExchangeTargets exchange) {
     heldExchange_ = std::move(exchange);
     // Rows not recorded hold as a recording failure; every other refusal is a safety limit.
     if (model_.recorder.Pending())
-      HoldRun(refusal);
+      HoldRun(refusal, RunState::Kind::HeldRecording);
     else
       HoldAtLimit(refusal);
     return;
@@ -554,7 +559,7 @@ void TestEngine::OnForcesRefused(int number) {
 }
 
 void TestEngine::HoldAtLimit(const std::string& reason) {
-  HoldRun(reason);
+  HoldRun(reason, RunState::Kind::HeldAtLimit);
   emit limitHeld(QString::fromStdString(reason));
 }
 
@@ -590,7 +595,7 @@ std::string TestEngine::SendRefusal(const ExchangeTargets& exchange) const {
 void TestEngine::HybridStep() {
   const bool converged = scheme_.Exchange(op_) == HybridScheme::Convergence::Converged;
   ++stepExchanges_;
-  stepCorrection_ = std::max(stepCorrection_, scheme_.State().largestCorrection);
+  stepCorrection_ = scheme_.State().largestCorrection;
   emit exchangeCompleted(scheme_.Step(), scheme_.CorrectionCount());
   // A correction that is not finite never ends the step, the last one neither.
   const bool last = scheme_.CorrectionFinite() && scheme_.Step() >= model_.steps;
@@ -630,7 +635,7 @@ void TestEngine::FinishHybridTest() {
 bool TestEngine::HeldForRecording(std::function<void()> end) {
   if (!model_.recorder.Pending()) return false;
   heldEnd_ = std::move(end);
-  HoldRun("Held: " + RecordingShortfall());
+  HoldRun("Held: " + RecordingShortfall(), RunState::Kind::HeldRecording);
   return true;
 }
 
@@ -671,7 +676,7 @@ void TestEngine::PublishStep() {
     snapshot.time = static_cast<double>(state.step) * model_.interval;
     snapshot.elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - testStart_).count();
-    snapshot.largestCorrection = stepCorrection_;
+    snapshot.correction = stepCorrection_;
     snapshot.d = state.d;
     snapshot.v = state.v;
     snapshot.a = state.a;
@@ -702,7 +707,8 @@ void TestEngine::OnConnectionLost(int number) {
   char line[48];
   std::snprintf(line, sizeof line, "Sub-%d: connection lost", number);
   op_.AppendStatus(line);
-  journal_.Held(JournalStep(), line);
+  journal_.Held(JournalStep(),
+                {.kind = RunState::Kind::HeldSubLost, .reason = line, .sub = number});
   // The run cannot complete an exchange without it; the operator decides how to go on.
   if (!gate_.IsHeld()) HoldGate();
 }

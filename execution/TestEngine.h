@@ -66,8 +66,9 @@ class TestEngine : public QObject, public RunContext {
   // Also sends the targets a hold kept back, if they pass the checks now.
   void Continue();
   // Holds the run as Hold does, with `reason` on the status box first: the coordinator's own
-  // holds (targets it must not send, results it cannot record, answers it cannot use).
-  void HoldRun(const std::string& reason);
+  // holds (targets it must not send, results it cannot record, answers it cannot use); `why`
+  // is the state the run is then in.
+  void HoldRun(const std::string& reason, RunState::Kind why);
   // Ends the run and sends Stop to every substructure.
   void Stop();
   // "Zivudideduz: %s" to every substructure and the status box.
@@ -85,6 +86,8 @@ class TestEngine : public QObject, public RunContext {
   int CurrentPattern() const { return currentPattern_; }
   // How the current or last hybrid test ran and ended, as RunRecord.log holds it.
   const RunJournal& Journal() const { return journal_; }
+  // How the run stands and why; changes are told by runStateChanged.
+  const RunState& State() const { return journal_.State(); }
 
   void SetFatalHandler(FatalHandler handler) { fatal_ = std::move(handler); }
   // Who presses Stop, as the run record names them: "the operator", or a program standing in.
@@ -100,6 +103,7 @@ class TestEngine : public QObject, public RunContext {
 
  signals:
   void controlsChanged();
+  void runStateChanged();
   // The last pattern was evaluated and the structural parameters derived: show the Model page.
   void evaluationCompleted();
   // The last step of a hybrid test was exchanged and Reset sent.
@@ -216,6 +220,7 @@ class TestEngine : public QObject, public RunContext {
   std::vector<uint64_t> deferredSteps_;
   SnapshotSink* snapshots_ = nullptr;
   int stepExchanges_ = 0;
+  // The last exchange's correction, the converged one once the step is committed.
   double stepCorrection_ = 0.0;
   std::chrono::steady_clock::time_point testStart_;
   RunJournal journal_;

@@ -26,6 +26,15 @@ struct PlotCurve {
   std::vector<PlotPoint> points;  // already reduced to what the plot area can show
 };
 
+// A limit or a tolerance drawn across the plot as a dashed line: at y = value, or at x = value
+// when `vertical`.
+struct PlotLevel {
+  double value = 0.0;
+  bool vertical = false;
+  std::string name;
+  uint32_t rgb = 0xc00000;
+};
+
 // One plot as both the monitor's widget and the report's SVG draw it: the same frame, ticks,
 // curves and marker, so a saved picture is what the window showed.
 struct PlotFigure {
@@ -36,6 +45,9 @@ struct PlotFigure {
   std::vector<PlotCurve> curves;
   std::optional<PlotPoint> marker;  // the current point
   TickKind yTicks = TickKind::Decimal;
+  std::vector<PlotLevel> levels;
+  // Said instead of an empty frame when the data cannot give the plot (what the files lack).
+  std::string note;
 
   // Margins of the plot area inside the picture, in pixels.
   static constexpr int kLeft = 72;

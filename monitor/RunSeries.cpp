@@ -18,7 +18,7 @@ void SeriesColumn::Append(double value) {
 
 void RunSeries::TestStarted(const TestOutline& outline) {
   outline_ = outline;
-  step_ = time_ = elapsed_ = totalExchanges_ = stepExchanges_ = largestCorrection_ = {};
+  step_ = time_ = elapsed_ = totalExchanges_ = stepExchanges_ = correction_ = {};
   const size_t n = static_cast<size_t>(std::max(outline.dofs, 0));
   const size_t m = static_cast<size_t>(std::max(outline.substructures, 0));
   for (std::vector<SeriesColumn>& columns : quantities_) columns.assign(n, {});
@@ -34,7 +34,7 @@ void RunSeries::StepCommitted(const RunSnapshot& snapshot) {
   elapsed_.Append(snapshot.elapsed);
   totalExchanges_.Append(snapshot.totalExchanges);
   stepExchanges_.Append(snapshot.stepExchanges);
-  largestCorrection_.Append(snapshot.largestCorrection);
+  correction_.Append(snapshot.correction);
   const Vector* values[4] = {&snapshot.d, &snapshot.v, &snapshot.a, &snapshot.restoringForce};
   const int n = static_cast<int>(quantities_[0].size());
   const int m = n > 0 ? static_cast<int>(subForces_.size()) / n : 0;

@@ -50,7 +50,7 @@ class RunSeries : public SnapshotSink {
   const SeriesColumn& Elapsed() const { return elapsed_; }
   const SeriesColumn& TotalExchanges() const { return totalExchanges_; }
   const SeriesColumn& StepExchanges() const { return stepExchanges_; }
-  const SeriesColumn& LargestCorrection() const { return largestCorrection_; }
+  const SeriesColumn& Correction() const { return correction_; }
   // dof and sub 0-based.
   const SeriesColumn& Values(Quantity quantity, int dof) const;
   const SeriesColumn& SubForce(int sub, int dof) const;
@@ -60,7 +60,7 @@ class RunSeries : public SnapshotSink {
 
  private:
   TestOutline outline_;
-  SeriesColumn step_, time_, elapsed_, totalExchanges_, stepExchanges_, largestCorrection_;
+  SeriesColumn step_, time_, elapsed_, totalExchanges_, stepExchanges_, correction_;
   std::vector<SeriesColumn> quantities_[4];   // [quantity][dof]
   std::vector<SeriesColumn> subForces_;       // [sub * dofs + dof]
   uint64_t revision_ = 0;

@@ -43,6 +43,10 @@ std::string SvgPlot(const PlotFigure& figure, int width, int height) {
          "\"/></clipPath>\n";
   svg += "<text x=\"" + Number(left) + "\" y=\"17\" font-size=\"13\" font-weight=\"bold\">" +
          MarkupText(figure.title) + "</text>\n";
+  if (!figure.note.empty())
+    return svg + "<text x=\"" + Number((left + right) / 2) + "\" y=\"" +
+           Number((top + bottom) / 2) + "\" text-anchor=\"middle\" fill=\"#606060\">" +
+           MarkupText(figure.note) + "</text>\n</svg>\n";
 
   for (const AxisTick& tick : AxisTicks(figure.x, 8)) {
     const std::string x = Number(px(tick.value));
@@ -72,6 +76,24 @@ std::string SvgPlot(const PlotFigure& figure, int width, int height) {
     svg += "<polyline stroke=\"" + Colour(curve.rgb) + "\" points=\"";
     for (const PlotPoint& p : curve.points) svg += Number(px(p.x)) + "," + Number(py(p.y)) + " ";
     svg += "\"/>\n";
+  }
+  for (const PlotLevel& level : figure.levels) {
+    const std::string stroke =
+        "\" stroke=\"" + Colour(level.rgb) + "\" stroke-dasharray=\"6 4\"/>\n";
+    const std::string fill = "\" fill=\"" + Colour(level.rgb) + "\" stroke=\"none\"";
+    if (level.vertical) {
+      const std::string x = Number(px(level.value));
+      svg += "<line x1=\"" + x + "\" y1=\"" + Number(top) + "\" x2=\"" + x + "\" y2=\"" +
+             Number(bottom) + stroke;
+      svg += "<text x=\"" + Number(px(level.value) + 3) + "\" y=\"" + Number(top + 12) + fill +
+             ">" + MarkupText(level.name) + "</text>\n";
+    } else {
+      const std::string y = Number(py(level.value));
+      svg += "<line x1=\"" + Number(left) + "\" y1=\"" + y + "\" x2=\"" + Number(right) +
+             "\" y2=\"" + y + stroke;
+      svg += "<text x=\"" + Number(right - 4) + "\" y=\"" + Number(py(level.value) + 12) + fill +
+             " text-anchor=\"end\">" + MarkupText(level.name) + "</text>\n";
+    }
   }
   if (figure.marker)
     svg += "<circle cx=\"" + Number(px(figure.marker->x)) + "\" cy=\"" +

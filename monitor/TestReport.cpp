@@ -1,6 +1,7 @@
 #include "TestReport.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -60,13 +61,22 @@ std::string VectorText(const Vector& values) {
   return text;
 }
 
-std::string ModelSummary(const ProjectModel& model, bool boundary) {
+std::string UnitsText(const ProjectUnits& units) {
+  std::string text;
+  for (const auto& [name, unit] :
+       {std::pair{"length", &units.length}, std::pair{"force", &units.force},
+        std::pair{"mass", &units.mass}, std::pair{"time", &units.time}})
+    if (!unit->empty()) text += (text.empty() ? "" : ", ") + std::string(name) + " " + *unit;
+  return text;
+}
+
+std::string ModelSummary(const ProjectModel& model, bool boundary, const ProjectUnits& units) {
   std::string html = "<h2>Model</h2>\n<table>\n";
   html += Row({"Project", model.projectName});
   html += Row({"DOFs", std::to_string(model.dofCount)});
   html += Row({"Substructures", std::to_string(model.subCount)});
   if (!boundary) {
-    html += Row({"Masses", VectorText(model.mass)});
+    html += Row({"Masses" + ProjectUnits::After(units.mass), VectorText(model.mass)});
     if (model.dampingType == 0)
       html += Row({"Damping", "Rayleigh, ratios " + General(model.dampingRatio1) + " and " +
                                   General(model.dampingRatio2)});
@@ -80,7 +90,7 @@ std::string ModelSummary(const ProjectModel& model, bool boundary) {
                                   (algorithm != nullptr && algorithm->oneTargetPerStep
                                        ? ", one target vector per step"
                                        : "")});
-  html += Row({"Interval", General(model.interval) + " s"});
+  html += Row({"Interval", General(model.interval) + " " + units.Time()});
   html += Row({"Steps", std::to_string(model.steps)});
   for (int i = 0; i < model.exloadsTypeCount && i < static_cast<int>(model.exloadsTypes.size());
        ++i) {
@@ -108,13 +118,17 @@ std::string ModelSummary(const ProjectModel& model, bool boundary) {
   html += "<h2>Evaluated stiffness</h2>\n";
   if (boundary) {
     if (model.equivalentStiffnessDefined == 1)
-      html += "<p>Equivalent stiffness Keq:</p>\n" + MatrixTable(model.equivalentStiffness);
+      html += "<p>Equivalent stiffness Keq" + ProjectUnits::After(units.Stiffness()) + ":</p>\n" +
+              MatrixTable(model.equivalentStiffness);
     else
       html += "<p>No equivalent stiffness was defined.</p>\n";
   } else if (model.stiffnessAvailable == 1) {
-    html += "<p>Initial stiffness K:</p>\n" + MatrixTable(model.initialStiffness);
+    html += "<p>Initial stiffness K" + ProjectUnits::After(units.Stiffness()) + ":</p>\n" +
+            MatrixTable(model.initialStiffness);
     if (model.frequencyCount > 0) {
-      html += "<table>\n" + Row({"Mode", "Frequency (rad/s)", "Period (s)"}, "th");
+      html += "<table>\n" +
+              Row({"Mode", "Frequency (rad/" + units.Time() + ")", "Period (" + units.Time() + ")"},
+                  "th");
       for (int i = 0; i < model.omega.Size(); ++i)
         html += Row({std::to_string(i + 1), Fixed(model.omega[i]),
                      i < model.periods.Size() ? Fixed(model.periods[i]) : ""});
@@ -196,7 +210,7 @@ std::string Duration(double seconds) {
 // where the folder has none.
 std::string RunSection(const ReportSources& sources, const RunSeries& series) {
   const std::string& program = sources.program;
-  const std::string& units = sources.units;
+  const ProjectUnits& units = sources.figures.units;
   std::string html = "<h2>Run</h2>\n<table>\n";
   RunJournal::Record record;
   bool recorded = sources.record != nullptr;
@@ -224,8 +238,8 @@ std::string RunSection(const ReportSources& sources, const RunSeries& series) {
                                      : "Ended at step " + std::to_string(lastStep) + " of " +
                                            std::to_string(steps) + "; why is not recorded"});
   }
-  html += Row(
-      {"Units", units.empty() ? "not set: values in the units the model was entered in" : units});
+  html += Row({"Units", units.Any() ? UnitsText(units)
+                                    : "not set: values in the units the model was entered in"});
   html += "</table>\n";
   if (!recorded) return html;
 
@@ -249,7 +263,7 @@ std::string Figure(const PlotFigure& figure) {
   return "<figure>" + SvgPlot(figure, kPlotWidth, kPlotHeight) + "</figure>\n";
 }
 
-std::string Plots(const RunSeries& series) {
+std::string Plots(const RunSeries& series, const ReportSources& sources) {
   const FigureView view{std::nullopt, std::nullopt, kPlotWidth - PlotFigure::kLeft - PlotFigure::kRight,
                         kPlotHeight - PlotFigure::kTop - PlotFigure::kBottom};
   std::vector<int> dofs;
@@ -257,20 +271,21 @@ std::string Plots(const RunSeries& series) {
   std::string html = "<h2>Histories of the committed steps</h2>\n";
   for (Quantity q : {Quantity::Displacement, Quantity::Velocity, Quantity::Acceleration,
                      Quantity::RestoringForce})
-    html += Figure(SeriesFigures::History(series, q, dofs, view));
+    html += Figure(SeriesFigures::History(series, q, dofs, view, sources.figures));
   html += "<h2>Hysteresis</h2>\n";
   const TestOutline& outline = series.Outline();
   for (int k = 0; k < outline.substructures; ++k)
     for (int i = 0; i < outline.dofs; ++i)
       if (k < static_cast<int>(outline.controls.size()) && outline.controls[k][i])
-        html += Figure(SeriesFigures::Hysteresis(series, k, i, view));
+        html += Figure(SeriesFigures::Hysteresis(series, k, i, sources.loops.ForLoop(outline, k, i),
+                                                 view, sources.figures));
   html += "<h2>Convergence</h2>\n";
   html += Figure(SeriesFigures::ExchangesPerStep(series, view));
   if (series.OneTargetPerStep())
     html += "<p>" + MarkupText(series.Outline().algorithm) +
             " sends one target vector per step: no step was corrected.</p>\n";
   else if (series.HasCorrections())
-    html += Figure(SeriesFigures::Corrections(series, view));
+    html += Figure(SeriesFigures::Corrections(series, view, sources.figures));
   return html;
 }
 
@@ -316,11 +331,17 @@ std::string Comparison(const RunSeries& series, const RunSeries& other, const st
   return html + Figure(comparisons.front().DifferenceFigure(dofs, name, view));
 }
 
-std::string Peaks(const RunSeries& series) {
+std::string Peaks(const RunSeries& series, const ProjectUnits& units) {
   std::string html = "<h2>Peaks per DOF</h2>\n<table>\n";
-  html += Row({"DOF", "|displacement|", "at step", "|velocity|", "at step", "|acceleration|",
-               "at step", "|restoring force|", "at step"},
-              "th");
+  std::vector<std::string> header = {"DOF"};
+  for (Quantity q : {Quantity::Displacement, Quantity::Velocity, Quantity::Acceleration,
+                     Quantity::RestoringForce}) {
+    std::string name = SeriesFigures::QuantityName(q);
+    name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+    header.push_back("|" + name + "|" + ProjectUnits::After(SeriesFigures::QuantityUnit(q, units)));
+    header.push_back("at step");
+  }
+  html += Row(header, "th");
   for (int i = 0; i < series.Outline().dofs; ++i) {
     std::vector<std::string> cells = {std::to_string(i + 1)};
     for (Quantity q : {Quantity::Displacement, Quantity::Velocity, Quantity::Acceleration,
@@ -410,15 +431,15 @@ std::string TestReport::Html(const RunSeries& series, const ReportSources& sourc
   const ProjectModel* model = sources.model;
   if (!model && ReadFolderModel(sources.folder, folderModel, folderProblem)) model = &folderModel;
   if (model) {
-    html += ModelSummary(*model, series.Outline().boundary);
+    html += ModelSummary(*model, series.Outline().boundary, sources.figures.units);
     // The derived parameters above are the mean of the patterns: doubts about them come first.
     if (sources.model) html += Lines("Evaluation warnings", model->evaluationWarnings);
   } else {
     html += "<h2>Model</h2>\n<p>" + MarkupText(folderProblem) + "</p>\n";
   }
   html += Exchanges(series);
-  html += Peaks(series);
-  html += Plots(series);
+  html += Peaks(series, sources.figures.units);
+  html += Plots(series, sources);
   if (sources.compared) html += Comparison(series, *sources.compared, sources.comparedFolder);
   html += Lines("Status box", sources.statusLines);
   html += Lines("Messages", sources.messages);

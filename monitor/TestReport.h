@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "LoopChoices.h"
+#include "SeriesFigures.h"
 #include "execution/RunJournal.h"
 
 class ProjectModel;
@@ -21,8 +23,10 @@ struct ReportSources {
   // Another run shown beside this one (its results folder), none when null.
   const RunSeries* compared = nullptr;
   std::string comparedFolder{};
-  // The project's units as its units setting names them ("length m, force kN"); empty: none set.
-  std::string units{};
+  // Units (also the run section's) and limits on the plots and tables, and what the loops are
+  // drawn against.
+  FigureSettings figures = {};
+  LoopChoices loops = {};
 };
 
 // One self-contained HTML page to hand a test over: when it ran, how it ended and why, the

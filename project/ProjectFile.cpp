@@ -359,6 +359,7 @@ void WriteProjectFile(const ProjectModel& model, const Variant& variant, Operato
     if (const std::string error = ServerSettings::Write(model); !error.empty())
       op.ShowMessage(error, Operator::Icon::Warning);
     SafetyLimits::Save(model, op);
+    ProjectUnits::Save(model, op);
     return;
   }
   if (!failure.opened)
@@ -380,6 +381,7 @@ bool ReadProjectFile(ProjectModel& model, const Variant& variant, Operator& op) 
   // After the DOF count was set, which clears per-DOF data.
   SafetyLimits::Load(model, variant, op);
   ControlAssignment::Load(model);
+  ProjectUnits::Load(model, op);
   return true;
 }
 

@@ -238,5 +238,6 @@ void ProjectModel::ClearStatusFlags() {
   limits = SafetyLimits();
   limitsUnreadable.clear();
   assignmentUnfit.clear();
+  units = ProjectUnits();
   evaluationWarnings.clear();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "IntegrationSetting.h"
+#include "ProjectUnits.h"
 #include "RunRecorder.h"
 #include "SafetyLimits.h"
 #include "SubRecord.h"
@@ -84,6 +85,8 @@ class ProjectModel {
   // could not be read: Start is refused while it is not empty.
   SafetyLimits limits;
   std::string limitsUnreadable;
+  // Units printed on screen and in the report (NAME.units beside the project file).
+  ProjectUnits units;
 
   // Boundary coordinator: equivalent stiffness Keq
   Matrix equivalentStiffness;

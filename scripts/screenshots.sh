@@ -6,7 +6,9 @@
 #   pelvaro-assign.png                         its loads and GM boxes as stored
 #   pelvaro-setup.png                          "Initial Stiffness" after "Default"
 #   pelvaro-damping.png                        Rayleigh 0.05/0.05 and the matrix the evaluation derived
-#   monitor-histories.png, monitor-hysteresis.png, monitor-convergence.png
+#   pelvaro-units.png                          the Units dialog with the example's units
+#   monitor-held.png, monitor-histories.png, monitor-deformation.png, monitor-hysteresis.png,
+#   monitor-convergence.png, monitor-opened.png
 #                                              the Monitor window during the demo, storey 1 elastic-plastic
 #   report.png                                 its test report in headless chromium (when installed)
 #   monitor-comparison.png                     the test run again, compared with the first run

@@ -36,7 +36,14 @@ QLineEdit* NumberField(const QString& name, bool readOnly) {
 }  // namespace
 
 CFigureDlg::CFigureDlg(const ProjectModel& project, Operator& op, QWidget* parent)
-    : QDialog(parent), op_(op), interval_(project.interval) {
+    : QDialog(parent),
+      op_(op),
+      interval_(project.interval),
+      // A unit is printed once the project says it; the record is an acceleration.
+      timeUnit_(project.units.length.empty() && project.units.time.empty()
+                    ? QString()
+                    : QString::fromStdString(project.units.Time())),
+      valueUnit_(QString::fromStdString(project.units.Acceleration())) {
   const int m = std::clamp(project.groundMotionPoints, 0, project.groundMotion.Size());
   record_ = Vector(std::vector<double>(project.groundMotion.Values().begin(),
                                        project.groundMotion.Values().begin() + m));
@@ -181,5 +188,6 @@ void CFigureDlg::OnEnChangeEdityunits() {
 void CFigureDlg::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(PlotArea(), palette().color(QPalette::Base));
-  FigurePainter(PlotArea(), scale_).Paint(painter, layers_, record_, interval_);
+  FigurePainter(PlotArea(), scale_, timeUnit_, valueUnit_)
+      .Paint(painter, layers_, record_, interval_);
 }

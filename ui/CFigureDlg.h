@@ -40,6 +40,7 @@ class CFigureDlg : public QDialog {
   Operator& op_;
   Vector record_;
   double interval_;
+  QString timeUnit_, valueUnit_;
   FigureScale scale_;
   FigurePainter::Layers layers_ = FigurePainter::Layers::None;
   bool writing_ = false;

@@ -14,8 +14,14 @@ CFreqDlg::CFreqDlg(ProjectModel& model, QWidget* parent) : QDialog(parent) {
   setObjectName("frequencyDialog");
   setModal(true);
   const int m = model.frequencyCount > 0 ? model.frequencyCount : 0;
-  rows_ = new FieldColumn({{"Step", "step", true}, {"Frequency", "frequency", true},
-                           {"Period", "period", true}},
+  // In seconds as ever; said once the project has units.
+  const ProjectUnits& units = model.units;
+  const auto header = [&units](const char* name, const std::string& unit) {
+    return QString::fromStdString(name + (units.Any() ? ProjectUnits::After(unit) : std::string()));
+  };
+  rows_ = new FieldColumn({{"Step", "step", true},
+                           {header("Frequency", "rad/" + units.Time()), "frequency", true},
+                           {header("Period", units.Time()), "period", true}},
                           m, this);
   rows_->setObjectName("frequencyRows");
   const Vector periods = model.GetPeriods();

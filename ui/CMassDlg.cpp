@@ -21,7 +21,10 @@ CMassDlg::CMassDlg(ProjectModel& model, Operator& op, QWidget* parent)
   setObjectName("massDialog");
   setModal(true);
   const int n = model_.dofCount > 0 ? model_.dofCount : 0;
-  rows_ = new FieldColumn({{"Node", "node"}, {"Mass", "mass"}}, n, this);
+  rows_ = new FieldColumn(
+      {{"Node", "node"},
+       {QString::fromStdString("Mass" + ProjectUnits::After(model_.units.mass)), "mass"}},
+      n, this);
   rows_->setObjectName("massRows");
   for (int k = 0; k < n; ++k) {
     rows_->Field(kNode, k)->setText(DialogFields::Integer(k + 1));

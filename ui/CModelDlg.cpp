@@ -19,6 +19,7 @@
 #include "CLimitsDlg.h"
 #include "CMassDlg.h"
 #include "CStiffnessDlg.h"
+#include "CUnitsDlg.h"
 #include "DialogFields.h"
 #include "FieldExchange.h"
 #include "FieldWriteGuard.h"
@@ -197,6 +198,9 @@ QFrame* CModelDlg::IntegrationFrame(const char* note) {
   integrationState_ = AddState(grid, 1, 0, "integrationState");
   AddButton(grid, 0, 1, "Limits", "limitsButton", &CModelDlg::OnBnClickedLimits);
   limitsState_ = AddState(grid, 1, 1, "limitsState");
+  // A modal dialog: not offered during a run, so Hold and Stop stay within reach.
+  editors_.push_back(AddButton(grid, 0, 2, "Units", "unitsButton", &CModelDlg::OnBnClickedUnits));
+  unitsState_ = AddState(grid, 1, 2, "unitsState");
   if (note) grid->addWidget(Note(note), 2, 0, 1, kFullWidth);
   return Finish(frame, grid);
 }
@@ -273,6 +277,7 @@ void CModelDlg::ResetModelPage() {
   for (QPushButton* button : {stiffness_, frequency_, equK_}) Enable(button, false);
   SetLoadPlot(false, false);
   ShowLimitsState();
+  Show(unitsState_, kUndefined);
   WriteFields();
 }
 
@@ -290,6 +295,7 @@ void CModelDlg::RefreshModelPage() {
   for (QPushButton* button : {stiffness_, frequency_, equK_}) Enable(button, false);
   SetLoadPlot(false, true);
   ShowLimitsState();
+  Show(unitsState_, model_.units.Any() ? kDefined : kUndefined);
   WriteFields();
 }
 
@@ -379,6 +385,11 @@ void CModelDlg::ShowRun(bool active) {
   // A disabled frame keeps the enabled states of the buttons in it. The limits of a Limits
   // dialog still open are those of the model's present DOFs.
   for (QWidget* editor : editors_) editor->setEnabled(!active && !runLimits_);
+}
+
+void CModelDlg::OnBnClickedUnits() {
+  CUnitsDlg(model_, op_, this).exec();
+  Show(unitsState_, model_.units.Any() ? kDefined : kUndefined);
 }
 
 void CModelDlg::OnBnClickedLimits() {

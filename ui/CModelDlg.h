@@ -54,6 +54,8 @@ class CModelDlg : public QWidget {
   void OnBnClickedEquK();
   void OnBnClickedIntergration();
   void OnBnClickedLimits();
+  // The project's units (NAME.units).
+  void OnBnClickedUnits();
   void OnBnClickedExforce();
   void OnBnClickedAssign();
   void OnEnChangeGmFile();
@@ -119,5 +121,6 @@ class CModelDlg : public QWidget {
   // Both.
   QLineEdit* integrationState_ = nullptr;
   QLineEdit* limitsState_ = nullptr;
+  QLineEdit* unitsState_ = nullptr;
   QLineEdit* assignState_ = nullptr;
 };

@@ -1,12 +1,14 @@
 #include "CMonitorDlg.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -32,18 +34,40 @@ constexpr double kPaceWindowSeconds = 2.0;    // the pace is taken over the last
 constexpr qint64 kRedrawCostFactor = 50;
 constexpr Quantity kQuantities[] = {Quantity::Displacement, Quantity::Velocity,
                                     Quantity::Acceleration, Quantity::RestoringForce};
+// Green while it runs, yellow held by the operator, orange held for a reason the operator must
+// read, red stopped, blue completed; grey for what is not a run.
+const char* BannerColours(RunState::Kind kind) {
+  switch (kind) {
+    case RunState::Kind::None:
+      break;
+    case RunState::Kind::Running:
+      return "background: #2e7d32; color: white;";
+    case RunState::Kind::HeldByOperator:
+      return "background: #f9c000; color: black;";
+    case RunState::Kind::HeldAtLimit:
+    case RunState::Kind::HeldSubLost:
+    case RunState::Kind::HeldRecording:
+      return "background: #e65100; color: white;";
+    case RunState::Kind::Stopped:
+      return "background: #c62828; color: white;";
+    case RunState::Kind::Completed:
+      return "background: #1565c0; color: white;";
+  }
+  return "background: #707070; color: white;";
+}
 }  // namespace
 
 CMonitorDlg::CMonitorDlg(const RunSeries& live, const ProjectModel& model, const Variant& variant,
                          Operator& op, FileChooser& chooser, StatusLines statusLines,
-                         QWidget* parent)
+                         RunCommands commands, QWidget* parent)
     : QMainWindow(parent),
       live_(live),
       model_(model),
       variant_(variant),
       op_(op),
       chooser_(chooser),
-      statusLines_(std::move(statusLines)) {
+      statusLines_(std::move(statusLines)),
+      commands_(std::move(commands)) {
   setObjectName("monitorWindow");
   setWindowFlag(Qt::Window);
   setWindowTitle(QString::fromStdString("Monitor - " + variant_.program));
@@ -86,6 +110,26 @@ void CMonitorDlg::BuildMenus() {
 }
 
 QWidget* CMonitorDlg::BuildHeader() {
+  banner_ = new QLabel;
+  banner_->setObjectName("monitorBanner");
+  banner_->setMargin(6);
+  banner_->setWordWrap(true);
+  QFont bold = banner_->font();
+  bold.setBold(true);
+  bold.setPointSizeF(bold.pointSizeF() * 1.3);
+  banner_->setFont(bold);
+  const auto button = [this](const char* text, const char* name, std::function<void()>& command) {
+    auto* b = new QPushButton(text);
+    b->setObjectName(name);
+    b->setEnabled(false);
+    connect(b, &QPushButton::clicked, this, [&command] {
+      if (command) command();
+    });
+    return b;
+  };
+  hold_ = button("Hold", "monitorHoldButton", commands_.hold);
+  continue_ = button("Continue", "monitorContinueButton", commands_.resume);
+  stop_ = button("Stop", "monitorStopButton", commands_.stop);
   source_ = new QLabel;
   source_->setObjectName("monitorSource");
   stepLabel_ = new QLabel;
@@ -98,6 +142,10 @@ QWidget* CMonitorDlg::BuildHeader() {
   auto* header = new QWidget;
   auto* layout = new QVBoxLayout(header);
   layout->setContentsMargins(0, 0, 0, 0);
+  auto* state = new QHBoxLayout;
+  state->addWidget(banner_, 1);
+  for (QPushButton* b : {hold_, continue_, stop_}) state->addWidget(b);
+  layout->addLayout(state);
   layout->addWidget(source_);
   auto* line = new QHBoxLayout;
   line->addWidget(stepLabel_);
@@ -120,7 +168,7 @@ QWidget* CMonitorDlg::BuildHistories() {
     auto* plot = new PlotView(chooser_, op_);
     plot->setObjectName(QString("history") + SeriesFigures::QuantityName(q));
     plot->SetBuilder([this, q](const FigureView& view) {
-      return SeriesFigures::History(Shown(), q, SelectedDofs(), view);
+      return SeriesFigures::History(Shown(), q, SelectedDofs(), view, Settings());
     });
     histories_[static_cast<int>(q)] = plot;
     column->addWidget(plot);
@@ -141,19 +189,30 @@ QWidget* CMonitorDlg::BuildHysteresis() {
   hysteresisList_->setMaximumWidth(140);
   hysteresis_ = new PlotView(chooser_, op_);
   hysteresis_->setObjectName("hysteresisPlot");
+  loopAxis_ = new QComboBox;
+  loopAxis_->setObjectName("loopAxisBox");
+  loopAxis_->setToolTip(
+      "What the substructure's loops are drawn against: a DOF's displacement "
+      "or the difference of two DOFs (the substructure's deformation)");
   hysteresis_->SetBuilder([this](const FigureView& view) {
     const QListWidgetItem* item = hysteresisList_->currentItem();
-    if (item == nullptr) return SeriesFigures::Hysteresis(Shown(), -1, -1, view);
+    if (item == nullptr) return SeriesFigures::Hysteresis(Shown(), -1, -1, {}, view, Settings());
     return SeriesFigures::Hysteresis(Shown(), item->data(Qt::UserRole).toInt(),
-                                     item->data(Qt::UserRole + 1).toInt(), view);
+                                     item->data(Qt::UserRole + 1).toInt(), CurrentLoopAxis(), view,
+                                     Settings());
   });
-  connect(hysteresisList_, &QListWidget::currentRowChanged, this,
-          [this] { hysteresis_->FitToData(); });
+  connect(hysteresisList_, &QListWidget::currentRowChanged, this, [this] {
+    ShowLoopAxes();
+    hysteresis_->FitToData();
+  });
+  connect(loopAxis_, &QComboBox::activated, this, [this](int index) { OnLoopAxisChosen(index); });
   auto* page = new QWidget;
   auto* layout = new QHBoxLayout(page);
   auto* side = new QVBoxLayout;
   side->addWidget(new QLabel("Substructure, DOF"));
   side->addWidget(hysteresisList_, 1);
+  side->addWidget(new QLabel("Against"));
+  side->addWidget(loopAxis_);
   layout->addLayout(side);
   layout->addWidget(hysteresis_, 1);
   return page;
@@ -166,8 +225,9 @@ QWidget* CMonitorDlg::BuildConvergence() {
       [this](const FigureView& view) { return SeriesFigures::ExchangesPerStep(Shown(), view); });
   corrections_ = new PlotView(chooser_, op_);
   corrections_->setObjectName("correctionsPlot");
-  corrections_->SetBuilder(
-      [this](const FigureView& view) { return SeriesFigures::Corrections(Shown(), view); });
+  corrections_->SetBuilder([this](const FigureView& view) {
+    return SeriesFigures::Corrections(Shown(), view, Settings());
+  });
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(exchanges_);
@@ -180,8 +240,82 @@ const RunSeries& CMonitorDlg::Shown() const {
   return folderSeries_;
 }
 
+FigureSettings CMonitorDlg::Settings() const {
+  return {model_.units, following_ ? &model_.limits : nullptr};
+}
+
+void CMonitorDlg::ShowRun(const RunState& state, const CommandControls& controls) {
+  state_ = state;
+  hold_->setEnabled(controls.hold);
+  continue_->setEnabled(controls.resume);
+  stop_->setEnabled(controls.stop);
+  ShowBanner();
+}
+
+void CMonitorDlg::ShowBanner() {
+  const bool fromFolder = &Shown() == &folderSeries_;
+  // An evaluation is the current run while the plots show the files: its state comes first.
+  const bool current = following_ && (!fromFolder || state_.evaluation);
+  QString text, colours;
+  if (!current || state_.kind == RunState::Kind::None) {
+    // Files hold no run state: the banner says what is shown instead of a stale state.
+    text = !following_ ? "OPENED RESULTS, read from the files of " + QString::fromStdString(folder_)
+           : folderSeries_.Outline().dofs > 0 ? "LAST RESULTS of the project, read from its files"
+                                              : "NO TEST RESULTS in the project folder yet";
+    colours = BannerColours(RunState::Kind::None);
+    // Hold and Stop beside it act on the current run, which the files are not.
+    if (!following_ && state_.kind != RunState::Kind::None)
+      text += "; the current run: " + QString::fromStdString(state_.Text());
+  } else {
+    text = QString::fromStdString(state_.Text());
+    colours = BannerColours(state_.kind);
+  }
+  banner_->setText(text);
+  banner_->setStyleSheet(colours);
+}
+
+void CMonitorDlg::ReadLoopChoices() {
+  if (const std::string error = LoopChoices::Read(LoopChoices::PathFor(model_), loopChoices_);
+      !error.empty())
+    op_.AppendStatus(error + "; the loops are drawn against their defaults");
+}
+
+LoopAxis CMonitorDlg::CurrentLoopAxis() const {
+  const QListWidgetItem* item = hysteresisList_->currentItem();
+  if (item == nullptr) return {};
+  return loopChoices_.ForLoop(Shown().Outline(), item->data(Qt::UserRole).toInt(),
+                              item->data(Qt::UserRole + 1).toInt());
+}
+
+void CMonitorDlg::ShowLoopAxes() {
+  loopAxis_->clear();
+  const QListWidgetItem* item = hysteresisList_->currentItem();
+  if (item == nullptr) return;
+  const std::vector<int> dofs =
+      LoopChoices::ControlledDofs(Shown().Outline(), item->data(Qt::UserRole).toInt());
+  const LoopAxis current = CurrentLoopAxis();
+  for (const LoopAxis& axis : LoopAxis::Choices(dofs)) {
+    loopAxis_->addItem(QString::fromStdString(axis.Name()), QPoint(axis.dof, axis.minus));
+    if (axis == current) loopAxis_->setCurrentIndex(loopAxis_->count() - 1);
+  }
+}
+
+void CMonitorDlg::OnLoopAxisChosen(int index) {
+  const QListWidgetItem* item = hysteresisList_->currentItem();
+  if (item == nullptr || index < 0) return;
+  const QPoint axis = loopAxis_->itemData(index).toPoint();
+  loopChoices_.Choose(item->data(Qt::UserRole).toInt() + 1, {axis.x(), axis.y()});
+  // Kept beside the project; a project not yet named keeps it for the session.
+  if (!model_.projectName.empty())
+    if (const std::string error = LoopChoices::Write(LoopChoices::PathFor(model_), loopChoices_);
+        !error.empty())
+      op_.ShowMessage("The loop's axis was not saved: " + error, Operator::Icon::Warning);
+  hysteresis_->FitToData();
+}
+
 void CMonitorDlg::FollowCurrentTest() {
   following_ = true;
+  ReadLoopChoices();
   folder_ = model_.projectFolder;
   folderSignature_ = 0;
   folderSeries_ = RunSeries();
@@ -270,7 +404,7 @@ void CMonitorDlg::Tick() {
     ReloadFolder();
   }
   const RunSeries& shown = Shown();
-  if (&shown == drawn_ && shown.Revision() == drawnRevision_) {
+  if (&shown == drawn_ && shown.Revision() == drawnRevision_ && model_.units == drawnUnits_) {
     // A test that stands still (held, or a rig that does not answer) says so, once a second.
     if (!fromFolder && ++ticks_ >= kFolderCheckTicks) {
       ticks_ = 0;
@@ -296,6 +430,8 @@ void CMonitorDlg::Redraw() {
   if (&shown != drawn_ || shown.Revision() != drawnRevision_) sinceNewStep_.start();
   drawn_ = &shown;
   drawnRevision_ = shown.Revision();
+  drawnUnits_ = model_.units;
+  ShowBanner();
   RefreshPlots();
   ShowPace();
   // Drawn now rather than when the event loop gets to it, so the cost is known.
@@ -333,6 +469,7 @@ void CMonitorDlg::ShowOutline() {
     }
   if (hysteresisList_->count() > 0) hysteresisList_->setCurrentRow(0);
   hysteresisList_->blockSignals(false);
+  ShowLoopAxes();
   for (PlotView* plot : {histories_[0], histories_[1], histories_[2], histories_[3], hysteresis_,
                          exchanges_, corrections_})
     plot->FitToData();
@@ -389,7 +526,9 @@ void CMonitorDlg::ShowPace() {
     std::snprintf(text, sizeof text, "-");
   QString pace = text;
   const qint64 still = sinceNewStep_.isValid() ? sinceNewStep_.elapsed() / 1000 : 0;
-  if (step < steps && still >= kPaceWindowSeconds)
+  // A stopped or ended test stands still by itself.
+  const bool going = state_.kind == RunState::Kind::Running || state_.Held();
+  if (step < steps && still >= kPaceWindowSeconds && going)
     pace += QString(" (no new step for %1 s)").arg(still);
   paceLabel_->setText(pace);
 }
@@ -408,6 +547,8 @@ bool CMonitorDlg::WriteReport(const std::string& path) {
   sources.program = variant_.program;
   sources.model = current ? &model_ : nullptr;
   sources.folder = current ? model_.projectFolder : folder_;
+  sources.figures = Settings();
+  sources.loops = loopChoices_;
   if (current && statusLines_) sources.statusLines = statusLines_();
   sources.compared = comparison_->Compared();
   sources.comparedFolder = comparison_->ComparedFolder();

@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "execution/RunControl.h"
+#include "execution/RunState.h"
+#include "monitor/LoopChoices.h"
 #include "monitor/RunSeries.h"
+#include "monitor/SeriesFigures.h"
 #include "project/Variant.h"
 
 class ComparisonPage;
@@ -15,13 +19,18 @@ class FileChooser;
 class Operator;
 class PlotView;
 class ProjectModel;
+class QComboBox;
 class QLabel;
+class QPushButton;
 class QListWidget;
 class QProgressBar;
 class QTabWidget;
 
-// The "Monitor" window of both programs: time histories of the committed steps, the hysteresis
-// of a substructure's DOF, the convergence of the steps and the pace of the test. It follows the
+// The "Monitor" window of both programs: a banner with the run's state and why, Hold, Continue
+// and Stop as the main window has them, time histories of the committed steps with the limits
+// in force, the hysteresis of a substructure's DOF against a displacement or a deformation
+// (chosen per substructure, kept in NAME.monitor), the convergence of the steps and the pace of
+// the test. It follows the
 // current test through the engine's series (it never reads the engine's working state), or shows
 // the result files of a folder (File > Open results...), re-read while they grow. Plots are
 // redrawn at most 20 times a second, only while the window is shown, and never more often than
@@ -29,10 +38,17 @@ class QTabWidget;
 class CMonitorDlg : public QMainWindow {
  public:
   using StatusLines = std::function<std::vector<std::string>()>;
+  // The main window's Hold, Continue and Stop, so the status lines and lamps are the same.
+  struct RunCommands {
+    std::function<void()> hold, resume, stop;
+  };
 
   CMonitorDlg(const RunSeries& live, const ProjectModel& model, const Variant& variant,
-              Operator& op, FileChooser& chooser, StatusLines statusLines,
+              Operator& op, FileChooser& chooser, StatusLines statusLines, RunCommands commands,
               QWidget* parent = nullptr);
+
+  // The run's state and the main window's command controls, whenever either changes.
+  void ShowRun(const RunState& state, const CommandControls& controls);
 
   // The current test, or between tests the project folder's last results.
   void FollowCurrentTest();
@@ -66,6 +82,10 @@ class CMonitorDlg : public QMainWindow {
   QLabel& StepLabel() const { return *stepLabel_; }
   QLabel& PaceLabel() const { return *paceLabel_; }
   QProgressBar& Progress() const { return *progress_; }
+  QLabel& Banner() const { return *banner_; }
+  QComboBox& LoopAxisBox() const { return *loopAxis_; }
+  // The units and, while the project's own results are shown, its limits.
+  FigureSettings Settings() const;
 
  private:
   void BuildMenus();
@@ -77,6 +97,12 @@ class CMonitorDlg : public QMainWindow {
   void ShowOutline();
   void RefreshPlots();
   void ShowPace();
+  void ShowBanner();
+  // The x choices of the selected loop's substructure.
+  void ShowLoopAxes();
+  void OnLoopAxisChosen(int index);
+  LoopAxis CurrentLoopAxis() const;
+  void ReadLoopChoices();
   // Re-reads the folder's files when they changed.
   void ReloadFolder();
   std::vector<int> SelectedDofs() const;
@@ -87,6 +113,10 @@ class CMonitorDlg : public QMainWindow {
   Operator& op_;
   FileChooser& chooser_;
   StatusLines statusLines_;
+  RunCommands commands_;
+  RunState state_;
+  LoopChoices loopChoices_;
+  ProjectUnits drawnUnits_;
 
   bool following_ = true;
   std::string folder_;  // the results shown when not following a test
@@ -104,6 +134,11 @@ class CMonitorDlg : public QMainWindow {
   // Since the shown series last grew: a held or stalled test's pace is not shown as current.
   QElapsedTimer sinceNewStep_;
 
+  QLabel* banner_;
+  QPushButton* hold_;
+  QPushButton* continue_;
+  QPushButton* stop_;
+  QComboBox* loopAxis_;
   QLabel* source_;
   QLabel* stepLabel_;
   QLabel* paceLabel_;

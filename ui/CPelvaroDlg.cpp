@@ -74,6 +74,7 @@ CPelvaroDlg::CPelvaroDlg(ProjectModel& model, const Variant& variant, Operator& 
   BuildMenus();
 
   connect(&engine_, &TestEngine::controlsChanged, this, [this] { ShowControls(); });
+  connect(&engine_, &TestEngine::runStateChanged, this, [this] { ShowControls(); });
   connect(&engine_, &TestEngine::evaluationCompleted, this, [this] { OnEvaluationCompleted(); });
   connect(&engine_.Server(), &SubstructureServer::substructureRegistered, this,
           [this] { subPage_->OnSubConnected(); });
@@ -291,6 +292,7 @@ void CPelvaroDlg::ShowControls() {
   modelPage_->ShowRun(running);
   subPage_->ShowRun(running);
   for (QAction* action : boxActions_) action->setEnabled(!running);
+  if (monitor_ != nullptr) monitor_->ShowRun(engine_.State(), controls);
   // One stray key in ControlDOFs would resize the model: a run's start or end does not leave the
   // keyboard focus there.
   if (modelPage_->DofField()->hasFocus()) statusBox_->setFocus();
@@ -436,13 +438,20 @@ void CPelvaroDlg::AskToStopAndExit() {
 }
 
 CMonitorDlg& CPelvaroDlg::Monitor() {
-  if (monitor_ == nullptr)
-    monitor_ = new CMonitorDlg(*series_, model_, variant_, op_, chooser_, [this] {
-      std::vector<std::string> lines;
-      for (const QString& line : statusBox_->toPlainText().split('\n', Qt::SkipEmptyParts))
-        lines.push_back(line.toStdString());
-      return lines;
-    }, this);
+  if (monitor_ != nullptr) return *monitor_;
+  monitor_ = new CMonitorDlg(
+      *series_, model_, variant_, op_, chooser_,
+      [this] {
+        std::vector<std::string> lines;
+        for (const QString& line : statusBox_->toPlainText().split('\n', Qt::SkipEmptyParts))
+          lines.push_back(line.toStdString());
+        return lines;
+      },
+      // The main window's own commands, so the status box and the lamps say the same.
+      {[this] { OnBnClickedHold(); }, [this] { OnBnClickedContinue(); },
+       [this] { OnBnClickedStop(); }},
+      this);
+  monitor_->ShowRun(engine_.State(), engine_.Control().Controls());
   return *monitor_;
 }
 

@@ -8,7 +8,8 @@
 #include "project/ProjectModel.h"
 
 CStiffnessDlg::CStiffnessDlg(const ProjectModel& model, QWidget* parent) : QDialog(parent) {
-  setWindowTitle("Initial Stiffness");
+  setWindowTitle(
+      QString::fromStdString("Initial Stiffness" + ProjectUnits::After(model.units.Stiffness())));
   setObjectName("stiffnessDialog");
   setModal(true);
   const int n = model.dofCount > 0 ? model.dofCount : 0;

@@ -22,7 +22,8 @@ QString Format(double value) {
 int ToPixel(double v) { return static_cast<int>(HeldOnSurface(v)); }
 }  // namespace
 
-FigurePainter::FigurePainter(const QRect& plotArea, const FigureScale& scale)
+FigurePainter::FigurePainter(const QRect& plotArea, const FigureScale& scale, QString timeUnit,
+                             QString valueUnit)
     : left_(plotArea.x()),
       top_(plotArea.y()),
       right_(plotArea.x() + plotArea.width()),
@@ -33,7 +34,9 @@ FigurePainter::FigurePainter(const QRect& plotArea, const FigureScale& scale)
       y1_(top_),
       width_(x1_ - x0_),
       middle_((top_ + y0_) / 2),
-      scale_(scale) {}
+      scale_(scale),
+      timeUnit_(std::move(timeUnit)),
+      valueUnit_(std::move(valueUnit)) {}
 
 void FigurePainter::Paint(QPainter& painter, Layers layers, const Vector& record,
                           double interval) const {
@@ -91,8 +94,15 @@ void FigurePainter::DrawFrameAndGrid(QPainter& painter) const {
   }
 
   painter.setPen(Qt::black);
-  DrawTextAt(painter, (left_ + right_) / 2, y0_ + 30, QStringLiteral("time"));
+  DrawTextAt(painter, (left_ + right_) / 2, y0_ + 30,
+             timeUnit_.isEmpty() ? QStringLiteral("time") : "time (" + timeUnit_ + ")");
   DrawTextAt(painter, x0_ - 30, middle_, QStringLiteral("GM"));
+  // Under the name, ending at the frame.
+  if (!valueUnit_.isEmpty()) {
+    const QString unit = "(" + valueUnit_ + ")";
+    DrawTextAt(painter, x0_ - 4 - QFontMetrics(painter.font()).horizontalAdvance(unit),
+               middle_ + QFontMetrics(painter.font()).height(), unit);
+  }
 }
 
 void FigurePainter::DrawCurve(QPainter& painter, const Vector& record, double interval) const {

@@ -20,12 +20,13 @@ struct FigureScale {
 
 // Draws the ground-motion figure onto any painter, in the coordinates of the plot area's
 // rectangle: a frame of 10 x 8 divisions, its scale labels, and the record as a line through
-// (i * interval, record[i]).
+// (i * interval, record[i]). The axes' units are printed where given.
 class FigurePainter {
  public:
   enum class Layers { None, LabelsAndGrid, LabelsGridAndCurve };
 
-  FigurePainter(const QRect& plotArea, const FigureScale& scale);
+  FigurePainter(const QRect& plotArea, const FigureScale& scale, QString timeUnit = {},
+                QString valueUnit = {});
 
   void Paint(QPainter& painter, Layers layers, const Vector& record, double interval) const;
 
@@ -49,4 +50,5 @@ class FigurePainter {
   // The graph frame inside it.
   int x0_, x1_, y0_, y1_, width_, middle_;
   FigureScale scale_;
+  QString timeUnit_, valueUnit_;
 };

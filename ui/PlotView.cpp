@@ -102,6 +102,14 @@ void PlotView::paintEvent(QPaintEvent*) {
   font.setPixelSize(11);
   painter.setFont(font);
   const QFontMetrics metrics(font);
+  if (!f.note.empty()) {
+    // Nothing to plot: the title and why, no axes that would suggest values.
+    painter.setPen(Qt::black);
+    painter.drawText(QPointF(area.left(), 17), QString::fromStdString(f.title));
+    painter.setPen(QColor(0x60, 0x60, 0x60));
+    painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(f.note));
+    return;
+  }
   painter.setPen(QColor(0xe0, 0xe0, 0xe0));
   for (const AxisTick& tick : AxisTicks(f.x, 8)) {
     const double x = toPixel({tick.value, f.y.min}).x();
@@ -161,6 +169,22 @@ void PlotView::paintEvent(QPaintEvent*) {
     pen.setCosmetic(true);
     painter.setPen(pen);
     painter.drawPolyline(line);
+  }
+  for (const PlotLevel& level : f.levels) {
+    QPen pen(Colour(level.rgb), 0, Qt::DashLine);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
+    const QString name = QString::fromStdString(level.name);
+    if (level.vertical) {
+      const double x = toPixel({level.value, f.y.min}).x();
+      painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+      painter.drawText(QPointF(x + 3, area.top() + 12), name);
+    } else {
+      const double y = toPixel({f.x.min, level.value}).y();
+      painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
+      // Below the line, clear of the legend above the area.
+      painter.drawText(QPointF(area.right() - 4 - metrics.horizontalAdvance(name), y + 12), name);
+    }
   }
   painter.setRenderHint(QPainter::Antialiasing);
   if (f.marker) {

@@ -133,6 +133,12 @@ TEST_F(RecordingFaults, TheRunHoldsUntilItsRowsCanBeWrittenAndLosesNone) {
         EXPECT_NE(line.find(c.reason), std::string::npos) << line;
       }
     EXPECT_TRUE(rig.engine->Control().Controls().resume);
+    // The run's state names the file that did not take the rows, for the Monitor's banner.
+    const RunState& state = rig.engine->State();
+    EXPECT_EQ(state.kind, RunState::Kind::HeldRecording);
+    EXPECT_EQ(state.Text().rfind("HELD, recording stopped: ", 0), 0u) << state.Text();
+    EXPECT_NE(state.Text().find(" row(s) not recorded, the first in "), std::string::npos);
+    EXPECT_NE(state.Text().find((rig.folder / "").string()), std::string::npos) << state.Text();
     // Held before the next targets: the last exchange sent is the one just answered.
     rig.RunUntil([] { return false; }, 300);
     EXPECT_EQ(sent, watch.exchanges);
@@ -156,6 +162,7 @@ TEST_F(RecordingFaults, TheRunHoldsUntilItsRowsCanBeWrittenAndLosesNone) {
       fs::remove(filler);
     rig.engine->Continue();
     ASSERT_TRUE(rig.RunUntil([&] { return watch.finished; }));
+    EXPECT_EQ(rig.engine->State().kind, RunState::Kind::Completed);
     EXPECT_EQ(TextFiles(rig.folder), undisturbed);
     EXPECT_TRUE(rig.op.messages.empty());
     umount2(rig.folder.c_str(), MNT_DETACH);

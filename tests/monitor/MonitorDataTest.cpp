@@ -356,7 +356,7 @@ RunSeries SeriesOf(int steps, const std::function<double(int)>& value) {
     snapshot.totalExchanges = 2 * (i + 1);
     snapshot.stepExchanges = 2;
     snapshot.time = (i + 1) * 0.01;
-    snapshot.largestCorrection = value(i);
+    snapshot.correction = value(i);
     snapshot.d = snapshot.v = snapshot.a = snapshot.restoringForce = Vector(1, value(i));
     snapshot.subForces = Matrix(1, 1, value(i));
     series.StepCommitted(snapshot);
@@ -405,7 +405,7 @@ TEST(SeriesFiguresTest, TheWorstSeriesGiveFiguresThatCanBeDrawn) {
     const RunSeries series = SeriesOf(c.steps, c.value);
     const FigureView view;
     ExpectDrawable(SeriesFigures::History(series, Quantity::RestoringForce, {0}, view), c.name);
-    ExpectDrawable(SeriesFigures::Hysteresis(series, 0, 0, view), c.name);
+    ExpectDrawable(SeriesFigures::Hysteresis(series, 0, 0, {1, 0}, view), c.name);
     ExpectDrawable(SeriesFigures::ExchangesPerStep(series, view), c.name);
     ExpectDrawable(SeriesFigures::Corrections(series, view), c.name);
     // Zoomed far into the series and out again.
@@ -413,8 +413,10 @@ TEST(SeriesFiguresTest, TheWorstSeriesGiveFiguresThatCanBeDrawn) {
     zoomed.x = DrawableRange({0.5, std::nextafter(0.5, 1.0)});
     zoomed.y = DrawableRange({-DBL_MAX, DBL_MAX});
     ExpectDrawable(SeriesFigures::History(series, Quantity::Displacement, {0}, zoomed), c.name);
-    ExpectDrawable(SeriesFigures::Hysteresis(series, 0, 0, zoomed), c.name);
-    const std::string html = TestReport::Html(series, {"Zivudideduz", nullptr, "", {}, {}});
+    ExpectDrawable(SeriesFigures::Hysteresis(series, 0, 0, {1, 0}, zoomed), c.name);
+    ReportSources sources;
+    sources.program = "Zivudideduz";
+    const std::string html = TestReport::Html(series, sources);
     EXPECT_NE(html.find("</html>"), std::string::npos) << c.name;
   }
 }

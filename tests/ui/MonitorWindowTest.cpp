@@ -14,6 +14,7 @@
 #include <map>
 #include <sstream>
 
+#include "MonitorDemoTest.h"
 #include "TwoStoreyDemo.h"
 #include "monitor/RunSeries.h"
 #include "ui/CMonitorDlg.h"
@@ -81,24 +82,12 @@ std::vector<std::string> SeriesRow(const RunSeries& series, const std::string& f
   return row;
 }
 
-class MonitorWindowTest : public ::testing::Test {
+class MonitorWindowTest : public MonitorDemoTest {
  protected:
   void SetUp() override {
-    folder_ = two_storey::Open(rig_);
-    ASSERT_TRUE(two_storey::ConnectAndEvaluate(rig_, 1));
-    Child<QAction>(*rig_.window, "actionMonitor")->trigger();
-    monitor_ = &rig_.window->Monitor();
-    ASSERT_TRUE(monitor_->isVisible());
-    two_storey::StartTest(rig_);
+    MonitorDemoTest::SetUp();
+    if (!HasFatalFailure()) two_storey::StartTest(rig_);
   }
-
-  bool RunToEnd() {
-    return WindowRig::RunUntil([this] { return !rig_.engine->RunActive(); }, 60000);
-  }
-
-  WindowRig rig_;
-  fs::path folder_;
-  CMonitorDlg* monitor_ = nullptr;
 };
 
 TEST_F(MonitorWindowTest, PlotsTheCommittedStepsTheResultFilesHold) {

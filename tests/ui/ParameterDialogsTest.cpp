@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -13,6 +14,7 @@
 #include "ui/CDampingDlg.h"
 #include "ui/CFreqDlg.h"
 #include "ui/CMassDlg.h"
+#include "ui/CStiffnessDlg.h"
 #include "ui/FieldColumn.h"
 #include "ui/FieldGrid.h"
 
@@ -219,6 +221,37 @@ TEST(FrequencyDialog, ShowsFrequenciesAndPeriodsAndStoresThePeriods) {
   for (int c = 0; c < 3; ++c) EXPECT_TRUE(rows->Field(c, 1)->isReadOnly());
   EXPECT_EQ(model.periods[0], 1.0);
   EXPECT_TRUE(std::isinf(model.periods[1]));
+}
+
+TEST(ModelDialogs, TheirHeadersSayTheProjectsUnitsOnceSet) {
+  struct Case {
+    ProjectUnits units;
+    const char *mass, *frequency, *period, *stiffness;
+  };
+  const Case cases[] = {
+      {{}, "Mass", "Frequency", "Period", "Initial Stiffness"},
+      {{"m", "N", "kg", "s"},
+       "Mass (kg)",
+       "Frequency (rad/s)",
+       "Period (s)",
+       "Initial Stiffness (N/m)"},
+      {{"mm", "kN", "t", "ms"},
+       "Mass (t)",
+       "Frequency (rad/ms)",
+       "Period (ms)",
+       "Initial Stiffness (kN/mm)"},
+      {{"", "", "", "s"}, "Mass", "Frequency (rad/s)", "Period (s)", "Initial Stiffness"},
+  };
+  for (const Case& c : cases) {
+    ProjectModel model = ModelWithDofs(2);
+    model.units = c.units;
+    RecordingOperator op;
+    EXPECT_EQ(CMassDlg(model, op).Rows()->Header(1)->text(), c.mass);
+    CFreqDlg frequencies(model);
+    EXPECT_EQ(frequencies.Rows()->Header(1)->text(), c.frequency);
+    EXPECT_EQ(frequencies.Rows()->Header(2)->text(), c.period);
+    EXPECT_EQ(CStiffnessDlg(model).windowTitle(), c.stiffness);
+  }
 }
 
 TEST(FrequencyDialog, BeforeAnEvaluationShowsNoRows) {

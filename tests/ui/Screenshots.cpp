@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -36,6 +37,7 @@
 #include "ui/CSelectCtrlDOFsDlg.h"
 #include "ui/CServerDlg.h"
 #include "ui/CSubDlg.h"
+#include "ui/CUnitsDlg.h"
 #include "ui/FieldGrid.h"
 
 namespace fs = std::filesystem;
@@ -110,7 +112,16 @@ void DynamicCoordinator() {
   Child<QRadioButton>(*rig.window, "evaluationRadio")->click();
   Save(rig, 2, "pelvaro-sub.png");
 
+  // The example's units, set from the Model page: the figure's axes say them.
   QWidget* modelPage = &rig.window->ModelPage();
+  WhenModal<CUnitsDlg>([](CUnitsDlg& units) {
+    for (auto [box, unit] : {std::pair{"lengthUnit", "m"}, std::pair{"forceUnit", "N"},
+                             std::pair{"massUnit", "kg"}, std::pair{"timeUnit", "s"}})
+      Child<QComboBox>(units, box)->setCurrentText(unit);
+    Save(static_cast<QWidget&>(units), "pelvaro-units.png");
+    Click(units, "saveButton");
+  });
+  Click(*modelPage, "unitsButton");
   CFigureDlg figure(rig.model, rig.op, modelPage);
   Click(figure, "plotButton");
   Save(figure, "pelvaro-figure.png");
@@ -155,21 +166,32 @@ void DynamicCoordinator() {
   Click(*rig.window, "stopButton");
 }
 
-// The demo's test followed in the Monitor window: the histories while it runs, the yielding
-// storey's loop and the convergence at its end; then its report in a browser, and the test run
-// again beside the first.
+// The demo's test followed in the Monitor window, in the example's units and with a roof stroke
+// limit: held from the Monitor, the histories while it runs, storey 2's loop against its
+// deformation, the yielding storey's loop and the convergence at its end; then its report in a
+// browser, the test run again beside the first, and the folder opened again.
 void MonitorDuringDemo() {
   WindowRig rig(Variant::Pelvaro());
   const fs::path folder = two_storey::Open(rig);
   if (!two_storey::ConnectAndEvaluate(rig, 6)) std::fprintf(stderr, "the evaluation failed\n");
+  rig.model.units = {"m", "N", "kg", "s"};
+  rig.model.limits.displacement.Set(2, 0.04);
   rig.window->OnMonitor();
   CMonitorDlg& monitor = rig.window->Monitor();
   monitor.resize(1000, 820);
   two_storey::StartTest(rig);
+  WindowRig::RunUntil([&] { return monitor.Shown().Count() >= 120; }, 60000);
+  Click(monitor, "monitorHoldButton");
+  monitor.Redraw();
+  Save(monitor, "monitor-held.png");
+  Click(monitor, "monitorContinueButton");
   WindowRig::RunUntil([&] { return monitor.Shown().Count() >= 260; }, 60000);
   monitor.Redraw();
   Save(monitor, "monitor-histories.png");
   monitor.Tabs().setCurrentIndex(1);
+  monitor.HysteresisList().setCurrentRow(1);
+  monitor.Redraw();
+  Save(monitor, "monitor-deformation.png");
   monitor.HysteresisList().setCurrentRow(monitor.HysteresisList().count() - 1);
   monitor.Redraw();
   Save(monitor, "monitor-hysteresis.png");
@@ -201,6 +223,11 @@ void MonitorDuringDemo() {
   Child<QAction>(monitor, "actionCompareResults")->trigger();
   monitor.Redraw();
   Save(monitor, "monitor-comparison.png");
+
+  // Opened again from its folder: what the files cannot give is said, not drawn empty.
+  monitor.OpenResults(folder.string());
+  monitor.Redraw();
+  Save(monitor, "monitor-opened.png");
 }
 
 void BoundaryCoordinator() {

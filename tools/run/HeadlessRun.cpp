@@ -410,6 +410,9 @@ bool HeadlessRun::WriteReport() {
     sources.compared = &compared_;
     sources.comparedFolder = options_.compare;
   }
+  sources.figures = {model_.units, &model_.limits};
+  // Loops drawn as the project's Monitor draws them; an unreadable choice leaves the defaults.
+  LoopChoices::Read(LoopChoices::PathFor(model_), sources.loops);
   const std::string error = TestReport::Write(options_.report, series_, sources);
   if (!error.empty()) {
     op_.ShowMessage("The report could not be written: " + error);

@@ -56,12 +56,14 @@ RunComparison::RunComparison(const RunSeries& run, const RunSeries& other, Quant
 }
 
 PlotFigure RunComparison::Overlay(const RunSeries& run, const RunSeries& other, Quantity quantity,
-                                  int dof, const std::string& otherName, const FigureView& view) {
+                                  int dof, const std::string& otherName, const FigureView& view,
+                                  const ProjectUnits& units) {
   PlotFigure figure;
   figure.title = std::string(SeriesFigures::QuantityName(quantity)) + " of " + DofName(dof) +
                  ": this run and " + otherName;
-  figure.xLabel = "Time (s)";
-  figure.yLabel = SeriesFigures::QuantityName(quantity);
+  figure.xLabel = "Time" + ProjectUnits::After(units.Time());
+  figure.yLabel = SeriesFigures::QuantityName(quantity) +
+                  ProjectUnits::After(SeriesFigures::QuantityUnit(quantity, units));
   PlotRange x = PaddedRange(std::min(run.Time().Min(), other.Time().Min()),
                             std::max(run.Time().Max(), other.Time().Max()));
   if (run.Count() == 0) x = PaddedRange(other.Time().Min(), other.Time().Max());
@@ -82,12 +84,13 @@ PlotFigure RunComparison::Overlay(const RunSeries& run, const RunSeries& other, 
 
 PlotFigure RunComparison::DifferenceFigure(const std::vector<int>& dofs,
                                            const std::string& otherName,
-                                           const FigureView& view) const {
+                                           const FigureView& view,
+                                           const ProjectUnits& units) const {
   PlotFigure figure;
   figure.title =
       std::string(SeriesFigures::QuantityName(quantity_)) + ": " + otherName + " less this run";
-  figure.xLabel = "Time (s)";
-  figure.yLabel = "Difference";
+  figure.xLabel = "Time" + ProjectUnits::After(units.Time());
+  figure.yLabel = "Difference" + ProjectUnits::After(SeriesFigures::QuantityUnit(quantity_, units));
   figure.x = view.x ? *view.x : PaddedRange(time_.Min(), time_.Max());
   for (int dof : dofs)
     if (dof >= 0 && dof < Dofs())

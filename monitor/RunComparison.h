@@ -25,12 +25,14 @@ class RunComparison {
   const Largest& LargestAt(int dof) const { return largest_[static_cast<size_t>(dof)]; }
   const SeriesColumn& Difference(int dof) const { return differences_[static_cast<size_t>(dof)]; }
 
-  // The quantity of one DOF (0-based) of both runs against time, this run first.
+  // The quantity of one DOF (0-based) of both runs against time, this run first; the axes in
+  // `units`.
   static PlotFigure Overlay(const RunSeries& run, const RunSeries& other, Quantity quantity,
-                            int dof, const std::string& otherName, const FigureView& view);
+                            int dof, const std::string& otherName, const FigureView& view,
+                            const ProjectUnits& units);
   // The difference (other - this) of the chosen DOFs against time.
   PlotFigure DifferenceFigure(const std::vector<int>& dofs, const std::string& otherName,
-                              const FigureView& view) const;
+                              const FigureView& view, const ProjectUnits& units) const;
 
  private:
   Quantity quantity_;

@@ -291,7 +291,8 @@ std::string Plots(const RunSeries& series, const ReportSources& sources) {
 
 // The other run's values less this run's: the largest difference per DOF and quantity, the
 // displacements of both runs at the last DOF and their difference at every DOF.
-std::string Comparison(const RunSeries& series, const RunSeries& other, const std::string& folder) {
+std::string Comparison(const RunSeries& series, const RunSeries& other, const std::string& folder,
+                       const ProjectUnits& units) {
   const FigureView view{std::nullopt, std::nullopt,
                         kPlotWidth - PlotFigure::kLeft - PlotFigure::kRight,
                         kPlotHeight - PlotFigure::kTop - PlotFigure::kBottom};
@@ -302,7 +303,8 @@ std::string Comparison(const RunSeries& series, const RunSeries& other, const st
   std::vector<std::string> header = {"DOF"};
   for (Quantity q : {Quantity::Displacement, Quantity::Velocity, Quantity::Acceleration,
                      Quantity::RestoringForce}) {
-    header.push_back(std::string(SeriesFigures::QuantityName(q)) + ", largest difference");
+    header.push_back(std::string(SeriesFigures::QuantityName(q)) + ", largest difference" +
+                     ProjectUnits::After(SeriesFigures::QuantityUnit(q, units)));
     header.push_back("at step");
   }
   html += Row(header, "th");
@@ -325,10 +327,11 @@ std::string Comparison(const RunSeries& series, const RunSeries& other, const st
   const std::string name = "the other run";
   const int last = comparisons.front().Dofs() - 1;
   if (last >= 0)
-    html += Figure(RunComparison::Overlay(series, other, Quantity::Displacement, last, name, view));
+    html += Figure(
+        RunComparison::Overlay(series, other, Quantity::Displacement, last, name, view, units));
   std::vector<int> dofs;
   for (int i = 0; i <= last; ++i) dofs.push_back(i);
-  return html + Figure(comparisons.front().DifferenceFigure(dofs, name, view));
+  return html + Figure(comparisons.front().DifferenceFigure(dofs, name, view, units));
 }
 
 std::string Peaks(const RunSeries& series, const ProjectUnits& units) {
@@ -440,7 +443,8 @@ std::string TestReport::Html(const RunSeries& series, const ReportSources& sourc
   html += Exchanges(series);
   html += Peaks(series, sources.figures.units);
   html += Plots(series, sources);
-  if (sources.compared) html += Comparison(series, *sources.compared, sources.comparedFolder);
+  if (sources.compared)
+    html += Comparison(series, *sources.compared, sources.comparedFolder, sources.figures.units);
   html += Lines("Status box", sources.statusLines);
   html += Lines("Messages", sources.messages);
   html += Files(sources.folder);

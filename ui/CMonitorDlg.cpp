@@ -80,7 +80,8 @@ CMonitorDlg::CMonitorDlg(const RunSeries& live, const ProjectModel& model, const
   tabs_->addTab(BuildHistories(), "Histories");
   tabs_->addTab(BuildHysteresis(), "Hysteresis");
   tabs_->addTab(BuildConvergence(), "Convergence");
-  comparison_ = new ComparisonPage([this]() -> const RunSeries& { return Shown(); }, chooser_, op_);
+  comparison_ = new ComparisonPage([this]() -> const RunSeries& { return Shown(); }, model_.units,
+                                   chooser_, op_);
   tabs_->addTab(comparison_, "Comparison");
   layout->addWidget(tabs_, 1);
   setCentralWidget(central);

@@ -21,8 +21,9 @@ constexpr Quantity kQuantities[] = {Quantity::Displacement, Quantity::Velocity,
 constexpr const char* kOtherName = "the other run";
 }  // namespace
 
-ComparisonPage::ComparisonPage(ShownRun shown, FileChooser& chooser, Operator& op, QWidget* parent)
-    : QWidget(parent), shown_(std::move(shown)), op_(op) {
+ComparisonPage::ComparisonPage(ShownRun shown, const ProjectUnits& units, FileChooser& chooser,
+                               Operator& op, QWidget* parent)
+    : QWidget(parent), shown_(std::move(shown)), units_(units), op_(op) {
   setObjectName("comparisonPage");
   source_ = new QLabel;
   source_->setObjectName("comparisonSource");
@@ -36,7 +37,7 @@ ComparisonPage::ComparisonPage(ShownRun shown, FileChooser& chooser, Operator& o
   overlay_->setObjectName("comparisonOverlay");
   overlay_->SetBuilder([this](const FigureView& view) {
     return RunComparison::Overlay(shown_(), compared_, ChosenQuantity(), dof_->currentIndex(),
-                                  kOtherName, view);
+                                  kOtherName, view, units_);
   });
   difference_ = new PlotView(chooser, op_);
   difference_->setObjectName("comparisonDifference");
@@ -44,11 +45,10 @@ ComparisonPage::ComparisonPage(ShownRun shown, FileChooser& chooser, Operator& o
     std::vector<int> dofs;
     for (int i = 0; i < dof_->count(); ++i) dofs.push_back(i);
     return RunComparison(shown_(), compared_, ChosenQuantity())
-        .DifferenceFigure(dofs, kOtherName, view);
+        .DifferenceFigure(dofs, kOtherName, view, units_);
   });
   table_ = new QTableWidget(0, 3);
   table_->setObjectName("comparisonTable");
-  table_->setHorizontalHeaderLabels({"DOF", "Largest difference", "at step"});
   table_->verticalHeader()->hide();
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -111,6 +111,9 @@ void ComparisonPage::ShowDofs(int dofs) {
 }
 
 void ComparisonPage::Refresh() {
+  const std::string unit = SeriesFigures::QuantityUnit(ChosenQuantity(), units_);
+  table_->setHorizontalHeaderLabels(
+      {"DOF", QString::fromStdString("Largest difference" + ProjectUnits::After(unit)), "at step"});
   if (comparedFolder_.empty()) {
     source_->setText("No other run: File > Compare with results... chooses its folder.");
     ShowDofs(0);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "monitor/RunSeries.h"
+#include "project/ProjectUnits.h"
 
 class FileChooser;
 class Operator;
@@ -21,7 +22,9 @@ class ComparisonPage : public QWidget {
  public:
   using ShownRun = std::function<const RunSeries&()>;
 
-  ComparisonPage(ShownRun shown, FileChooser& chooser, Operator& op, QWidget* parent = nullptr);
+  // The plots' axes and the table's header say `units`, the project's.
+  ComparisonPage(ShownRun shown, const ProjectUnits& units, FileChooser& chooser, Operator& op,
+                 QWidget* parent = nullptr);
 
   // Reads the results of `folder` as the other run; false (and the reason shown) when it holds
   // none, and the run compared before stays.
@@ -43,6 +46,7 @@ class ComparisonPage : public QWidget {
   void ShowDofs(int dofs);
 
   ShownRun shown_;
+  const ProjectUnits& units_;
   Operator& op_;
   RunSeries compared_;
   std::string comparedFolder_;

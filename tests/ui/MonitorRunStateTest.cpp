@@ -8,15 +8,19 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <cmath>
 
 #include "MonitorDemoTest.h"
 #include "TwoStoreyDemo.h"
+#include "execution/RunJournal.h"
+#include "monitor/ResultFolder.h"
 #include "monitor/RunSeries.h"
 #include "ui/CModelDlg.h"
 #include "ui/CMonitorDlg.h"
 #include "ui/CUnitsDlg.h"
+#include "ui/ComparisonPage.h"
 #include "ui/CommandLamp.h"
 #include "ui/PlotView.h"
 
@@ -119,6 +123,23 @@ TEST_F(MonitorRunStateTest, ALostControllerIsNamed) {
   EXPECT_TRUE(Banner().startsWith("STOPPED at step ")) << Banner().toStdString();
 }
 
+// Lost while the operator holds the run: the banner tells the latest hold, the run record keeps
+// the operator's as why the run stood.
+TEST_F(MonitorRunStateTest, ALostControllerWhileHeldIsNamedAndTheRecordKeepsTheFirstHold) {
+  two_storey::StartTest(rig_);
+  ASSERT_TRUE(StepsAtLeast(20));
+  Click(*monitor_, "monitorHoldButton");
+  rig_.controllers[1]->kill();
+  ASSERT_TRUE(BannerSays("HELD, Sub-2 lost"));
+  EXPECT_EQ(rig_.engine->Journal().Current().state, "held");
+  Click(*monitor_, "monitorStopButton");
+  const RunJournal::Record& record = rig_.engine->Journal().Current();
+  EXPECT_EQ(Banner(), QString("STOPPED at step %1").arg(record.step));
+  EXPECT_EQ(record.state, "stopped");
+  EXPECT_TRUE(record.ending.ends_with(": Held by the operator; then stopped by the operator"))
+      << record.ending;
+}
+
 TEST_F(MonitorRunStateTest, ACompletedTestSaysHowLongItTookAndConvergedWithinTheTolerance) {
   two_storey::StartTest(rig_);
   ASSERT_TRUE(RunToEnd());
@@ -214,13 +235,26 @@ TEST_F(MonitorRunStateTest, UnitsSetOnTheModelPageAreOnEveryAxisAndInTheReport) 
   monitor_->Redraw();
   EXPECT_EQ(monitor_->HysteresisPlot().Figure().xLabel, "Deformation d2 - d1 (m)");
   EXPECT_EQ(monitor_->HysteresisPlot().Figure().yLabel, "Force of Sub-1 (kN)");
+  // The run beside a copy of itself: the comparison's axes and table are in the units too.
+  const fs::path copy = folder_ / "copy";
+  fs::create_directory(copy);
+  for (const std::string& name : ResultFolder::FileNames()) fs::copy_file(folder_ / name, copy / name);
+  rig_.chooser.answers = {copy.string()};
+  Child<QAction>(*monitor_, "actionCompareResults")->trigger();
+  monitor_->Redraw();
+  const ComparisonPage& comparison = monitor_->Comparison();
+  EXPECT_EQ(comparison.OverlayPlot().Figure().xLabel, "Time (s)");
+  EXPECT_EQ(comparison.OverlayPlot().Figure().yLabel, "Displacement (m)");
+  EXPECT_EQ(comparison.DifferencePlot().Figure().yLabel, "Difference (m)");
+  EXPECT_EQ(comparison.Table().horizontalHeaderItem(1)->text(), "Largest difference (m)");
 
   const fs::path report = folder_ / "report.html";
   ASSERT_TRUE(monitor_->WriteReport(report.string()));
   const std::string page = ReadBytes(report);
   for (const char* text :
        {"<td>Units</td><td>length m, force kN</td>", "<th>|displacement| (m)</th>",
-        "Initial stiffness K (kN/m):", "Displacement (m)</text>"})
+        "Initial stiffness K (kN/m):", "Displacement (m)</text>",
+        "<th>Restoring force, largest difference (kN)</th>", "Difference (m)</text>"})
     EXPECT_NE(page.find(text), std::string::npos) << text;
 }
 

@@ -211,7 +211,9 @@ void MonitorDuringDemo() {
   std::printf("%s\n", qPrintable(path));
 
   // The same test again on the same rigs, whose first storey has yielded: the first run's
-  // results kept aside and compared with the second's.
+  // results kept aside and compared with the second's. Without the stroke limit, which the
+  // yielded frame's roof passes.
+  rig.model.limits.ClearDofLimits();
   const fs::path earlier = folder / "first-run";
   fs::create_directory(earlier);
   for (const std::string& name : ResultFolder::FileNames())
@@ -226,6 +228,7 @@ void MonitorDuringDemo() {
 
   // Opened again from its folder: what the files cannot give is said, not drawn empty.
   monitor.OpenResults(folder.string());
+  monitor.Tabs().setCurrentIndex(2);
   monitor.Redraw();
   Save(monitor, "monitor-opened.png");
 }

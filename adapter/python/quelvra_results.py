@@ -26,8 +26,8 @@ from typing import Any, Dict, Iterator, List, Optional, Sequence, Tuple, Union
 from quelvra_substructure import __version__  # one package, one version
 
 __all__ = ["Run", "Table", "StructuralParameters", "Project", "find_project", "read_result_file",
-           "summary", "how_it_ended", "RESULT_FILES", "COMMIT_FILES", "TRACE_FILES",
-           "INTERMEDIATE_FORCE", "PARAMETERS", "__version__"]
+           "read_units", "summary", "how_it_ended", "RESULT_FILES", "COMMIT_FILES",
+           "TRACE_FILES", "INTERMEDIATE_FORCE", "PARAMETERS", "__version__"]
 
 try:
     import numpy
@@ -49,6 +49,13 @@ Column = Any
 #: Values of a column while a file is read.
 Values = List[Union[int, float]]
 
+#: What the values of each file measure, for their units.
+_QUANTITIES = {"Displacemnet.txt": "length", "CommitDisplacemnet.txt": "length",
+               "Velocity.txt": "velocity", "CommitVelocity.txt": "velocity",
+               "Acceleration.txt": "acceleration", "CommitAcceleration.txt": "acceleration",
+               "RestoreForce.txt": "force", "CommitRestoreForce.txt": "force",
+               "SendData.txt": "length", "ReceiveForce.txt": "force",
+               "IntermediateForce.txt": "force"}
 #: The integer columns of a result file; every other column is a real number.
 _INTEGER_COLUMNS = ("Step", "TotalStep", "Sub", "Exchange", "Evaluation", "DOF")
 # IntermediateForce.txt names three of the five values of a correction's lines.
@@ -67,7 +74,8 @@ class Table:
         self.name = name
         self._columns = {key: numpy.asarray(values) if numpy is not None else values
                          for key, values in columns.items()}
-        #: Units per column, from the project; empty while a project cannot name its units.
+        #: The unit of each column that has one, from the project's units; empty when the
+        #: project names none.
         self.units: Dict[str, str] = {}
 
     @property
@@ -212,6 +220,21 @@ def find_project(folder: str) -> Optional[str]:
     return None
 
 
+def read_units(project_file: str) -> Dict[str, str]:
+    """NAME.units beside the project file, as the programs write it (`key = value` lines,
+    '#' comments): {"length": "m", "force": "N", ...}; empty without the file."""
+    path = os.path.splitext(project_file)[0] + ".units"
+    units: Dict[str, str] = {}
+    if not os.path.isfile(path):
+        return units
+    with open(path, encoding="utf-8-sig") as file:
+        for line in file:
+            key, equals, value = line.strip().partition("=")
+            if equals and not key.startswith("#"):
+                units[key.strip()] = value.strip()
+    return units
+
+
 class Run:
     """The files of one run folder, read when first asked for."""
 
@@ -220,9 +243,9 @@ class Run:
         project = find_project(folder)
         #: The project file's settings, or None when the folder has none.
         self.project = Project(project) if project else None
-        #: Units per column once a project can name them. The project file has no units
-        #: setting: this stays empty and every value is in the units the rig works in.
-        self.units: Dict[str, str] = {}
+        #: The units the project names (NAME.units: length, force, mass, time); empty when it
+        #: names none, and then every value is in the units the rig and the model use.
+        self.units: Dict[str, str] = read_units(project) if project else {}
         self._tables: Dict[str, Table] = {}
 
     def path(self, name: str) -> str:
@@ -245,7 +268,7 @@ class Run:
                 table = self._intermediate_force()
             else:
                 table = read_result_file(self.path(name))
-            table.units = self.units
+            table.units = self._column_units(name, table.columns)
             self._tables[name] = table
         return self._tables[name]
 
@@ -281,6 +304,23 @@ class Run:
                 sub, dof = column[len("Sub-"):].split(marker)
                 forces[int(sub), int(dof)] = table[column]
         return forces
+
+    def _column_units(self, name: str, columns: List[str]) -> Dict[str, str]:
+        """The unit of each column of file `name` that has one, from the project's units; time
+        is in seconds while the project names no time unit, as the interval always was."""
+        if not self.units:
+            return {}
+        length, force = self.units.get("length", ""), self.units.get("force", "")
+        time_unit = self.units.get("time") or "s"
+        unit = {"length": length,
+                "velocity": length and length + "/" + time_unit,
+                "acceleration": length and length + "/" + time_unit + "^2",
+                "force": force}[_QUANTITIES[name]]
+        units = {"Time": time_unit}
+        for column in columns:
+            if unit and column not in _INTEGER_COLUMNS and column != "Time":
+                units[column] = unit
+        return units
 
     def _trace(self, name: str) -> Table:
         """Sub, Step, Evaluation (1 for a line of the stiffness evaluation), Exchange (the

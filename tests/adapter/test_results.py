@@ -154,6 +154,23 @@ class ResultsReaderTest(unittest.TestCase):
         self.assertEqual(run.project.steps, 400)
         self.assertEqual(run.files(), list(RESULT_FILES))
 
+    def test_units_the_project_names_are_each_columns(self):
+        units = os.path.join(self.folder, "two-storey.units")
+        with open(units, "w") as file:  # as the programs write it
+            file.write("# Units of the project\nlength = mm\nforce = kN\n")
+        try:
+            run = Run(self.folder)
+            self.assertEqual(run.units, {"length": "mm", "force": "kN"})
+            velocity = run.table("CommitVelocity.txt").units
+            self.assertEqual(velocity["Time"], "s")
+            self.assertEqual(velocity["CommitVelocity-2"], "mm/s")
+            self.assertNotIn("Step", velocity)
+            self.assertEqual(run.table("Acceleration.txt").units["Acceleration-1"], "mm/s^2")
+            self.assertEqual(run.table("ReceiveForce.txt").units["Receivedata-1"], "kN")
+        finally:
+            os.remove(units)
+        self.assertEqual(Run(self.folder).table("Displacemnet.txt").units, {})
+
     def test_pandas_frame_when_installed(self):
         if importlib.util.find_spec("pandas") is None:
             self.skipTest("pandas is not installed")

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "HybridRig.h"
+#include "IdealCoordinator.h"
 #include "Median.h"
 #include "RawPingPong.h"
 #include "execution/LimitChecks.h"
@@ -34,29 +35,18 @@ constexpr int kBaselineCount = 2000;
 // A result row of a few DOFs, about what one append writes.
 constexpr const char* kRow = "250\t499\t2.500000\t0.012345\t-0.006789\t0.000123\t\n";
 
-// An existing file of its own in a fresh folder, removed with it, taking `row` at each append.
+// An existing file of its own in a fresh folder, removed with it, taking kRow at each append.
 class AppendTarget {
  public:
-  explicit AppendTarget(std::string row = kRow) : row_(std::move(row)) {
-    TextFile::Create(Path(), "Step\tTotalStep\tTime\t\n");
-  }
+  AppendTarget() { TextFile::Create(Path(), "Step\tTotalStep\tTime\t\n"); }
   fs::path Path() const { return folder_.Path() / RunFiles::kResults[0].name; }
   void Append() const {
-    if (TextFile::Append(Path(), row_)) throw std::runtime_error("append failed");
+    if (TextFile::Append(Path(), kRow)) throw std::runtime_error("append failed");
   }
 
  private:
   TempFolder folder_;
-  std::string row_;
 };
-
-// A row of about `bytes` bytes, of numbers as the files print them.
-std::string RowOf(long bytes) {
-  std::string row;
-  while (static_cast<long>(row.size()) + 10 < bytes) row += "-0.012345\t";
-  row.resize(static_cast<size_t>(std::max(bytes, 1L)) - 1, '0');
-  return row + '\n';
-}
 
 // One number as the files print it, on values of a test's magnitudes.
 double FormatSeconds(int count) {
@@ -78,9 +68,21 @@ double Percentile(std::vector<double> values, double share) {
   return values[std::min(at, values.size() - 1)];
 }
 
-double AppendSeconds(int count, const std::string& row = kRow) {
-  const AppendTarget target(row);
-  return MedianSecondsPerCall(count, [&target] { target.Append(); });
+// A figure over the rounds: its median and how far the rounds spread.
+struct Spread {
+  double median, min, max;
+};
+Spread SpreadOf(const std::vector<double>& values) {
+  return {Median(values), *std::min_element(values.begin(), values.end()),
+          *std::max_element(values.begin(), values.end())};
+}
+
+struct Latency {
+  double p50, p99, max;
+};
+Latency LatencyOf(const std::vector<double>& seconds) {
+  return {Percentile(seconds, 0.50) * 1e6, Percentile(seconds, 0.99) * 1e6,
+          Percentile(seconds, 1.0) * 1e6};
 }
 
 struct Figures {
@@ -88,21 +90,23 @@ struct Figures {
   int dofs;
   double exchangesPerSecond;
   double exchangeMicros;
-  double roundTripMicros;
+  double floorMicros;           // the ideal coordinator, bytes ready
+  double formattedFloorMicros;  // the same, every line formatted anew
   double appendsPerExchange;
-  double rowBytes;      // mean length of what one append wrote
-  double appendMicros;  // one open-append-close of a row of that length
-  double ratio;
-  double shortRowRatio;  // the same with one append of a short row (kRow)
-  // Latency of one exchange, targets out to the next targets out.
-  double p50Micros, p99Micros, maxMicros;
+  double rowBytes;  // mean length of what one append wrote
+  // Per round: the exchange's time over each floor's in the same round.
+  Spread ratio, formattedRatio;
+  // Latency of one exchange, targets out to the next targets out, and the same of the floor
+  // with formatting.
+  Latency exchange, floor;
   // Means per exchange: network and peers, hand-offs, the step up to the next targets, and of
-  // that the formatting and the appends (their counts times one of each, measured here).
-  double networkMicros, handOffMicros, stepMicros, formatMicros, appendsMicros;
+  // that the formatting (the count of numbers times one, measured here).
+  double networkMicros, handOffMicros, stepMicros, formatMicros;
 };
 std::vector<Figures> figures;
 std::vector<std::string> problems;
 
+// The round trip alone, to controller processes.
 void RawRoundTrip(benchmark::State& state) {
   RawPingPong pingPong(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   for (auto _ : state) pingPong.RoundTrip();
@@ -159,19 +163,32 @@ void FormatNumber(benchmark::State& state) {
 }
 BENCHMARK(FormatNumber);
 
-// Whole hybrid tests; the time of an exchange is set against the raw round trip of the same
-// bytes plus the appends it makes, both measured here too.
+// Whole hybrid tests, each round set against two floors measured just before it: an ideal
+// coordinator that sends the same bytes to as many controller processes and makes the same
+// appends of the same lines (taken from a first test), with the lines ready and with their
+// numbers formatted anew.
 void HybridExchange(benchmark::State& state) {
   const int s = static_cast<int>(state.range(0));
   const int n = static_cast<int>(state.range(1));
   HybridRig rig(s, n, kSteps);
-  const double roundTrip = RawPingPong(s, n).Seconds(kBaselineCount);
+  rig.RunTest();  // warms the files, the caches and the controllers
+  IdealCoordinator ideal(s, n, rig.LinesOf(kSteps / 2));
   const double format = FormatSeconds(20 * kBaselineCount);
 
   TestRun total;
+  std::vector<double> ratios, formattedRatios, floors, formattedFloors, floorLatencies;
   for (auto _ : state) {
+    const IdealCoordinator::Round io = ideal.Run(kSteps, false);
+    const IdealCoordinator::Round formatted = ideal.Run(kSteps, true);
     const TestRun run = rig.RunTest();
     state.SetIterationTime(run.seconds);
+    const double perExchange = run.seconds / static_cast<double>(run.exchanges);
+    floors.push_back(io.seconds / kSteps);
+    formattedFloors.push_back(formatted.seconds / kSteps);
+    ratios.push_back(perExchange / floors.back());
+    formattedRatios.push_back(perExchange / formattedFloors.back());
+    floorLatencies.insert(floorLatencies.end(), formatted.exchanges.begin(),
+                          formatted.exchanges.end());
     total.seconds += run.seconds;
     total.exchanges += run.exchanges;
     total.appends += run.appends;
@@ -184,11 +201,6 @@ void HybridExchange(benchmark::State& state) {
 
   const double exchanges = static_cast<double>(total.exchanges);
   const double perExchange = total.seconds / exchanges;
-  const double appends = static_cast<double>(total.appends) / exchanges;
-  // The physical limit writes the rows the exchange writes: appended with their mean length.
-  const long rowBytes = total.bytes / std::max(1L, total.appends);
-  const double append = AppendSeconds(kBaselineCount, RowOf(rowBytes));
-  const double shortAppend = AppendSeconds(kBaselineCount);
   std::vector<double> latencies;
   double network = 0.0, handOff = 0.0, step = 0.0;
   for (const ExchangeTiming& timing : total.timings) {
@@ -202,30 +214,29 @@ void HybridExchange(benchmark::State& state) {
                        n,
                        1.0 / perExchange,
                        perExchange * 1e6,
-                       roundTrip * 1e6,
-                       appends,
-                       static_cast<double>(rowBytes),
-                       append * 1e6,
-                       perExchange / (roundTrip + appends * append),
-                       perExchange / (roundTrip + appends * shortAppend),
-                       Percentile(latencies, 0.50) * 1e6,
-                       Percentile(latencies, 0.99) * 1e6,
-                       Percentile(latencies, 1.0) * 1e6,
+                       Median(floors) * 1e6,
+                       Median(formattedFloors) * 1e6,
+                       static_cast<double>(total.appends) / exchanges,
+                       static_cast<double>(total.bytes) / std::max(1.0, double(total.appends)),
+                       SpreadOf(ratios),
+                       SpreadOf(formattedRatios),
+                       LatencyOf(latencies),
+                       LatencyOf(floorLatencies),
                        network / timed * 1e6,
                        handOff / timed * 1e6,
                        step / timed * 1e6,
-                       static_cast<double>(total.numbers) / exchanges * format * 1e6,
-                       appends * append * 1e6};
+                       static_cast<double>(total.numbers) / exchanges * format * 1e6};
   figures.push_back(result);
   state.counters["exchanges/s"] = result.exchangesPerSecond;
   state.counters["us/exchange"] = result.exchangeMicros;
-  state.counters["ratio"] = result.ratio;
+  state.counters["ratio"] = result.ratio.median;
+  state.counters["formatted ratio"] = result.formattedRatio.median;
 }
 BENCHMARK(HybridExchange)
     ->ArgNames({"s", "n"})
     ->ArgsProduct({{1, 2, 4, 8}, {2, 12, 48, 120}})
     ->UseManualTime()
-    ->Iterations(3)
+    ->Iterations(7)
     ->Unit(benchmark::kMillisecond);
 
 // What the safety checks of one exchange cost with every limit set and none reached: the
@@ -301,33 +312,35 @@ void PrintSummary() {
   std::printf(
       "\nHybrid-test exchanges through the engine against subsim (CentralDifference, %d steps a "
       "test, every substructure controls every DOF)\n"
-      "ratio = time of an exchange / (raw round trip + appends x one open-append-close of a row "
-      "of the exchange's mean length);\nshort-row ratio = the same with one append of a %zu-byte "
-      "row\n\n",
-      kSteps, std::strlen(kRow));
-  std::printf("%3s %4s %12s %12s %16s %8s %10s %10s %7s %15s\n", "s", "n", "exchanges/s",
-              "us/exchange", "raw round trip us", "appends", "bytes/row", "us/append", "ratio",
-              "short-row ratio");
+      "floor = an ideal coordinator's exchange: the same Targets and Forces to as many controller "
+      "processes, the same appends of the same lines, nothing else;\n"
+      "formatted = the same with every line's numbers formatted anew; ratio = a test's time per "
+      "exchange / the floor's in the same round: median [min, max] over the rounds\n\n",
+      kSteps);
+  std::printf("%3s %4s %11s %11s %9s %9s %7s %9s %19s %19s\n", "s", "n", "exchanges/s",
+              "us/exchange", "floor us", "formatted", "appends", "bytes/app", "ratio",
+              "formatted ratio");
   for (const Figures& f : figures)
-    std::printf("%3d %4d %12.0f %12.1f %16.1f %8.1f %10.0f %10.2f %7.2f %15.2f\n",
-                f.substructures, f.dofs, f.exchangesPerSecond, f.exchangeMicros,
-                f.roundTripMicros, f.appendsPerExchange, f.rowBytes, f.appendMicros, f.ratio,
-                f.shortRowRatio);
+    std::printf("%3d %4d %11.0f %11.1f %9.1f %9.1f %7.1f %9.0f %5.2f [%4.2f, %4.2f] %5.2f [%4.2f, %4.2f]\n",
+                f.substructures, f.dofs, f.exchangesPerSecond, f.exchangeMicros, f.floorMicros,
+                f.formattedFloorMicros, f.appendsPerExchange, f.rowBytes, f.ratio.median,
+                f.ratio.min, f.ratio.max, f.formattedRatio.median, f.formattedRatio.min,
+                f.formattedRatio.max);
   std::printf(
       "\nLatency of one exchange (targets out to the next targets out; targets out = every "
-      "substructure's targets sent and their SendData.txt lines written) and where its time goes, "
-      "us:\nnetwork = targets out to the last answer stored (loopback, subsim, receive); hand-off "
-      "= until the step message is handled (the last answer's ReceiveForce.txt line among it);\n"
-      "step = the step message handled up to the next targets out; format and appends = the "
-      "exchange's numbers written x one formatted number and its appends x one open-append-close,"
-      "\nspent in the receive handler (ReceiveForce.txt, within network and hand-off) and in the "
-      "step\n\n");
-  std::printf("%3s %4s %9s %9s %9s %9s %9s %9s %9s %9s\n", "s", "n", "p50", "p99", "max",
-              "network", "hand-off", "step", "format", "appends");
+      "substructure's targets sent and their SendData.txt lines written) and of the formatted "
+      "floor's, us, and where an exchange's time goes:\nnetwork = targets out to the last answer "
+      "stored (loopback, subsim, receive); hand-off = until the step message is handled (the last "
+      "answer's ReceiveForce.txt line among it);\nstep = the step message handled up to the next "
+      "targets out; format = the numbers of an exchange times one formatted number (within "
+      "network, hand-off and step)\n\n");
+  std::printf("%3s %4s %8s %8s %8s %8s %8s %8s %9s %9s %9s %9s\n", "s", "n", "p50", "p99", "max",
+              "floor50", "floor99", "floormax", "network", "hand-off", "step", "format");
   for (const Figures& f : figures)
-    std::printf("%3d %4d %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f\n", f.substructures,
-                f.dofs, f.p50Micros, f.p99Micros, f.maxMicros, f.networkMicros, f.handOffMicros,
-                f.stepMicros, f.formatMicros, f.appendsMicros);
+    std::printf("%3d %4d %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %9.1f %9.1f %9.1f %9.1f\n",
+                f.substructures, f.dofs, f.exchange.p50, f.exchange.p99, f.exchange.max,
+                f.floor.p50, f.floor.p99, f.floor.max, f.networkMicros, f.handOffMicros,
+                f.stepMicros, f.formatMicros);
   for (const std::string& problem : problems) std::printf("warning: %s\n", problem.c_str());
 }
 

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
@@ -38,6 +40,20 @@ FileCount Count(const fs::path& file, int made = 0) {
     for (char c : line) count.numbers += c == '\t' || c == ',';
   }
   return count;
+}
+
+// The first two fields of a line, as integers.
+std::pair<long, long> LeadingFields(const std::string& line) {
+  char* end = nullptr;
+  const long first = std::strtol(line.c_str(), &end, 10);
+  return {first, std::strtol(end + 1, nullptr, 10)};
+}
+
+std::vector<std::string> LinesOfFile(const fs::path& file) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line + '\n');
+  return lines;
 }
 
 double Seconds(std::chrono::steady_clock::duration duration) {
@@ -122,6 +138,34 @@ HybridRig::~HybridRig() {
 const std::vector<std::string>& HybridRig::Messages() const { return op_->messages; }
 
 Operator& HybridRig::Op() { return *op_; }
+
+ExchangeLines HybridRig::LinesOf(int step) const {
+  ExchangeLines lines;
+  const int s = static_cast<int>(controllers_.size());
+  // Trace lines: sub, step, values.
+  for (auto [file, into] : {std::pair{RunFiles::kSendData.name, &lines.sent},
+                            std::pair{RunFiles::kReceiveForce.name, &lines.received}}) {
+    std::vector<ExchangeLines::Line> ofStep;
+    for (const std::string& line : LinesOfFile(folder_ / file))
+      if (std::isdigit(static_cast<unsigned char>(line[0])) && LeadingFields(line).second == step)
+        ofStep.push_back({file, line});
+    if (static_cast<int>(ofStep.size()) < s) throw std::runtime_error("no trace lines of the step");
+    into->assign(ofStep.end() - s, ofStep.end());
+  }
+  // Result rows: step, total step, time, values.
+  for (const RunFile* file : RunFiles::kEveryFile) {
+    if (file->kind != RunFile::Kind::Result && file->kind != RunFile::Kind::Commit) continue;
+    for (const std::string& line : LinesOfFile(folder_ / file->name))
+      if (std::isdigit(static_cast<unsigned char>(line[0])) && LeadingFields(line).first == step)
+        lines.rows.push_back({file->name, line});
+  }
+  // The acceleration trace's append of an exchange: its last n lines.
+  const std::vector<std::string> force = LinesOfFile(folder_ / RunFiles::kIntermediateForce.name);
+  std::string last;
+  for (auto line = force.end() - model_.dofCount; line != force.end(); ++line) last += *line;
+  lines.rows.push_back({RunFiles::kIntermediateForce.name, last});
+  return lines;
+}
 
 TestRun HybridRig::RunTest() {
   exchanges_ = 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "IdealCoordinator.h"
 #include "integration/DynamicScheme.h"
 #include "project/Operator.h"
 #include "project/ProjectModel.h"
@@ -48,6 +49,9 @@ class HybridRig {
   HybridRig& operator=(const HybridRig&) = delete;
 
   TestRun RunTest();
+  // What the exchange of `step` of the last test appended (of the trace files, their last lines
+  // of that step).
+  ExchangeLines LinesOf(int step) const;
   TestEngine& Engine() { return *engine_; }
   ProjectModel& Model() { return model_; }
   Operator& Op();

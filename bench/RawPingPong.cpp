@@ -8,16 +8,10 @@
 
 #include <stdexcept>
 
-#include "Median.h"
 #include "comm/MessageCodec.h"
 #include "protocol/WireMessage.h"
 
 namespace {
-
-void NoDelay(int socket) {
-  const int on = 1;
-  ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-}
 
 bool ReadExactly(int socket, char* buffer, qsizetype size) {
   for (qsizetype done = 0; done < size;) {
@@ -39,8 +33,9 @@ RawPingPong::RawPingPong(int peers, int values) {
   const std::vector<double> numbers(static_cast<size_t>(values), 0.125);
   targets_ = EncodeTargets(1, numbers);
   forces_ = QByteArray::fromStdString(protocol::EncodeForces(1, numbers));
+  answer_ = QByteArray(forces_.size(), Qt::Uninitialized);
 
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -50,40 +45,37 @@ RawPingPong::RawPingPong(int peers, int values) {
       ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
     throw std::runtime_error("cannot listen on loopback");
 
+  const QString port = QString::number(ntohs(address.sin_port));
   for (int k = 0; k < peers; ++k) {
-    const int peer = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (::connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-      throw std::runtime_error("cannot connect on loopback");
-    const int coordinator = ::accept(listener, nullptr, nullptr);
-    NoDelay(peer);
-    NoDelay(coordinator);
+    auto process = std::make_unique<QProcess>();
+    process->start(FLOOR_CONTROLLER, {port, QString::number(values)});
+    if (!process->waitForStarted()) throw std::runtime_error("floor_controller did not start");
+    controllers_.push_back(std::move(process));
+    const int coordinator = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (coordinator < 0) throw std::runtime_error("floor_controller did not connect");
+    const int on = 1;
+    ::setsockopt(coordinator, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     sockets_.push_back(coordinator);
-    peers_.emplace_back([this, peer] { Answer(peer); });
   }
   ::close(listener);
+  for (int i = 0; i < 100; ++i) RoundTrip();  // warm
 }
 
 RawPingPong::~RawPingPong() {
-  for (int socket : sockets_) ::shutdown(socket, SHUT_RDWR);
-  for (std::thread& peer : peers_) peer.join();
-  for (int socket : sockets_) ::close(socket);
+  for (int socket : sockets_) ::close(socket);  // the controllers end at the closed connection
+  for (auto& process : controllers_) process->waitForFinished(5000);
 }
 
-void RawPingPong::Answer(int socket) const {
-  QByteArray buffer(targets_.size(), '\0');
-  while (ReadExactly(socket, buffer.data(), buffer.size())) WriteWhole(socket, forces_);
-  ::close(socket);
+void RawPingPong::SendTargets() {
+  for (int socket : sockets_) WriteWhole(socket, targets_);
+}
+
+void RawPingPong::ReceiveForces(int peer) {
+  if (!ReadExactly(sockets_[static_cast<size_t>(peer)], answer_.data(), answer_.size()))
+    throw std::runtime_error("floor_controller gone");
 }
 
 void RawPingPong::RoundTrip() {
-  for (int socket : sockets_) WriteWhole(socket, targets_);
-  QByteArray buffer(forces_.size(), '\0');
-  for (int socket : sockets_)
-    if (!ReadExactly(socket, buffer.data(), buffer.size()))
-      throw std::runtime_error("peer gone");
-}
-
-double RawPingPong::Seconds(int count) {
-  for (int i = 0; i < 100; ++i) RoundTrip();
-  return MedianSecondsPerCall(count, [this] { RoundTrip(); });
+  SendTargets();
+  for (int k = 0; k < Peers(); ++k) ReceiveForces(k);
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QByteArray>
-#include <thread>
+#include <QProcess>
+#include <memory>
 #include <vector>
 
 // The bytes of one exchange over loopback without the coordinator: a Targets message of n values
-// to each of s peers, then each peer's Forces of n values back. TCP_NODELAY on both ends, one
-// write per message, so only the round trip itself is measured.
+// to each of s controllers, then each controller's Forces of n values back. Every controller is a
+// process of its own (floor_controller), as the rigs of a real test are; TCP_NODELAY on both
+// ends, one write per message, so only the round trip itself is measured.
 class RawPingPong {
  public:
   RawPingPong(int peers, int values);
@@ -15,15 +17,15 @@ class RawPingPong {
   RawPingPong& operator=(const RawPingPong&) = delete;
 
   void RoundTrip();
-  // Seconds of one round trip, over `count` of them after a few to warm up: the median of a few
-  // rounds, so a burst of other work on the machine does not move it.
-  double Seconds(int count);
+  // The two halves of a round trip, for a coordinator that writes between them.
+  void SendTargets();
+  void ReceiveForces(int peer);
+  int Peers() const { return static_cast<int>(sockets_.size()); }
 
  private:
-  void Answer(int socket) const;
-
   QByteArray targets_;
   QByteArray forces_;
+  QByteArray answer_;  // where each Forces is read to
   std::vector<int> sockets_;
-  std::vector<std::thread> peers_;
+  std::vector<std::unique_ptr<QProcess>> controllers_;
 };

@@ -20,7 +20,7 @@
 #include "RawPingPong.h"
 #include "execution/LimitChecks.h"
 #include "integration/DynamicScheme.h"
-#include "project/NumberFormat.h"
+#include "project/NumberRow.h"
 #include "project/ProjectModel.h"
 #include "project/RunFiles.h"
 #include "project/TextFile.h"
@@ -48,17 +48,15 @@ class AppendTarget {
   TempFolder folder_;
 };
 
-// One number as the files print it, on values of a test's magnitudes.
+// One number as the files print it, in a row of numbers of a test's magnitudes.
 double FormatSeconds(int count) {
-  std::string row;
-  volatile size_t sink = 0;
+  NumberRow row(static_cast<size_t>(count));
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < count; ++i) {
-    row.clear();
-    NumberFormat::AppendFixed(row, 0.001234567 * (i % 977) - 0.5);
-    sink = sink + row.size();
-  }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / count;
+  for (int i = 0; i < count; ++i) row.Fixed(0.001234567 * (i % 977) - 0.5, '\t');
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  benchmark::DoNotOptimize(std::move(row).Text());
+  return seconds / count;
 }
 
 double Percentile(std::vector<double> values, double share) {
@@ -151,15 +149,15 @@ BENCHMARK(KeptOpenAppend)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
-// One number as the files print it.
+// A row of 1000 numbers as the files print them.
 void FormatNumber(benchmark::State& state) {
-  std::string text;
-  int i = 0;
+  constexpr int kNumbers = 1000;
   for (auto _ : state) {
-    text.clear();
-    NumberFormat::AppendFixed(text, 0.001234567 * (i++ % 977) - 0.5);
-    benchmark::DoNotOptimize(text.data());
+    NumberRow row(kNumbers);
+    for (int i = 0; i < kNumbers; ++i) row.Fixed(0.001234567 * (i % 977) - 0.5, '\t');
+    benchmark::DoNotOptimize(std::move(row).Text());
   }
+  state.SetItemsProcessed(state.iterations() * kNumbers);
 }
 BENCHMARK(FormatNumber);
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "project/NumberFormat.h"
+#include "project/NumberRow.h"
 #include "project/TextFile.h"
 
 IdealCoordinator::IdealCoordinator(int substructures, int dofs, const ExchangeLines& lines)
@@ -21,17 +21,15 @@ std::vector<IdealCoordinator::Append> IdealCoordinator::Prepared(
   std::vector<Append> appends;
   for (const ExchangeLines::Line& line : lines) {
     Append append{folder_ / line.file, line.text, FieldsOf(line.text)};
-    std::string again;
-    Format(append.fields, again);
-    if (again != line.text) throw std::runtime_error("a line not made of numbers: " + line.text);
+    if (Format(append.fields) != line.text) throw std::runtime_error("a line not made of numbers: " + line.text);
     TextFile::Create(append.path, "");
     appends.push_back(std::move(append));
   }
   return appends;
 }
 
-// Numbers with a point are "%f", the others integers, each ended by its tab, comma or line break
-// (a trace line's last comma by the line break alone).
+// Numbers with a point are "%f", the others integers, each ended by its tab, comma or line break;
+// nothing between a trace line's last comma and its line break.
 std::vector<IdealCoordinator::Field> IdealCoordinator::FieldsOf(const std::string& text) {
   std::vector<Field> fields;
   for (size_t start = 0; start < text.size();) {
@@ -48,20 +46,21 @@ std::vector<IdealCoordinator::Field> IdealCoordinator::FieldsOf(const std::strin
   return fields;
 }
 
-void IdealCoordinator::Format(const std::vector<Field>& fields, std::string& text) {
-  text.clear();
+std::string IdealCoordinator::Format(const std::vector<Field>& fields) {
+  NumberRow row(fields.size());
   for (const Field& field : fields) {
     if (field.kind == Field::Kind::Fixed)
-      NumberFormat::AppendFixed(text, field.value);
+      row.Fixed(field.value, field.separator);
     else if (field.kind == Field::Kind::Integer)
-      NumberFormat::AppendInteger(text, field.integer);
-    text += field.separator;
+      row.Integer(field.integer, field.separator);
+    else
+      row.EndLine();
   }
+  return std::move(row).Text();
 }
 
 void IdealCoordinator::Write(const Append& append, bool formatting) {
-  if (formatting) Format(append.fields, line_);
-  if (TextFile::Append(append.path, formatting ? line_ : append.text))
+  if (TextFile::Append(append.path, formatting ? Format(append.fields) : append.text))
     throw std::runtime_error("append failed");
 }
 

@@ -45,12 +45,12 @@ class IdealCoordinator {
     std::vector<Field> fields;
   };
   static std::vector<Field> FieldsOf(const std::string& text);
-  static void Format(const std::vector<Field>& fields, std::string& text);
+  // The line of the fields, made as the programs make their rows.
+  static std::string Format(const std::vector<Field>& fields);
   std::vector<Append> Prepared(const std::vector<ExchangeLines::Line>& lines) const;
   void Write(const Append& append, bool formatting);
 
   TempFolder folder_;
   RawPingPong pingPong_;
   std::vector<Append> sent_, received_, rows_;
-  std::string line_;  // the line being formatted
 };

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "AnalysisState.h"
-#include "project/NumberFormat.h"
+#include "project/NumberRow.h"
 #include "project/Operator.h"
 #include "project/ProjectModel.h"
 #include "project/RunFiles.h"
@@ -13,12 +13,9 @@
 
 namespace {
 // One "%f" per value, tabs between them, a line break after the last.
-void AddLine(std::string& text, std::initializer_list<double> values) {
-  for (double value : values) {
-    NumberFormat::AppendFixed(text, value);
-    text += '\t';
-  }
-  text.back() = '\n';
+void AddLine(NumberRow& text, std::initializer_list<double> values) {
+  for (const double* value = values.begin(); value != values.end(); ++value)
+    text.Fixed(*value, value + 1 == values.end() ? '\n' : '\t');
 }
 
 std::string TracePath(const AnalysisState& state) {
@@ -47,9 +44,9 @@ bool InitialAcceleration(AnalysisState& state, Operator& op) {
   const Vector g = state.GroundForce();
   const Vector f0 = ex + g;
 
-  std::string text;
+  NumberRow text(3 * static_cast<size_t>(state.n));
   for (int i = 0; i < state.n; ++i) AddLine(text, {ex[i], g[i], f0[i]});
-  if (!CreateTrace(state, text, op)) return false;
+  if (!CreateTrace(state, std::move(text).Text(), op)) return false;
 
   state.a = state.effectiveInverse * f0;
   return true;
@@ -64,11 +61,10 @@ bool RestAcceleration(AnalysisState& state, const Vector& load, Operator& op) {
 bool StepAcceleration(AnalysisState& state, const Vector& rhs) {
   const Vector a = state.effectiveInverse * rhs;
   if (!AllFinite(a)) return false;
-  std::string text;
-  text.reserve(3 * NumberFormat::kUsualWidth * static_cast<size_t>(state.n));
+  NumberRow text(3 * static_cast<size_t>(state.n));
   for (int i = 0; i < state.n; ++i)
     AddLine(text, {state.externalForce[i], state.groundForce[i], rhs[i]});
-  state.project->recorder.Append(TracePath(state), std::move(text));
+  state.project->recorder.Append(TracePath(state), std::move(text).Text());
   state.a = a;
   return true;
 }
@@ -80,12 +76,11 @@ int CorrectAcceleration(AnalysisState& state) {
   // NaN > 1e-6 is false: a non-finite correction would pass for converged.
   if (!AllFinite(delta)) return kCorrectionNotFinite;
 
-  std::string text;
-  text.reserve(5 * NumberFormat::kUsualWidth * static_cast<size_t>(state.n));
+  NumberRow text(5 * static_cast<size_t>(state.n));
   for (int i = 0; i < state.n; ++i)
     AddLine(text, {state.externalForce[i], state.groundForce[i], u[i], ma[i],
                    state.restoringForce[i]});
-  state.project->recorder.Append(TracePath(state), std::move(text));
+  state.project->recorder.Append(TracePath(state), std::move(text).Text());
 
   state.a = state.a + delta;
 

@@ -4,6 +4,7 @@
 
 #include "AnalysisState.h"
 #include "project/NumberFormat.h"
+#include "project/NumberRow.h"
 #include "project/ProjectModel.h"
 #include "project/RunFiles.h"
 #include "project/RunRecorder.h"
@@ -32,39 +33,28 @@ std::string Header(const AnalysisState& state, const RunFile& file) {
   return line + "\n";
 }
 
-void AddInteger(std::string& line, int value) {
-  NumberFormat::AppendInteger(line, value);
-  line += '\t';
-}
-
-void AddFixed(std::string& line, double value) {
-  NumberFormat::AppendFixed(line, value);
-  line += '\t';
-}
-
 std::string Row(const AnalysisState& state, const RunFile& file) {
-  std::string line;
   const int perDof = file.quantity == Quantity::RestoringForce ? 1 + state.m : 1;
-  line.reserve(NumberFormat::kUsualWidth * static_cast<size_t>(3 + state.n * perDof));
-  AddInteger(line, state.step);
-  AddInteger(line, state.correctionCount);
-  AddFixed(line, static_cast<double>(state.step) * state.project->interval);
+  NumberRow line(static_cast<size_t>(3 + state.n * perDof));
+  line.Integer(state.step, '\t');
+  line.Integer(state.correctionCount, '\t');
+  line.Fixed(static_cast<double>(state.step) * state.project->interval, '\t');
   for (int i = 0; i < state.n; ++i) {
     switch (file.quantity) {
-      case Quantity::Displacement: AddFixed(line, state.d[i]); break;
-      case Quantity::Velocity: AddFixed(line, state.v[i]); break;
-      case Quantity::Acceleration: AddFixed(line, state.a[i]); break;
+      case Quantity::Displacement: line.Fixed(state.d[i], '\t'); break;
+      case Quantity::Velocity: line.Fixed(state.v[i], '\t'); break;
+      case Quantity::Acceleration: line.Fixed(state.a[i], '\t'); break;
       case Quantity::RestoringForce:
-        AddFixed(line, state.restoringForce[i]);
+        line.Fixed(state.restoringForce[i], '\t');
         for (int k = 0; k < state.m; ++k) {
           const bool held = i < state.subForces.Rows() && k < state.subForces.Cols();
-          AddFixed(line, held ? state.subForces[i][k] : 0.0);
+          line.Fixed(held ? state.subForces[i][k] : 0.0, '\t');
         }
         break;
     }
   }
-  line += '\n';
-  return line;
+  line.EndLine();
+  return std::move(line).Text();
 }
 
 RunRecorder& RecorderOf(const AnalysisState& state) { return state.project->recorder; }

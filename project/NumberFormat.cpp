@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "NumberRow.h"
+
 namespace NumberFormat {
 
 namespace {
@@ -18,13 +20,11 @@ constexpr int kFixedCapacity = 330;
 // even, as "%f" prints them; NaN and the infinities as "nan", "-nan", "inf" and "-inf".
 constexpr int kDecimals = 6;
 constexpr std::uint64_t kMillion = 1000000;
-// Below it the exact value times 10^6 is taken in integers; the rest goes to the library.
-constexpr double kExactLimit = 1e12;
 
 // round(|value| x 10^6), halves to even, from the exact binary value of a value below 1e12:
 // value = m x 2^-shift x 2^-6 with shift >= 7, and m x 10^6 = (m x 5^6) x 2^6 needs at most 67
 // bits.
-std::uint64_t ScaledMagnitude(double value) {
+std::uint64_t ExactScaledMagnitude(double value) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
   const int field = static_cast<int>((bits >> 52) & 0x7ff);
   const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
@@ -43,6 +43,23 @@ std::uint64_t ScaledMagnitude(double value) {
   return quotient + (up ? 1 : 0);
 }
 
+// Below it |value| x 10^6 stays under 2^51, where every half of an integer is a double.
+constexpr double kProductLimit = 1e9;
+constexpr double kRounder = 4503599627370496.0;  // 2^52: adding it rounds to an integer, halves to even
+
+// round(|value| x 10^6): for most values of a test from the product in doubles. Rounding to a
+// double keeps a product on the side of a half the exact one lies on, since the half is a double
+// itself, so only a product that is a half exactly needs the exact value; larger values too.
+std::uint64_t ScaledMagnitude(double value) {
+  const double magnitude = std::fabs(value);
+  if (magnitude < kProductLimit) {
+    const double product = magnitude * 1e6;
+    const double rounded = (product + kRounder) - kRounder;
+    if (std::fabs(product - rounded) < 0.5) return static_cast<std::uint64_t>(rounded);
+  }
+  return ExactScaledMagnitude(value);
+}
+
 // "00" to "99": the six decimals go out two at a time.
 constexpr std::array<char, 200> kDigitPairs = [] {
   std::array<char, 200> pairs{};
@@ -53,11 +70,8 @@ constexpr std::array<char, 200> kDigitPairs = [] {
   return pairs;
 }();
 
-// Writes the two digits of `pair` just before `end`.
-char* PrependPair(char* end, std::uint32_t pair) {
-  std::memcpy(end - 2, &kDigitPairs[2 * pair], 2);
-  return end - 2;
-}
+// Writes the two digits of `pair` at `at`.
+void WritePair(char* at, std::uint32_t pair) { std::memcpy(at, &kDigitPairs[2 * pair], 2); }
 
 // Numbers of 1e12 and more, NaN and the infinities: rare enough for the library's conversion.
 [[gnu::noinline]] void AppendLarge(std::string& text, double value) {
@@ -74,25 +88,30 @@ void AppendInteger(std::string& text, long long value) {
   text.append(digits, end.ptr);
 }
 
+char* WriteExactFixed(char* at, double value) {
+  const std::uint64_t scaled = ScaledMagnitude(value);
+  const std::uint64_t whole = scaled / kMillion;
+  const auto decimals = static_cast<std::uint32_t>(scaled % kMillion);
+  if (std::signbit(value)) *at++ = '-';
+  // Most values of a test have one integer digit.
+  if (whole < 10)
+    *at++ = static_cast<char>('0' + whole);
+  else
+    at = std::to_chars(at, at + 12, whole).ptr;
+  *at = '.';
+  const std::uint32_t first = decimals / 10000;
+  const std::uint32_t rest = decimals - 10000 * first;
+  const std::uint32_t second = rest / 100;
+  WritePair(at + 1, first);
+  WritePair(at + 3, second);
+  WritePair(at + 5, rest - 100 * second);
+  return at + 7;
+}
+
 void AppendFixed(std::string& text, double value) {
   if (!(std::fabs(value) < kExactLimit)) return AppendLarge(text, value);
-  // Written from the last decimal backwards: a sign, up to twelve digits, the point, six decimals.
-  char digits[20];
-  char* const end = digits + sizeof digits;
-  const std::uint64_t scaled = ScaledMagnitude(value);
-  std::uint64_t whole = scaled / kMillion;
-  std::uint32_t decimals = static_cast<std::uint32_t>(scaled % kMillion);
-  char* first = PrependPair(end, decimals % 100);
-  decimals /= 100;
-  first = PrependPair(first, decimals % 100);
-  first = PrependPair(first, decimals / 100);
-  *--first = '.';
-  do {
-    *--first = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  } while (whole != 0);
-  if (std::signbit(value)) *--first = '-';
-  text.append(first, static_cast<size_t>(end - first));
+  char digits[kExactWidth];
+  text.append(digits, static_cast<size_t>(WriteExactFixed(digits, value) - digits));
 }
 
 std::string Fixed(double value) {
@@ -108,13 +127,9 @@ std::string General(double value) {
 }
 
 std::string ValueString(std::span<const double> values) {
-  std::string text;
-  text.reserve(kUsualWidth * values.size());
-  for (double value : values) {
-    AppendFixed(text, value);
-    text += ',';
-  }
-  return text;
+  NumberRow text(values.size());
+  for (double value : values) text.Fixed(value, ',');
+  return std::move(text).Text();
 }
 
 }  // namespace NumberFormat

@@ -10,6 +10,14 @@ namespace NumberFormat {
 
 // Room for a usual number and its separator: a row reserved with it is built in one buffer.
 inline constexpr std::size_t kUsualWidth = 16;
+// Below it in magnitude a real is formatted here, in at most kExactWidth characters (a sign,
+// twelve digits, the point, six decimals); beyond it, and NaN and the infinities, by the library.
+inline constexpr double kExactLimit = 1e12;
+inline constexpr std::size_t kExactWidth = 20;
+
+// "%f" of a value below kExactLimit in magnitude written at `at`, which has room for
+// kExactWidth characters; returns the end of what was written.
+char* WriteExactFixed(char* at, double value);
 
 void AppendInteger(std::string& text, long long value);
 void AppendFixed(std::string& text, double value);

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "project/NumberFormat.h"
+#include "project/NumberRow.h"
 
 namespace {
 
@@ -54,7 +55,17 @@ TEST(NumberFormat, FixedIsPrintfsFixedOnRandomValues) {
     const double value = std::ldexp(mantissa(random), exponent(random));
     ASSERT_EQ(NumberFormat::Fixed(value), Printf("%f", value)) << Printf("%.17g", value);
   }
-  for (const double edge : {1e12, -1e12, 1e6, 999999.9999995, 0.0000005}) {
+  // Values whose product by 10^6 lies at and near a half, below and above the magnitude up to
+  // which the product in doubles decides.
+  std::uniform_int_distribution<int> scale(0, 50);
+  for (int i = 0; i < 4000; ++i) {
+    const double units = std::floor(std::ldexp(std::fabs(mantissa(random)), scale(random)));
+    double value = (units + 0.5) / 1e6;
+    for (int k = 0; k < 32; ++k) value = std::nextafter(value, 0.0);
+    for (int k = 0; k < 64; ++k, value = std::nextafter(value, 3e9))
+      ASSERT_EQ(NumberFormat::Fixed(value), Printf("%f", value)) << Printf("%.17g", value);
+  }
+  for (const double edge : {1e12, -1e12, 1e9, -1e9, 1e6, 999999.9999995, 0.0000005}) {
     double value = edge;
     for (int i = 0; i < 64; ++i) value = std::nextafter(value, 0.0);
     for (int i = 0; i < 128; ++i, value = std::nextafter(value, 2 * edge))
@@ -70,6 +81,37 @@ TEST(NumberFormat, AppendingKeepsWhatIsThere) {
   row += '\t';
   NumberFormat::AppendInteger(row, 0);
   EXPECT_EQ(row, "3\t0.030000\t" + Printf("%d", INT_MIN) + "\t0");
+}
+
+// A row written in place is the row printf builds, past the room it was made with, whatever
+// its numbers: every magnitude of the random test, the library's large ones, NaN and infinities.
+TEST(NumberFormat, RowIsPrintfsRow) {
+  std::mt19937_64 random(20270101);
+  std::uniform_int_distribution<int> exponent(-30, 60);
+  std::uniform_real_distribution<double> mantissa(-2.0, 2.0);
+  for (const size_t room : {0, 1, 8, 400}) {
+    SCOPED_TRACE(room);
+    NumberRow row(room);
+    std::string expected;
+    for (int i = 0; i < 300; ++i) {
+      const double value = i % 50 == 7    ? std::numeric_limits<double>::quiet_NaN()
+                           : i % 50 == 8  ? -std::numeric_limits<double>::infinity()
+                           : i % 50 == 9  ? -DBL_MAX
+                                          : std::ldexp(mantissa(random), exponent(random));
+      const char separator = i % 3 == 0 ? ',' : '\t';
+      if (i % 10 == 0) {
+        row.Integer(i - 150, separator);
+        expected += Printf("%d", i - 150) + separator;
+      }
+      row.Fixed(value, separator);
+      expected += Printf("%f", value) + separator;
+      if (i % 40 == 39) {
+        row.EndLine();
+        expected += '\n';
+      }
+    }
+    EXPECT_EQ(std::move(row).Text(), expected);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+#include "NumberFormat.h"
+
+// A row of numbers as the files print them, each followed by its separator, written straight into
+// the text that becomes the row: room for the numbers is made once, so a number is no append of
+// its own and the row is not copied on its way out.
+class NumberRow {
+ public:
+  // Room for `numbers` numbers below NumberFormat::kExactLimit; more get room as they come.
+  explicit NumberRow(std::size_t numbers);
+  NumberRow(const NumberRow&) = delete;
+  NumberRow& operator=(const NumberRow&) = delete;
+
+  void Integer(long long value, char separator);
+  void Fixed(double value, char separator) {
+    if (!(std::fabs(value) < NumberFormat::kExactLimit)) return Large(value, separator);
+    Room(kNumberRoom);
+    at_ = NumberFormat::WriteExactFixed(at_, value);
+    *at_++ = separator;
+  }
+  void EndLine() {
+    Room(1);
+    *at_++ = '\n';
+  }
+  // The row as written; the NumberRow is spent.
+  std::string Text() &&;
+
+ private:
+  static constexpr std::size_t kNumberRoom = NumberFormat::kExactWidth + 1;
+  void Room(std::size_t bytes) {
+    if (static_cast<std::size_t>(end_ - at_) < bytes) Grow(bytes);
+  }
+  void Grow(std::size_t bytes);
+  void Large(double value, char separator);
+
+  std::string text_;
+  char* at_;
+  char* end_;
+};

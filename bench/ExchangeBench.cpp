@@ -83,6 +83,38 @@ Latency LatencyOf(const std::vector<double>& seconds) {
           Percentile(seconds, 1.0) * 1e6};
 }
 
+// Exchanges taken together: their mean time and its parts, us, and the share of them in which
+// the window thread was preempted or took a page fault.
+struct Share {
+  double micros = 0.0, network = 0.0, handOff = 0.0, step = 0.0, preempted = 0.0, faulted = 0.0;
+};
+Share ShareOf(const std::vector<ExchangeTiming>& timings) {
+  Share share;
+  for (const ExchangeTiming& t : timings) {
+    share.micros += t.total;
+    share.network += t.network;
+    share.handOff += t.handOff;
+    share.step += t.step;
+    share.preempted += t.preemptions > 0;
+    share.faulted += t.faults > 0;
+  }
+  const double count = std::max<double>(1.0, static_cast<double>(timings.size()));
+  for (double* mean : {&share.micros, &share.network, &share.handOff, &share.step})
+    *mean = *mean / count * 1e6;
+  share.preempted /= count;
+  share.faulted /= count;
+  return share;
+}
+
+// The slowest hundredth of the exchanges, at least one.
+std::vector<ExchangeTiming> Slowest(std::vector<ExchangeTiming> timings) {
+  const size_t count = std::max<size_t>(1, timings.size() / 100);
+  std::sort(timings.begin(), timings.end(),
+            [](const ExchangeTiming& a, const ExchangeTiming& b) { return a.total > b.total; });
+  timings.resize(std::min(count, timings.size()));
+  return timings;
+}
+
 struct Figures {
   int substructures;
   int dofs;
@@ -100,6 +132,7 @@ struct Figures {
   // Means per exchange: network and peers, hand-offs, the step up to the next targets, and of
   // that the formatting (the count of numbers times one, measured here).
   double networkMicros, handOffMicros, stepMicros, formatMicros;
+  Share every, slowest;
 };
 std::vector<Figures> figures;
 std::vector<std::string> problems;
@@ -223,7 +256,9 @@ void HybridExchange(benchmark::State& state) {
                        network / timed * 1e6,
                        handOff / timed * 1e6,
                        step / timed * 1e6,
-                       static_cast<double>(total.numbers) / exchanges * format * 1e6};
+                       static_cast<double>(total.numbers) / exchanges * format * 1e6,
+                       ShareOf(total.timings),
+                       ShareOf(Slowest(total.timings))};
   figures.push_back(result);
   state.counters["exchanges/s"] = result.exchangesPerSecond;
   state.counters["us/exchange"] = result.exchangeMicros;
@@ -339,6 +374,17 @@ void PrintSummary() {
                 f.substructures, f.dofs, f.exchange.p50, f.exchange.p99, f.exchange.max,
                 f.floor.p50, f.floor.p99, f.floor.max, f.networkMicros, f.handOffMicros,
                 f.stepMicros, f.formatMicros);
+  std::printf(
+      "\nThe slowest hundredth of the exchanges against all of them: mean time and its parts, us, "
+      "and the share of exchanges in which the window thread was preempted (the scheduler ran "
+      "another thread on its processor) or took a page fault\n\n");
+  std::printf("%3s %4s %-8s %9s %9s %9s %9s %10s %8s\n", "s", "n", "", "mean", "network",
+              "hand-off", "step", "preempted", "faulted");
+  for (const Figures& f : figures)
+    for (const auto& [name, share] : {std::pair{"all", f.every}, std::pair{"slowest", f.slowest}})
+      std::printf("%3d %4d %-8s %9.1f %9.1f %9.1f %9.1f %9.1f%% %7.1f%%\n", f.substructures,
+                  f.dofs, name, share.micros, share.network, share.handOff, share.step,
+                  100.0 * share.preempted, 100.0 * share.faulted);
   for (const std::string& problem : problems) std::printf("warning: %s\n", problem.c_str());
 }
 

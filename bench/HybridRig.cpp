@@ -1,5 +1,7 @@
 #include "HybridRig.h"
 
+#include <sys/resource.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -56,6 +58,12 @@ std::vector<std::string> LinesOfFile(const fs::path& file) {
   return lines;
 }
 
+ThreadUsage UsageNow() {
+  rusage usage{};
+  ::getrusage(RUSAGE_THREAD, &usage);
+  return {usage.ru_minflt + usage.ru_majflt, usage.ru_nivcsw};
+}
+
 double Seconds(std::chrono::steady_clock::duration duration) {
   return std::chrono::duration<double>(duration).count();
 }
@@ -101,10 +109,13 @@ HybridRig::HybridRig(int substructures, int dofs, int steps) : op_(std::make_uni
   // Direct connections on the window thread: each mark is taken where the engine is.
   QObject::connect(engine_.get(), &TestEngine::targetsSent, [this] {
     const Clock::time_point now = Clock::now();
+    const ThreadUsage usage = UsageNow();
     if (sent_ != Clock::time_point{})
       timings_.push_back({Seconds(now - sent_), Seconds(lastStored_ - sent_),
-                          Seconds(arrived_ - lastStored_), Seconds(now - arrived_)});
+                          Seconds(arrived_ - lastStored_), Seconds(now - arrived_),
+                          usage.faults - usage_.faults, usage.preemptions - usage_.preemptions});
     sent_ = now;
+    usage_ = usage;
   });
   QObject::connect(engine_.get(), &TestEngine::stepMessageArrived,
                    [this] { arrived_ = Clock::now(); });

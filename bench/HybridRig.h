@@ -15,6 +15,12 @@
 
 class TestEngine;
 
+// Page faults and preemptions of a thread so far.
+struct ThreadUsage {
+  long faults = 0;
+  long preemptions = 0;
+};
+
 // Where one exchange's time went, in seconds, from the engine's timing marks: the targets going
 // out, each answer stored, the step message arriving, the step handled.
 struct ExchangeTiming {
@@ -24,6 +30,10 @@ struct ExchangeTiming {
   // receive trace line, then the way to the step.
   double handOff = 0.0;
   double step = 0.0;     // the step message handled up to the next targets out
+  // What the system did to the window thread meanwhile: page faults, and preemptions (the
+  // scheduler gave its processor to another thread while it could go on).
+  long faults = 0;
+  long preemptions = 0;
 };
 
 // What one hybrid test took.
@@ -70,5 +80,6 @@ class HybridRig {
   long exchanges_ = 0;
   using Clock = std::chrono::steady_clock;
   Clock::time_point sent_, lastStored_, arrived_;
+  ThreadUsage usage_;
   std::vector<ExchangeTiming> timings_;
 };

@@ -317,9 +317,8 @@ void LimitChecksPerExchange(benchmark::State& state) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   // The last of the library's repeated calls, the one with the most iterations, counts.
   const double micros = seconds / static_cast<double>(state.iterations()) * 1e6;
-  std::erase_if(limitFigures, [&](const LimitFigures& l) {
-    return l.substructures == s && l.dofs == n;
-  });
+  std::erase_if(limitFigures,
+                [&](const LimitFigures& l) { return l.substructures == s && l.dofs == n; });
   limitFigures.push_back({s, n, micros});
 }
 BENCHMARK(LimitChecksPerExchange)
@@ -354,11 +353,11 @@ void PrintSummary() {
               "us/exchange", "floor us", "formatted", "appends", "bytes/app", "ratio",
               "formatted ratio");
   for (const Figures& f : figures)
-    std::printf("%3d %4d %11.0f %11.1f %9.1f %9.1f %7.1f %9.0f %5.2f [%4.2f, %4.2f] %5.2f [%4.2f, %4.2f]\n",
-                f.substructures, f.dofs, f.exchangesPerSecond, f.exchangeMicros, f.floorMicros,
-                f.formattedFloorMicros, f.appendsPerExchange, f.rowBytes, f.ratio.median,
-                f.ratio.min, f.ratio.max, f.formattedRatio.median, f.formattedRatio.min,
-                f.formattedRatio.max);
+    std::printf(
+        "%3d %4d %11.0f %11.1f %9.1f %9.1f %7.1f %9.0f %5.2f [%4.2f, %4.2f] %5.2f [%4.2f, %4.2f]\n",
+        f.substructures, f.dofs, f.exchangesPerSecond, f.exchangeMicros, f.floorMicros,
+        f.formattedFloorMicros, f.appendsPerExchange, f.rowBytes, f.ratio.median, f.ratio.min,
+        f.ratio.max, f.formattedRatio.median, f.formattedRatio.min, f.formattedRatio.max);
   std::printf(
       "\nLatency of one exchange (targets out to the next targets out; targets out = every "
       "substructure's targets sent and their SendData.txt lines written) and of the formatted "
@@ -382,8 +381,8 @@ void PrintSummary() {
               "hand-off", "step", "preempted", "faulted");
   for (const Figures& f : figures)
     for (const auto& [name, share] : {std::pair{"all", f.every}, std::pair{"slowest", f.slowest}})
-      std::printf("%3d %4d %-8s %9.1f %9.1f %9.1f %9.1f %9.1f%% %7.1f%%\n", f.substructures,
-                  f.dofs, name, share.micros, share.network, share.handOff, share.step,
+      std::printf("%3d %4d %-8s %9.1f %9.1f %9.1f %9.1f %9.1f%% %7.1f%%\n", f.substructures, f.dofs,
+                  name, share.micros, share.network, share.handOff, share.step,
                   100.0 * share.preempted, 100.0 * share.faulted);
   for (const std::string& problem : problems) std::printf("warning: %s\n", problem.c_str());
 }

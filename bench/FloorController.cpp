@@ -8,25 +8,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "ReadExactly.h"
 #include "protocol/WireMessage.h"
-
-namespace {
-
-bool ReadExactly(int socket, char* buffer, std::ptrdiff_t size) {
-  for (std::ptrdiff_t done = 0; done < size;) {
-    const ssize_t got = ::read(socket, buffer + done, static_cast<size_t>(size - done));
-    if (got <= 0) return false;
-    done += got;
-  }
-  return true;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;

@@ -29,7 +29,7 @@ struct ExchangeTiming {
   // Last answer stored to the step message on the window thread: that answer's
   // receive trace line, then the way to the step.
   double handOff = 0.0;
-  double step = 0.0;     // the step message handled up to the next targets out
+  double step = 0.0;  // the step message handled up to the next targets out
   // What the system did to the window thread meanwhile: page faults, and preemptions (the
   // scheduler gave its processor to another thread while it could go on).
   long faults = 0;

@@ -21,7 +21,8 @@ std::vector<IdealCoordinator::Append> IdealCoordinator::Prepared(
   std::vector<Append> appends;
   for (const ExchangeLines::Line& line : lines) {
     Append append{folder_ / line.file, line.text, FieldsOf(line.text)};
-    if (Format(append.fields) != line.text) throw std::runtime_error("a line not made of numbers: " + line.text);
+    if (Format(append.fields) != line.text)
+      throw std::runtime_error("a line not made of numbers: " + line.text);
     TextFile::Create(append.path, "");
     appends.push_back(std::move(append));
   }
@@ -36,7 +37,7 @@ std::vector<IdealCoordinator::Field> IdealCoordinator::FieldsOf(const std::strin
     const size_t end = text.find_first_of("\t,\n", start);
     if (end == std::string::npos) throw std::runtime_error("a line without its line break");
     const std::string number = text.substr(start, end - start);
-    const Field::Kind kind = number.empty()                         ? Field::Kind::None
+    const Field::Kind kind = number.empty()                          ? Field::Kind::None
                              : number.find('.') != std::string::npos ? Field::Kind::Fixed
                                                                      : Field::Kind::Integer;
     fields.push_back({kind, std::strtod(number.c_str(), nullptr),

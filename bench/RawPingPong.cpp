@@ -8,19 +8,11 @@
 
 #include <stdexcept>
 
+#include "ReadExactly.h"
 #include "comm/MessageCodec.h"
 #include "protocol/WireMessage.h"
 
 namespace {
-
-bool ReadExactly(int socket, char* buffer, qsizetype size) {
-  for (qsizetype done = 0; done < size;) {
-    const ssize_t got = ::read(socket, buffer + done, static_cast<size_t>(size - done));
-    if (got <= 0) return false;
-    done += got;
-  }
-  return true;
-}
 
 void WriteWhole(int socket, const QByteArray& bytes) {
   if (::write(socket, bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size())

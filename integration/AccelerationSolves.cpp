@@ -78,8 +78,8 @@ int CorrectAcceleration(AnalysisState& state) {
 
   NumberRow text(5 * static_cast<size_t>(state.n));
   for (int i = 0; i < state.n; ++i)
-    AddLine(text, {state.externalForce[i], state.groundForce[i], u[i], ma[i],
-                   state.restoringForce[i]});
+    AddLine(text,
+            {state.externalForce[i], state.groundForce[i], u[i], ma[i], state.restoringForce[i]});
   state.project->recorder.Append(TracePath(state), std::move(text).Text());
 
   state.a = state.a + delta;

@@ -41,9 +41,15 @@ std::string Row(const AnalysisState& state, const RunFile& file) {
   line.Fixed(static_cast<double>(state.step) * state.project->interval, '\t');
   for (int i = 0; i < state.n; ++i) {
     switch (file.quantity) {
-      case Quantity::Displacement: line.Fixed(state.d[i], '\t'); break;
-      case Quantity::Velocity: line.Fixed(state.v[i], '\t'); break;
-      case Quantity::Acceleration: line.Fixed(state.a[i], '\t'); break;
+      case Quantity::Displacement:
+        line.Fixed(state.d[i], '\t');
+        break;
+      case Quantity::Velocity:
+        line.Fixed(state.v[i], '\t');
+        break;
+      case Quantity::Acceleration:
+        line.Fixed(state.a[i], '\t');
+        break;
       case Quantity::RestoringForce:
         line.Fixed(state.restoringForce[i], '\t');
         for (int k = 0; k < state.m; ++k) {

@@ -94,10 +94,10 @@ TEST(NumberFormat, RowIsPrintfsRow) {
     NumberRow row(room);
     std::string expected;
     for (int i = 0; i < 300; ++i) {
-      const double value = i % 50 == 7    ? std::numeric_limits<double>::quiet_NaN()
-                           : i % 50 == 8  ? -std::numeric_limits<double>::infinity()
-                           : i % 50 == 9  ? -DBL_MAX
-                                          : std::ldexp(mantissa(random), exponent(random));
+      const double value = i % 50 == 7   ? std::numeric_limits<double>::quiet_NaN()
+                           : i % 50 == 8 ? -std::numeric_limits<double>::infinity()
+                           : i % 50 == 9 ? -DBL_MAX
+                                         : std::ldexp(mantissa(random), exponent(random));
       const char separator = i % 3 == 0 ? ',' : '\t';
       if (i % 10 == 0) {
         row.Integer(i - 150, separator);

@@ -118,8 +118,8 @@ std::vector<ExchangeTiming> Slowest(std::vector<ExchangeTiming> timings) {
 struct Figures {
   int substructures;
   int dofs;
-  double exchangesPerSecond;
-  double exchangeMicros;
+  double exchangesPerSecond;    // of whole tests, their start and end with them
+  double exchangeMicros;        // targets out to the next targets out, the rounds' median
   double floorMicros;           // the ideal coordinator, bytes ready
   double formattedFloorMicros;  // the same, every line formatted anew
   double appendsPerExchange;
@@ -207,13 +207,16 @@ void HybridExchange(benchmark::State& state) {
   const double format = FormatSeconds(20 * kBaselineCount);
 
   TestRun total;
-  std::vector<double> ratios, formattedRatios, floors, formattedFloors, floorLatencies;
+  std::vector<double> means, ratios, formattedRatios, floors, formattedFloors, floorLatencies;
   for (auto _ : state) {
     const IdealCoordinator::Round io = ideal.Run(kSteps, false);
     const IdealCoordinator::Round formatted = ideal.Run(kSteps, true);
     const TestRun run = rig.RunTest();
     state.SetIterationTime(run.seconds);
-    const double perExchange = run.seconds / static_cast<double>(run.exchanges);
+    // Targets out to the next targets out: a test's start and end, which a run in a fresh folder
+    // pays once, are not the exchanges'.
+    means.push_back(ShareOf(run.timings).micros * 1e-6);
+    const double perExchange = means.back();
     floors.push_back(io.seconds / kSteps);
     formattedFloors.push_back(formatted.seconds / kSteps);
     ratios.push_back(perExchange / floors.back());
@@ -231,7 +234,6 @@ void HybridExchange(benchmark::State& state) {
     problems.push_back("s=" + std::to_string(s) + " n=" + std::to_string(n) + ": " + message);
 
   const double exchanges = static_cast<double>(total.exchanges);
-  const double perExchange = total.seconds / exchanges;
   std::vector<double> latencies;
   double network = 0.0, handOff = 0.0, step = 0.0;
   for (const ExchangeTiming& timing : total.timings) {
@@ -243,8 +245,8 @@ void HybridExchange(benchmark::State& state) {
   const double timed = std::max<double>(1.0, static_cast<double>(total.timings.size()));
   const Figures result{s,
                        n,
-                       1.0 / perExchange,
-                       perExchange * 1e6,
+                       exchanges / total.seconds,
+                       Median(means) * 1e6,
                        Median(floors) * 1e6,
                        Median(formattedFloors) * 1e6,
                        static_cast<double>(total.appends) / exchanges,
@@ -346,8 +348,9 @@ void PrintSummary() {
       "test, every substructure controls every DOF)\n"
       "floor = an ideal coordinator's exchange: the same Targets and Forces to as many controller "
       "processes, the same appends of the same lines, nothing else;\n"
-      "formatted = the same with every line's numbers formatted anew; ratio = a test's time per "
-      "exchange / the floor's in the same round: median [min, max] over the rounds\n\n",
+      "formatted = the same with every line's numbers formatted anew; ratio = a test's mean "
+      "exchange (targets out to the next targets out) / the floor's in the same round: median "
+      "[min, max] over the rounds;\nexchanges/s of whole tests, with their start and end\n\n",
       kSteps);
   std::printf("%3s %4s %11s %11s %9s %9s %7s %9s %19s %19s\n", "s", "n", "exchanges/s",
               "us/exchange", "floor us", "formatted", "appends", "bytes/app", "ratio",

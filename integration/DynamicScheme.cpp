@@ -56,8 +56,7 @@ bool DynamicScheme::FirstStep(Operator& op) {
   integrator.Predict();
   if (!InitialAcceleration(state_, op)) return false;
   integrator.Correct();
-  ResultFiles::WriteResultRows(state_);
-  ResultFiles::WriteCommitRows(state_);
+  WriteCommittedRows();
   return true;
 }
 
@@ -69,22 +68,30 @@ HybridScheme::Convergence DynamicScheme::Exchange(Operator&) {
     correctionFinite_ = StepAcceleration(state_, nonIterative->RightHandSide(load));
     if (!correctionFinite_) return Convergence::NotConverged;
     nonIterative->Correct();
-    ResultFiles::WriteResultRows(state_);
-    ResultFiles::WriteCommitRows(state_);
+    WriteCommittedRows();
     return Convergence::Converged;
   }
   const int notConverged = CorrectAcceleration(state_);
   correctionFinite_ = notConverged != kCorrectionNotFinite;
   if (!correctionFinite_) return Convergence::NotConverged;
   integrators_.current->Correct();
-  ResultFiles::WriteResultRows(state_);
+  // Kept for the commit rows: the state is committed as this exchange left it.
+  resultRows_ = ResultFiles::RowsOf(state_);
+  ResultFiles::WriteResultRows(state_, resultRows_);
   return notConverged != 0 ? Convergence::NotConverged : Convergence::Converged;
 }
 
 void DynamicScheme::Advance(Operator&) {
   // A step of one exchange has written its commit rows with its result rows.
-  if (integrators_.NonIterative() == nullptr) ResultFiles::WriteCommitRows(state_);
+  if (integrators_.NonIterative() == nullptr)
+    ResultFiles::WriteCommitRows(state_, std::move(resultRows_));
   integrators_.current->Predict();
+}
+
+void DynamicScheme::WriteCommittedRows() {
+  ResultFiles::Rows rows = ResultFiles::RowsOf(state_);
+  ResultFiles::WriteResultRows(state_, rows);
+  ResultFiles::WriteCommitRows(state_, std::move(rows));
 }
 
 Vector DynamicScheme::Targets(int sub) const { return model_.TargetsFor(state_.d, sub); }

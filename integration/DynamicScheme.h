@@ -5,6 +5,7 @@
 #include "AnalysisState.h"
 #include "HybridScheme.h"
 #include "IntegratorSet.h"
+#include "ResultFiles.h"
 
 class ProjectModel;
 
@@ -35,8 +36,13 @@ class DynamicScheme : public HybridScheme {
   const AnalysisState& State() const override { return state_; }
 
  private:
+  // Result and commit rows of a state committed as it is.
+  void WriteCommittedRows();
+
   ProjectModel& model_;
   AnalysisState state_;
   IntegratorSet integrators_;
   bool correctionFinite_ = true;
+  // The result rows of the last exchange of an iterative step, which its commit writes again.
+  ResultFiles::Rows resultRows_;
 };

@@ -71,9 +71,16 @@ void CreateFiles(const AnalysisState& state, const RunFile (&files)[N]) {
     RecorderOf(state).Create(PathOf(state, file), Header(state, file));
 }
 
-template <size_t N>
-void AppendRows(const AnalysisState& state, const RunFile (&files)[N]) {
-  for (const RunFile& file : files) RecorderOf(state).Append(PathOf(state, file), Row(state, file));
+// A commit file takes the row of the result file in its place.
+static_assert([] {
+  for (size_t i = 0; i < std::size(RunFiles::kResults); ++i)
+    if (RunFiles::kCommits[i].quantity != RunFiles::kResults[i].quantity) return false;
+  return std::size(RunFiles::kCommits) == std::size(RunFiles::kResults);
+}());
+
+void AppendRows(const AnalysisState& state, const RunFile (&files)[4], ResultFiles::Rows rows) {
+  for (size_t i = 0; i < rows.size(); ++i)
+    RecorderOf(state).Append(PathOf(state, files[i]), std::move(rows[i]));
 }
 }  // namespace
 
@@ -85,10 +92,16 @@ void ResultFiles::CreateCommitFiles(const AnalysisState& state) {
   CreateFiles(state, RunFiles::kCommits);
 }
 
-void ResultFiles::WriteResultRows(const AnalysisState& state) {
-  AppendRows(state, RunFiles::kResults);
+ResultFiles::Rows ResultFiles::RowsOf(const AnalysisState& state) {
+  Rows rows;
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = Row(state, RunFiles::kResults[i]);
+  return rows;
 }
 
-void ResultFiles::WriteCommitRows(const AnalysisState& state) {
-  AppendRows(state, RunFiles::kCommits);
+void ResultFiles::WriteResultRows(const AnalysisState& state, Rows rows) {
+  AppendRows(state, RunFiles::kResults, std::move(rows));
+}
+
+void ResultFiles::WriteCommitRows(const AnalysisState& state, Rows rows) {
+  AppendRows(state, RunFiles::kCommits, std::move(rows));
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <string>
+
 class AnalysisState;
 
 // The result files of a hybrid test in the project folder and, where the program keeps them,
@@ -12,8 +15,14 @@ class ResultFiles {
   // dimensions and folder come from the prepared state.
   static void CreateResultFiles(const AnalysisState& state);
   static void CreateCommitFiles(const AnalysisState& state);
+  // The rows of the current state, one per quantity in the result files' order; the commit file
+  // of a quantity takes the same row as its result file, so a state committed unchanged is
+  // formatted once.
+  using Rows = std::array<std::string, 4>;
+  static Rows RowsOf(const AnalysisState& state);
   // One row of the current state to each of the four result files.
-  static void WriteResultRows(const AnalysisState& state);
-  // The same row to each of the four commit files.
-  static void WriteCommitRows(const AnalysisState& state);
+  static void WriteResultRows(const AnalysisState& state) { WriteResultRows(state, RowsOf(state)); }
+  static void WriteResultRows(const AnalysisState& state, Rows rows);
+  // The rows of a state to each of the four commit files.
+  static void WriteCommitRows(const AnalysisState& state, Rows rows);
 };

@@ -4,19 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/IntegrationFixture.h"
 #include "integration/AnalysisState.h"
 #include "integration/ResultFiles.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/IntegrationFixture.h"
 #include "tests/support/RecordingOperator.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 const std::vector<std::string> kResultNames = {"Displacemnet.txt", "Velocity.txt",
                                                "Acceleration.txt", "RestoreForce.txt"};
 const std::vector<std::string> kCommitNames = {"CommitDisplacemnet.txt", "CommitVelocity.txt",
-                                               "CommitAcceleration.txt",
-                                               "CommitRestoreForce.txt"};
+                                               "CommitAcceleration.txt", "CommitRestoreForce.txt"};
 
 // Two DOFs, three substructures; state at step 3 after 5 corrections.
 class ResultFilesTest : public testing::Test {
@@ -68,7 +67,7 @@ TEST_F(ResultFilesTest, RowsCarryStepCorrectionsTimeAndValues) {
   ResultFiles::CreateCommitFiles(state);
   ResultFiles::WriteResultRows(state);
   ResultFiles::WriteResultRows(state);
-  ResultFiles::WriteCommitRows(state);
+  ResultFiles::WriteCommitRows(state, ResultFiles::RowsOf(state));
   const std::string prefix = "3\t5\t0.030000\t";
   const std::string displacement = prefix + "0.500000\t-1.250000\t\n";
   const std::string velocity = prefix + "2.000000\t3.000000\t\n";

@@ -45,8 +45,8 @@ std::uint64_t ExactScaledMagnitude(double value) {
 
 // Below it |value| x 10^6 stays under 2^51, where every half of an integer is a double.
 constexpr double kProductLimit = 1e9;
-constexpr double kRounder =
-    4503599627370496.0;  // 2^52: adding it rounds to an integer, halves to even
+// 2^52: adding it rounds a smaller double to an integer, halves to even in the default rounding.
+constexpr double kRounder = 4503599627370496.0;
 
 // round(|value| x 10^6): for most values of a test from the product in doubles. Rounding to a
 // double keeps a product on the side of a half the exact one lies on, since the half is a double

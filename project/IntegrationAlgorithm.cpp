@@ -1,6 +1,6 @@
 #include "IntegrationAlgorithm.h"
 
-#include <cstdio>
+#include "Printed.h"
 
 namespace {
 
@@ -58,10 +58,8 @@ std::string IntegrationAlgorithm::ParameterRefusal(const Vector& params) const {
     const double value = Param(params, static_cast<int>(i));
     if (parameter.range.empty() || (value >= parameter.lowest && value <= parameter.highest))
       continue;
-    char text[200];
-    std::snprintf(text, sizeof text, "The %s parameter %s is %g: it must lie %s.", name,
-                  parameter.name.c_str(), value, parameter.range.c_str());
-    return text;
+    return Printed("The %s parameter %s is %g: it must lie %s.", name, parameter.name.c_str(),
+                   value, parameter.range.c_str());
   }
   return {};
 }

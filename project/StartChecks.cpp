@@ -1,27 +1,15 @@
 #include "StartChecks.h"
 
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <vector>
 
 #include "IntegrationAlgorithm.h"
+#include "Printed.h"
 #include "ProjectModel.h"
 
 namespace StartChecks {
 
 namespace {
-
-std::string Printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string Printed(const char* format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  char text[256];
-  std::vsnprintf(text, sizeof text, format, arguments);
-  va_end(arguments);
-  return text;
-}
 
 // The definition ExternalLoads uses for a DOF's name: the first one of that name; -1 for none.
 int DefinitionOf(const ProjectModel& model, const std::string& name) {

@@ -13,7 +13,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 
 #include "ComparisonPage.h"
@@ -23,6 +22,7 @@
 #include "monitor/SeriesFigures.h"
 #include "monitor/TestReport.h"
 #include "project/Operator.h"
+#include "project/Printed.h"
 #include "project/ProjectModel.h"
 
 namespace {
@@ -519,13 +519,10 @@ void CMonitorDlg::ShowPace() {
   for (size_t j = from + 1; j < count; ++j) exchanges += static_cast<long>(shown.StepExchanges()[j]);
   const double seconds = end - elapsed[from];
   const double stepsDone = static_cast<double>(count - 1 - from);
-  char text[128];
-  if (seconds > 0.0)
-    std::snprintf(text, sizeof text, "%.0f exchanges/s, %.2f ms per step",
-                  static_cast<double>(exchanges) / seconds, seconds / stepsDone * 1e3);
-  else
-    std::snprintf(text, sizeof text, "-");
-  QString pace = text;
+  QString pace = QString::fromStdString(
+      seconds > 0.0 ? Printed("%.0f exchanges/s, %.2f ms per step",
+                              static_cast<double>(exchanges) / seconds, seconds / stepsDone * 1e3)
+                    : "-");
   const qint64 still = sinceNewStep_.isValid() ? sinceNewStep_.elapsed() / 1000 : 0;
   // A stopped or ended test stands still by itself.
   const bool going = state_.kind == RunState::Kind::Running || state_.Held();

@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <cstdio>
 #include <filesystem>
 
 #include "DialogButtons.h"
@@ -16,6 +15,7 @@
 #include "FileChooser.h"
 #include "execution/PatternTable.h"
 #include "project/Operator.h"
+#include "project/Printed.h"
 #include "project/ProjectModel.h"
 
 CSEvalDlg::CSEvalDlg(ProjectModel& model, const Variant& variant, Operator& op,
@@ -115,9 +115,7 @@ void CSEvalDlg::OnBnClickedReadFile() {
     op_.ShowMessage(refusal, Operator::Icon::Warning);
     return;
   }
-  char message[64];
-  std::snprintf(message, sizeof message, "SEStep = %d", static_cast<int>(values->size()));
-  op_.ShowMessage(message);
+  op_.ShowMessage(Printed("SEStep = %d", static_cast<int>(values->size())));
   if (PatternTable::StorePatterns(
           model_,
           PatternTable::PatternsFromValues(*values, model_.dofCount > 0 ? model_.dofCount : 0),

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -18,6 +17,7 @@
 #include "program/Coordinator.h"
 #include "project/ControlAssignment.h"
 #include "project/FatalEnd.h"
+#include "project/Printed.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectOutline.h"
 #include "project/ProjectSession.h"
@@ -132,11 +132,8 @@ std::optional<int> HeadlessRun::Begin() {
   if (!model_.allowedAddresses.empty())
     op_.AppendStatus("Only " + ServerSettings::AddressList(model_.allowedAddresses) +
                      " may register");
-  char line[128];
-  std::snprintf(line, sizeof line,
-                "Listening on port %d, waiting %g s for %d substructure controller(s)",
-                engine_->ListeningPort(), options_.waitSeconds, model_.subCount);
-  op_.AppendStatus(line);
+  op_.AppendStatus(Printed("Listening on port %d, waiting %g s for %d substructure controller(s)",
+                           engine_->ListeningPort(), options_.waitSeconds, model_.subCount));
   // A timer holds at most about 24 days: long waits are served in parts up to the deadline.
   waitDeadline_ = std::chrono::steady_clock::now() +
                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -274,11 +271,9 @@ void HeadlessRun::ArmWaitTimer() {
 
 void HeadlessRun::OnWaitTimeout() {
   if (std::chrono::steady_clock::now() < waitDeadline_) return ArmWaitTimer();
-  char text[160];
-  std::snprintf(text, sizeof text,
-                "Time-out: %d of %d substructure controller(s) announced themselves within %g s.",
-                engine_->Server().RegisteredCount(), model_.subCount, options_.waitSeconds);
-  op_.ShowMessage(text);
+  op_.ShowMessage(
+      Printed("Time-out: %d of %d substructure controller(s) announced themselves within %g s.",
+              engine_->Server().RegisteredCount(), model_.subCount, options_.waitSeconds));
   Finish(kRunUsage);
 }
 
@@ -376,12 +371,9 @@ void HeadlessRun::OnTestFinished() {
   progress_.Finish();
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - testStart_).count();
-  char line[160];
-  std::snprintf(line, sizeof line,
-                "Hybrid test finished: %d steps, %ld exchanges in %.2f s (%.0f exchanges/s)",
-                model_.steps, exchanges_, seconds,
-                seconds > 0.0 ? static_cast<double>(exchanges_) / seconds : 0.0);
-  op_.AppendStatus(line);
+  op_.AppendStatus(Printed(
+      "Hybrid test finished: %d steps, %ld exchanges in %.2f s (%.0f exchanges/s)", model_.steps,
+      exchanges_, seconds, seconds > 0.0 ? static_cast<double>(exchanges_) / seconds : 0.0));
   op_.AppendStatus("Result files in " + model_.projectFolder);
   Finish(kRunDone);
 }

@@ -56,7 +56,7 @@ class ProjectModel {
   int lastConnectionNumber = 0;
   std::string lastConnectionAddress;
   int lastConnectionPort = 0;
-  // Not reallocated while a run's workers read it: only InitSubRecords replaces it.
+  // Not reallocated while a run stores answers in it: only InitSubRecords replaces it.
   std::vector<SubRecord> subRecords;
   std::vector<IndexVector> controlMask;  // controlMask[k] is column k: n flags of substructure k+1
   // Why NAME.assign beside the project file was not applied; empty when it was or there is none.

@@ -42,7 +42,7 @@ void StartRefused(EngineRig& rig) {
     EXPECT_EQ(line.rfind("Zivudideduz: Start", 0), std::string::npos) << line;
 }
 
-TEST(RunCommands, CommandsWithoutWorkersOnlyWriteTheirLine) {
+TEST(RunCommands, CommandsWithoutARunOnlyWriteTheirLine) {
   EngineRig rig;
   struct Step {
     std::function<void(TestEngine&)> command;
@@ -100,7 +100,7 @@ TEST(RunCommands, HoldStopsTheExchangesContinueResumesStopWhileHeldEndsTheRun) {
   rig.RunUntil([&] { return held.elapsed() > 200; });
   EXPECT_LE(exchanges.count, atHold + 1);
 
-  // The substructure records stay in place while the workers read them.
+  // The substructure records stay in place while the run stores answers in them.
   EXPECT_FALSE(rig.engine->SetSubstructureCount(3));
   EXPECT_EQ(rig.model.subCount, 2);
   ASSERT_EQ(rig.op.messages.size(), 1u);
@@ -277,7 +277,7 @@ TEST(RunCommands, TargetsThatAreNotFiniteHoldTheRunBeforeAnyIsSent) {
   EXPECT_FALSE(rig.engine->RunActive());
 }
 
-// A run's exchanges belong to the run: a mode chosen while its workers exist would hand them to
+// A run's exchanges belong to the run: a mode chosen while it is active would hand them to
 // that mode's step (pattern targets in a test, a test step in an evaluation) and disable its Stop.
 TEST(RunCommands, RunModeIsKeptWhileARunIsActive) {
   struct Case {

@@ -106,9 +106,10 @@ std::array<int, 5> Sizes(const std::string& option, const std::string& text) {
 
 BridgeOptions ParseBridgeOptions(const std::vector<std::string>& arguments) {
   const OptionValues given(
-      arguments, {"--keep", "--verbose", "--boundary", "--help"},
-      {"--host", "--port", "--retry", "--site-host", "--site-port", "--site-dofs", "--dofs",
-       "--ctrl-sizes", "--daq-sizes", "--data-size", "--site-timeout", "--dt", "--track-tol"});
+      arguments, {.flags = {"--keep", "--verbose", "--boundary", "--help"},
+                  .valued = {"--host", "--port", "--retry", "--site-host", "--site-port",
+                             "--site-dofs", "--dofs", "--ctrl-sizes", "--daq-sizes", "--data-size",
+                             "--site-timeout", "--dt", "--track-tol"}});
   BridgeOptions options;
   auto has = [&](const char* name) { return given.Has(name); };
   options.help = has("--help");

@@ -10,9 +10,7 @@ void BadOption(const std::string& name, const std::string& why) {
   throw std::invalid_argument(name + ": " + why);
 }
 
-OptionValues::OptionValues(const std::vector<std::string>& arguments,
-                           const std::set<std::string>& flags,
-                           const std::set<std::string>& valued) {
+OptionValues::OptionValues(const std::vector<std::string>& arguments, const OptionNames& names) {
   for (size_t i = 0; i < arguments.size(); ++i) {
     std::string name = arguments[i];
     std::optional<std::string> value;
@@ -22,16 +20,23 @@ OptionValues::OptionValues(const std::vector<std::string>& arguments,
       name = name.substr(0, equals);
     }
     if (name == "-h") name = "--help";
-    const bool flag = flags.count(name) > 0;
-    const bool takesValue = valued.count(name) > 0;
-    if (!flag && !takesValue) BadOption(name, "unknown option");
-    if (flag && value) BadOption(name, "takes no value");
+    const bool flag = names.flags.count(name) > 0;
+    const bool takesValue = names.valued.count(name) > 0;
+    if (!flag && !takesValue) {
+      if (names.operands && (name.rfind('-', 0) != 0 || name == "-")) {
+        operands_.push_back(name);
+        continue;
+      }
+      throw OptionError(name, OptionError::kUnknown);
+    }
+    if (flag && value) throw OptionError(name, "takes no value");
     if (takesValue && !value) {
-      if (i + 1 == arguments.size()) BadOption(name, "needs a value");
+      if (i + 1 == arguments.size()) throw OptionError(name, "needs a value");
       value = arguments[++i];
     }
-    if (Has(name)) BadOption(name, "given twice");
+    if (Has(name) && names.repeated.count(name) == 0) throw OptionError(name, "given twice");
     given_[name] = value.value_or("");
+    inOrder_.push_back({name, given_[name]});
   }
 }
 

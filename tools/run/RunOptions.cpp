@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 
+#include "OptionValues.h"
 #include "project/ServerSettings.h"
 
 namespace {
@@ -48,77 +50,72 @@ void ParseSub(const std::string& value, RunOptions& options) {
       ParseDofList(value.substr(equals + 1), static_cast<int>(sub));
 }
 
+// The runner's wording of a command line's form: "unknown option --fast", "--evaluate needs a
+// value".
+OptionValues ReadOptions(const std::vector<std::string>& arguments) {
+  // Every option may be given again, as the runner has always taken them: --sub and --allow
+  // gather their values, the others take the last.
+  const std::set<std::string> flags = {"--help", "--scale-patterns", "--test"};
+  const std::set<std::string> valued = {"--allow",    "--port",   "--wait",   "--sub",
+                                        "--evaluate", "--limits", "--report", "--compare"};
+  std::set<std::string> every = flags;
+  every.insert(valued.begin(), valued.end());
+  try {
+    return OptionValues(arguments,
+                        {.flags = flags, .valued = valued, .repeated = every, .operands = true});
+  } catch (const OptionError& error) {
+    throw UsageError(error.Unknown() ? "unknown option " + error.name
+                                     : error.name + " " + error.why);
+  }
+}
+
 }  // namespace
 
 RunOptions ParseRunOptions(const std::vector<std::string>& arguments) {
+  const OptionValues given = ReadOptions(arguments);
   RunOptions options;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    std::string name = arguments[i];
-    std::string value;
-    bool hasValue = false;
-    if (name.rfind("--", 0) == 0) {
-      if (const size_t equals = name.find('='); equals != std::string::npos) {
-        value = name.substr(equals + 1);
-        name = name.substr(0, equals);
-        hasValue = true;
-      }
-    }
-    auto takeValue = [&]() -> const std::string& {
-      if (!hasValue) {
-        if (i + 1 >= arguments.size()) throw UsageError(name + " needs a value");
-        value = arguments[++i];
-      }
-      return value;
-    };
-
-    if (name == "--help" || name == "-h") {
+  for (const auto& [name, value] : given.InOrder()) {
+    if (name == "--help") {
       options.help = true;
     } else if (name == "--allow") {
       std::vector<std::string> addresses;
-      const std::string& list = takeValue();
-      if (const std::string bad = ServerSettings::ParseAddresses(list, addresses); !bad.empty())
+      if (const std::string bad = ServerSettings::ParseAddresses(value, addresses); !bad.empty())
         throw UsageError("--allow: '" + bad + "' is not an IPv4 address");
       if (addresses.empty()) throw UsageError("--allow needs an address");
       options.allow.insert(options.allow.end(), addresses.begin(), addresses.end());
     } else if (name == "--port") {
-      const long port = ParseInteger(takeValue(), "--port");
+      const long port = ParseInteger(value, "--port");
       if (port < 0 || port > 65535) throw UsageError("--port must be between 0 and 65535");
       options.port = static_cast<int>(port);
     } else if (name == "--wait") {
-      const std::string& text = takeValue();
       char* end = nullptr;
-      const double seconds = std::strtod(text.c_str(), &end);
-      if (text.empty() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0.0)
-        throw UsageError("--wait must be a number of seconds above 0, not '" + text + "'");
+      const double seconds = std::strtod(value.c_str(), &end);
+      if (value.empty() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0.0)
+        throw UsageError("--wait must be a number of seconds above 0, not '" + value + "'");
       options.waitSeconds = seconds;
     } else if (name == "--sub") {
-      ParseSub(takeValue(), options);
+      ParseSub(value, options);
     } else if (name == "--evaluate") {
-      options.evaluate = takeValue();
+      options.evaluate = value;
       if (options.evaluate.empty()) throw UsageError("--evaluate needs 'default' or a file");
     } else if (name == "--scale-patterns") {
-      if (hasValue) throw UsageError("--scale-patterns takes no value");
       options.scalePatterns = true;
     } else if (name == "--limits") {
-      options.limitsFile = takeValue();
+      options.limitsFile = value;
       if (options.limitsFile.empty()) throw UsageError("--limits needs a file");
     } else if (name == "--test") {
-      if (hasValue) throw UsageError("--test takes no value");
       options.test = true;
     } else if (name == "--report") {
-      options.report = takeValue();
+      options.report = value;
       if (options.report.empty()) throw UsageError("--report needs a file name");
     } else if (name == "--compare") {
-      options.compare = takeValue();
+      options.compare = value;
       if (options.compare.empty()) throw UsageError("--compare needs a results folder");
-    } else if (name.rfind("-", 0) == 0 && name.size() > 1) {
-      throw UsageError("unknown option " + name);
-    } else if (options.projectFile.empty()) {
-      options.projectFile = name;
-    } else {
-      throw UsageError("only one project file, not also '" + name + "'");
     }
   }
+  if (given.Operands().size() > 1)
+    throw UsageError("only one project file, not also '" + given.Operands()[1] + "'");
+  if (!given.Operands().empty()) options.projectFile = given.Operands()[0];
   if (options.help) return options;
   if (options.projectFile.empty()) throw UsageError("no project file given");
   if (options.evaluate.empty() && !options.test)

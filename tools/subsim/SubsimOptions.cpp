@@ -67,9 +67,11 @@ CoefficientList List(const std::string& option, const std::string& text) {
 }  // namespace
 
 SubsimOptions ParseSubsimOptions(const std::vector<std::string>& arguments) {
-  const OptionValues given(arguments, {"--boundary", "--keep", "--split", "--verbose", "--help"},
-                           {"--host", "--port", "--retry", "--model", "--k", "--fy", "--alpha",
-                            "--c", "--m", "--delay-ms", "--stop-after", "--close-after", "--text"});
+  const OptionValues given(
+      arguments,
+      {.flags = {"--boundary", "--keep", "--split", "--verbose", "--help"},
+       .valued = {"--host", "--port", "--retry", "--model", "--k", "--fy", "--alpha", "--c", "--m",
+                  "--delay-ms", "--stop-after", "--close-after", "--text"}});
   SubsimOptions options;
   auto has = [&](const char* name) { return given.Has(name); };
   options.help = has("--help");

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "comm/SubstructureServer.h"
 #include "comm/TraceFiles.h"
 #include "execution/TestEngine.h"
 #include "project/RunFiles.h"
@@ -100,11 +99,7 @@ HybridRig::HybridRig(int substructures, int dofs, int steps) : op_(std::make_uni
 
   scheme_ = std::make_unique<DynamicScheme>(model_);
   engine_ = std::make_unique<TestEngine>(model_, Variant::Pelvaro(), *op_, *scheme_);
-  std::function<void()> notify = model_.forcesStored;
-  model_.forcesStored = [this, notify] {
-    lastStored_ = Clock::now();
-    notify();
-  };
+  QObject::connect(engine_.get(), &TestEngine::answerStored, [this] { lastStored_ = Clock::now(); });
   QObject::connect(engine_.get(), &TestEngine::exchangeCompleted, [this] { ++exchanges_; });
   // Direct connections on the window thread: each mark is taken where the engine is.
   QObject::connect(engine_.get(), &TestEngine::targetsSent, [this] {
@@ -128,7 +123,7 @@ HybridRig::HybridRig(int substructures, int dofs, int steps) : op_(std::make_uni
                             "--keep", "--retry", "10"});
     controllers_.push_back(std::move(process));
   }
-  while (engine_->Server().RegisteredCount() < substructures) {
+  while (engine_->RegisteredCount() < substructures) {
     if (deadline.hasExpired()) throw std::runtime_error("subsim controllers did not register");
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   }

@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "Median.h"
-#include "comm/SubstructureServer.h"
 #include "execution/PatternTable.h"
 #include "execution/TestEngine.h"
 #include "program/Coordinator.h"
@@ -108,9 +107,9 @@ double WindowSeconds() {
   if (!engine.StartServer(0)) throw std::runtime_error("no server");
   std::vector<std::unique_ptr<QProcess>> controllers;
   for (const QStringList& options : kControllers) {
-    const int registered = engine.Server().RegisteredCount();
+    const int registered = engine.RegisteredCount();
     controllers.push_back(StartController(engine.ListeningPort(), options));
-    if (!RunEventsUntil([&] { return engine.Server().RegisteredCount() > registered; }, 20000))
+    if (!RunEventsUntil([&] { return engine.RegisteredCount() > registered; }, 20000))
       throw std::runtime_error("a controller did not come");
   }
   for (int k = 1; k <= 2; ++k) model.SetControlDofs(k, IndexVector(1, 1));

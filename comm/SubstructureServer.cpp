@@ -6,17 +6,12 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 
-#include "RunContext.h"
 #include "SteadyClock.h"
 #include "SubstructureConnection.h"
-#include "TraceFiles.h"
-#include "project/NumberFormat.h"
 #include "project/Operator.h"
 #include "project/ProjectModel.h"
-#include "project/RunFiles.h"
 
 namespace {
 
@@ -36,9 +31,8 @@ std::string Format(const char* format, int a, int b = 0, int c = 0) {
 
 }  // namespace
 
-SubstructureServer::SubstructureServer(ProjectModel& model, Variant variant, Operator& op,
-                                       RunContext& run, QObject* parent)
-    : QObject(parent), model_(model), variant_(std::move(variant)), op_(op), run_(run) {}
+SubstructureServer::SubstructureServer(ProjectModel& model, Operator& op, QObject* parent)
+    : QObject(parent), model_(model), op_(op) {}
 
 SubstructureServer::~SubstructureServer() {
   // Sockets closing while the server is torn down must not reach its handlers.
@@ -242,24 +236,7 @@ void SubstructureServer::ReceiveForces(SubstructureConnection& connection,
     ReportForcesCount(&connection, count);
     return;
   }
-  // A NaN or infinite force (a failed sensor or model) would spread into every later target of
-  // every substructure: the answer is not used, and the exchange waits for a usable one.
-  if (!std::all_of(message.values.begin(), message.values.end(),
-                   [](double value) { return std::isfinite(value); })) {
-    op_.AppendStatus(Format("Warning: Sub-%d sent forces that are not finite numbers (", number) +
-                     NumberFormat::ValueString(message.values) + "); the answer is not used");
-    emit forcesRefused(number);
-    return;
-  }
-  model_.StoreForces(number, count, Vector(message.values));
-  const int step = run_.EvaluationRunning() ? 0 : run_.CurrentStep();
-  const std::string values = NumberFormat::ValueString(message.values);
-  AppendTraceLine(model_.recorder, model_.projectFolder, RunFiles::kReceiveForce, number, step,
-                  values);
-  if (variant_.boundary) AppendExchangeLine("Rec from", number, step, message.values.size(), values);
-  if (count < controlled)
-    op_.AppendStatus(Format("Warning: Sub-%d sent %d forces for %d control DOFs; the missing count as 0",
-                            number, count, controlled));
+  emit forcesArrived(number, message.values);
 }
 
 void SubstructureServer::ReceiveStop(SubstructureConnection& connection,
@@ -271,7 +248,7 @@ void SubstructureServer::ReceiveStop(SubstructureConnection& connection,
     return;
   }
   op_.AppendStatus(Format("Sub-%d: Stop", message.field));
-  run_.StopCommand(message.field);
+  emit stopRequested(message.field);
 }
 
 void SubstructureServer::ReportCutShort(SubstructureConnection* connection,
@@ -337,26 +314,6 @@ bool SubstructureServer::SendTargets(int step, const Vector& values, int subNumb
   if (!IsConnected(subNumber)) return false;
   registered_[subNumber - 1]->Send(EncodeTargets(step, values.Values()));
   return true;
-}
-
-void SubstructureServer::TraceTargets(int step, const Vector& values, int subNumber) {
-  const std::string text = NumberFormat::ValueString(values.Values());
-  if (variant_.boundary) {
-    AppendExchangeLine("Send to", subNumber, step, values.Values().size(), text);
-    return;
-  }
-  AppendTraceLine(model_.recorder, model_.projectFolder, RunFiles::kSendData, subNumber, step,
-                  text);
-}
-
-void SubstructureServer::AppendExchangeLine(const char* direction, int number, int step,
-                                            size_t count, const std::string& values) {
-  std::string head = std::string(direction) + Format(" Sub-%d, ", number);
-  if (run_.EvaluationRunning())
-    head += "Stiffness Evaluation, ";
-  else
-    head += Format("Step: %d (%d), ", step, run_.CorrectionCount());
-  op_.AppendStatus(head + Format("num: %d, data: ", static_cast<int>(count)) + values);
 }
 
 void SubstructureServer::SendToAll(const QByteArray& bytes) {

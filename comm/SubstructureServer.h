@@ -13,21 +13,19 @@
 #include "PeerOutputLimit.h"
 #include "SubstructureConnection.h"
 #include "numerics/Vector.h"
-#include "project/Variant.h"
 
 class ProjectModel;
 class Operator;
-class RunContext;
 class QTcpServer;
 
-// The coordinator's TCP server: accepts substructure controllers, numbers them on Hello, stores
-// their forces in the project model and sends them targets, Reset, Stop and text. Lives on the
-// thread whose event loop serves the sockets (the window thread).
+// The coordinator's TCP server: accepts substructure controllers, numbers them on Hello, hands
+// on the forces each sends for itself and sends them targets, Reset, Stop and text. What an
+// answer means for the run is the engine's. Lives on the thread whose event loop serves the
+// sockets (the window thread).
 class SubstructureServer : public QObject {
   Q_OBJECT
  public:
-  SubstructureServer(ProjectModel& model, Variant variant, Operator& op, RunContext& run,
-                     QObject* parent = nullptr);
+  SubstructureServer(ProjectModel& model, Operator& op, QObject* parent = nullptr);
   ~SubstructureServer() override;
 
   // Listens on every local IPv4 address, or on the loopback address only; shows "Success: Start
@@ -47,9 +45,6 @@ class SubstructureServer : public QObject {
 
   // Sends the targets to Sub-subNumber; false when it is not connected and nothing went out.
   bool SendTargets(int step, const Vector& values, int subNumber);
-  // The trace of targets that went out: a send-data trace line, or the boundary program's status
-  // line.
-  void TraceTargets(int step, const Vector& values, int subNumber);
   void SendResetToAll();
   void SendStopToAll();
   // What the sockets still hold of the sent messages goes to the system, or is given up at the
@@ -65,8 +60,11 @@ class SubstructureServer : public QObject {
   // After a Hello was accepted and `lastConnection` stored; connectedCount is incremented after
   // the handlers return.
   void substructureRegistered(int number);
-  // A registered substructure's answer was not used: it held forces that are not finite numbers.
-  void forcesRefused(int number);
+  // A registered substructure sent forces for itself, no more than it controls (fewer when it
+  // answers short); emitted while the message is handled.
+  void forcesArrived(int number, const std::vector<double>& values);
+  // A registered substructure sent Stop for itself: the run stops as if the operator pressed it.
+  void stopRequested(int number);
   // A registered substructure's connection closed or failed.
   void connectionLost(int number);
   // The messages of one read of a connection have all been handled: an exchange its answer
@@ -101,14 +99,9 @@ class SubstructureServer : public QObject {
   // Closes a connection without reporting it lost.
   void Forget(SubstructureConnection* connection);
   void SendToAll(const QByteArray& bytes);
-  // The boundary coordinator's status line of a Targets sent or a Forces received.
-  void AppendExchangeLine(const char* direction, int number, int step, size_t count,
-                          const std::string& values);
 
   ProjectModel& model_;
-  Variant variant_;
   Operator& op_;
-  RunContext& run_;
   QTcpServer* listener_ = nullptr;
   // Position = number - 1; only grows, closed connections keep their number.
   std::vector<SubstructureConnection*> registered_;

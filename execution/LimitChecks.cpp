@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "integration/HybridScheme.h"
+#include "project/NumberFormat.h"
 #include "project/ProjectModel.h"
 #include "project/SafetyLimits.h"
 
@@ -32,6 +33,13 @@ std::string LimitChecks::UnboundedTargets(const SafetyLimits& limits, const Proj
   }
   if (dofs.empty()) return {};
   return "No displacement limit on DOF " + dofs + ": targets are not bounded";
+}
+
+std::string LimitChecks::AnswerRefusal(int number, const std::vector<double>& values) {
+  if (std::all_of(values.begin(), values.end(), [](double value) { return std::isfinite(value); }))
+    return {};
+  return "Warning: Sub-" + std::to_string(number) + " sent forces that are not finite numbers (" +
+         NumberFormat::ValueString(values) + "); the answer is not used";
 }
 
 double LimitChecks::LastSent(size_t sub, int index) const {

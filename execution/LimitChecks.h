@@ -10,9 +10,10 @@
 class HybridScheme;
 class ProjectModel;
 
-// The checks a run makes against the operator's safety limits: every exchange's targets before
-// any of them is sent, and the answered forces before a step uses them. A refusal is the status
-// line that says which substructure, DOF, quantity, value and limit; the engine holds the run.
+// The one judge of what a run sends and takes: every exchange's targets before any of them is
+// sent, every answer as it arrives, and the answered forces against the operator's safety limits
+// before a step uses them. A refusal is the status line that says which substructure, DOF,
+// quantity, value and limit; the engine holds the run.
 class LimitChecks {
  public:
   // No force a lab's load cell reads comes near this in any unit; a larger answer is a failed
@@ -26,6 +27,10 @@ class LimitChecks {
   // test's start ("No displacement limit on DOF 1, 2: targets are not bounded"); empty when
   // every such DOF has one.
   static std::string UnboundedTargets(const SafetyLimits& limits, const ProjectModel& model);
+
+  // Substructure `number`'s answer as it arrives: a NaN or infinite force (a failed sensor or
+  // model) would spread into every later target of every substructure, so it is not used.
+  static std::string AnswerRefusal(int number, const std::vector<double>& values);
 
   // A new run: nothing sent yet, every rig at rest at 0.
   void NewRun() { sent_.clear(); }

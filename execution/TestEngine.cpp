@@ -12,7 +12,6 @@
 #include "PatternTable.h"
 #include "RunSnapshot.h"
 #include "comm/SubstructureServer.h"
-#include "comm/TraceFiles.h"
 #include "integration/AnalysisState.h"
 #include "integration/HybridScheme.h"
 #include "numerics/FatalError.h"
@@ -33,14 +32,10 @@ TestEngine::TestEngine(ProjectModel& model, Variant variant, Operator& op, Hybri
       variant_(std::move(variant)),
       op_(op),
       scheme_(scheme),
-      server_(std::make_unique<SubstructureServer>(model, variant_, op, *this)),
+      server_(std::make_unique<SubstructureServer>(model, op)),
       gate_(model),
+      record_(model, op, variant_, gate_),
       fatal_([this](const FatalError& error) { EndOnFatalError(error, op_); }) {
-  model_.forcesStored = [this] {
-    storingAnswer_ = true;
-    gate_.NotifyAnswer();
-    storingAnswer_ = false;
-  };
   model_.recorder.SetFailureHandler([this](const FileFailure& failure, int failures) {
     // Once per file and run; later failures of it are counted in the hold's line.
     if (failures > 1) return;
@@ -50,9 +45,13 @@ TestEngine::TestEngine(ProjectModel& model, Variant variant, Operator& op, Hybri
                    .reason = "Recording stopped: " + failure.path + ": " + failure.Reason()});
     emit recordingFailed();
   });
-  connect(server_.get(), &SubstructureServer::connectionLost, this, &TestEngine::OnConnectionLost);
   journal_.OnChange([this] { emit runStateChanged(); });
-  connect(server_.get(), &SubstructureServer::forcesRefused, this, &TestEngine::OnForcesRefused);
+  connect(server_.get(), &SubstructureServer::substructureRegistered, this,
+          &TestEngine::substructureRegistered);
+  connect(server_.get(), &SubstructureServer::connectionLost, this, &TestEngine::OnConnectionLost);
+  connect(server_.get(), &SubstructureServer::connectionLost, this, &TestEngine::connectionLost);
+  connect(server_.get(), &SubstructureServer::forcesArrived, this, &TestEngine::OnForcesArrived);
+  connect(server_.get(), &SubstructureServer::stopRequested, this, &TestEngine::OnStopRequested);
   connect(server_.get(), &SubstructureServer::messagesHandled, this, [this] {
     if (const std::optional<uint64_t> run = std::exchange(stepDue_, std::nullopt))
       OnStepMessage(*run);
@@ -63,7 +62,6 @@ TestEngine::~TestEngine() {
   gate_.Close();
   // Closing the connections reports them lost while the rest of the engine still exists.
   server_.reset();
-  model_.forcesStored = nullptr;
   model_.recorder.SetFailureHandler(nullptr);
 }
 
@@ -85,6 +83,12 @@ bool TestEngine::StartServer(int port, bool loopbackOnly) {
 int TestEngine::ListeningPort() const { return server_->ListeningPort(); }
 
 bool TestEngine::StopServer() { return server_->StopServer(); }
+
+int TestEngine::RegisteredCount() const { return server_->RegisteredCount(); }
+
+bool TestEngine::IsConnected(int number) const { return server_->IsConnected(number); }
+
+void TestEngine::DeliverSent(QDeadlineTimer deadline) { server_->DeliverSent(deadline); }
 
 void TestEngine::SelectStiffnessEvaluation() {
   if (ModeChangeRefused()) return;
@@ -192,6 +196,8 @@ void TestEngine::Stop() {
   emit runStopped();
 }
 
+void TestEngine::SendStop() { server_->SendStopToAll(); }
+
 void TestEngine::SendText(const std::string& text) { server_->SendOperatorText(text); }
 
 void TestEngine::ResetMainWindow() {
@@ -279,17 +285,15 @@ int TestEngine::JournalStep() const {
   return run_.Mode() == RunMode::StiffnessEvaluation ? currentPattern_ : scheme_.Step();
 }
 
-void TestEngine::StopCommand(int number) {
+void TestEngine::OnStopRequested(int number) {
   stoppingSub_ = number;
   Stop();
   stoppingSub_ = 0;
 }
 
-bool TestEngine::EvaluationRunning() const { return run_.Mode() == RunMode::StiffnessEvaluation; }
-
-int TestEngine::CurrentStep() const { return scheme_.Step(); }
-
-int TestEngine::CorrectionCount() const { return scheme_.CorrectionCount(); }
+ExchangeRecord::Stamp TestEngine::Stamp() const {
+  return {run_.Mode() == RunMode::StiffnessEvaluation, scheme_.Step(), scheme_.CorrectionCount()};
+}
 
 void TestEngine::StartWorkers() {
   heldExchange_.reset();
@@ -349,7 +353,7 @@ void TestEngine::UseAnswers() {
 void TestEngine::StartEvaluation() {
   op_.AppendStatus("Zivudideduz: Start Stiffness Evaluation");
   model_.recorder.Clear();
-  CreateTraceFiles(model_.recorder, model_.projectFolder, variant_);
+  record_.CreateFiles();
   const int n = model_.dofCount;
   currentPattern_ = 1;
   model_.stiffnessSum.Resize(n, n);
@@ -470,7 +474,7 @@ void TestEngine::StartHybridTest() {
     op_.AppendStatus("Start Without GroundMotion");
   op_.AppendStatus("Zivudideduz: Start");
   // A test in a folder without an evaluation's trace files starts them.
-  CreateMissingTraceFiles(model_.recorder, model_.projectFolder, variant_);
+  record_.CreateMissingFiles();
   model_.ClearAnswered();
   StartWorkers();
   if (!scheme_.FirstStep(op_)) {
@@ -522,10 +526,21 @@ void TestEngine::SendExchange(ExchangeTargets exchange) {
   }
   // Every rig has its targets and starts moving before the first trace line is written.
   for (const int k : sent)
-    server_->TraceTargets(exchange.step, exchange.targets[static_cast<size_t>(k - 1)], k);
+    record_.TraceTargets(k, exchange.step, exchange.targets[static_cast<size_t>(k - 1)], Stamp());
   if (ended()) return;
   limitChecks_.Sent(exchange.targets);
   emit targetsSent();
+}
+
+void TestEngine::OnForcesArrived(int number, const std::vector<double>& values) {
+  // An answer that completes an exchange has its step taken once the rest of its read is handled.
+  storingAnswer_ = true;
+  const bool used = record_.Answer(number, values, Stamp());
+  storingAnswer_ = false;
+  if (used)
+    emit answerStored();
+  else
+    OnForcesRefused(number);
 }
 
 void TestEngine::OnForcesRefused(int number) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <chrono>
 #include <cstdint>
@@ -10,11 +11,11 @@
 #include <vector>
 
 #include "ExchangeGate.h"
+#include "ExchangeRecord.h"
 #include "LimitChecks.h"
 #include "RunControl.h"
 #include "RunJournal.h"
 #include "StiffnessSpread.h"
-#include "comm/RunContext.h"
 #include "numerics/Vector.h"
 #include "project/Variant.h"
 
@@ -37,7 +38,7 @@ class SubstructureServer;
 // A fatal model error thrown inside a command or an exchange ends the run and is handed to
 // the fatal handler (by default EndOnFatalError: warning box, exit status -1); the command is
 // abandoned. Errors never propagate into the event loop.
-class TestEngine : public QObject, public RunContext {
+class TestEngine : public QObject {
   Q_OBJECT
  public:
   using FatalHandler = std::function<void(const FatalError&)>;
@@ -52,7 +53,12 @@ class TestEngine : public QObject, public RunContext {
   // Another project, while no run is active: the server stops and forgets its controllers.
   // Returns whether there was a server or a connection to stop.
   bool StopServer();
-  SubstructureServer& Server() { return *server_; }
+  // Number of registered substructures, and whether Sub-number is connected now.
+  int RegisteredCount() const;
+  bool IsConnected(int number) const;
+  // What the sockets still hold of the sent messages goes to the system, or is given up at the
+  // deadline: for a program about to end.
+  void DeliverSent(QDeadlineTimer deadline);
 
   // Commands of the "Command" group and the message box. A run mode is chosen only while no run
   // is active; otherwise a message box asks to stop the run first.
@@ -71,6 +77,9 @@ class TestEngine : public QObject, public RunContext {
   void HoldRun(const std::string& reason, RunState::Kind why);
   // Ends the run and sends Stop to every substructure.
   void Stop();
+  // Only Stop to every substructure, nothing of the run's state: the last word to the rigs of a
+  // program that a model error ends.
+  void SendStop();
   // "Zivudideduz: %s" to every substructure and the status box.
   void SendText(const std::string& text);
   // Program start, new or opened project: ends any run, no mode, currentPattern 1. The
@@ -95,13 +104,10 @@ class TestEngine : public QObject, public RunContext {
   // Receives a copy of every committed step of a hybrid test; none when null.
   void SetSnapshotSink(SnapshotSink* sink) { snapshots_ = sink; }
 
-  // RunContext
-  void StopCommand(int number) override;
-  bool EvaluationRunning() const override;
-  int CurrentStep() const override;
-  int CorrectionCount() const override;
-
  signals:
+  // A substructure registered (after its Hello was accepted), or its connection closed or failed.
+  void substructureRegistered(int number);
+  void connectionLost(int number);
   void controlsChanged();
   void runStateChanged();
   // The last pattern was evaluated and the structural parameters derived: show the Model page.
@@ -115,8 +121,10 @@ class TestEngine : public QObject, public RunContext {
   void recordingFailed();
   // One exchange of a hybrid test was handled.
   void exchangeCompleted(int step, int correctionCount);
-  // Timing marks of an exchange: its targets went out; its step message is being handled.
+  // Timing marks of an exchange: its targets went out; an answer was stored; its step message is
+  // being handled.
   void targetsSent();
+  void answerStored();
   void stepMessageArrived();
   // The run was held at a safety limit, or for a target, a correction or a rig's answers that
   // are not numbers; `reason` is the status line that says which.
@@ -176,7 +184,12 @@ class TestEngine : public QObject, public RunContext {
   void ResetSubstructures();
   void StopSubstructures();
   void OnConnectionLost(int number);
+  // Sub-number sent Stop: the Stop command runs as if the operator pressed it.
+  void OnStopRequested(int number);
+  void OnForcesArrived(int number, const std::vector<double>& values);
   void OnForcesRefused(int number);
+  // Where the run is, for the trace lines.
+  ExchangeRecord::Stamp Stamp() const;
   double PatternValue(int pattern, int dof) const;
 
   ProjectModel& model_;
@@ -185,6 +198,7 @@ class TestEngine : public QObject, public RunContext {
   HybridScheme& scheme_;
   std::unique_ptr<SubstructureServer> server_;
   ExchangeGate gate_;
+  ExchangeRecord record_;
   RunControl run_;
   FatalHandler fatal_;
   int currentPattern_ = 1;

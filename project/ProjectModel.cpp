@@ -50,7 +50,6 @@ void ProjectModel::StoreForces(int k, int count, const Vector& values) {
   record.valueCount = count;
   record.values = values;
   record.answered.store(k);
-  if (forcesStored) forcesStored();
 }
 
 Vector ProjectModel::GetSubValues(int k) const {

@@ -112,10 +112,6 @@ class ProjectModel {
   // The result and trace rows of the current run.
   RunRecorder recorder;
 
-  // Called on the window thread after StoreForces has set a record's answered mark: the last
-  // answer of an exchange completes it at once.
-  std::function<void()> forcesStored;
-
   std::string GetProjectName() const { return projectName; }
   void SetProjectName(const std::string& name) { projectName = name; }
   std::string GetProjectFolder() const { return projectFolder; }

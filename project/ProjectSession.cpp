@@ -78,7 +78,6 @@ bool OpenProject(ProjectModel& model, const std::string& chosenPath, const Varia
     fs::current_path(previousDirectory, ignored);
     return false;
   }
-  opened.forcesStored = std::move(model.forcesStored);
   opened.recorder = std::move(model.recorder);
   model = std::move(opened);
   return true;

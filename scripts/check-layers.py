@@ -44,12 +44,6 @@ QT_MODULES = {
     "ui": {"QtCore", "QtNetwork", "QtGui", "QtWidgets"},
     "app": {"QtCore", "QtNetwork", "QtGui", "QtWidgets"},
 }
-# Headers that belong to another layer than their folder. comm/RunContext.h is the engine's view
-# of a run, through which SubstructureServer calls back into TestEngine: the one known circle
-# (TestEngine <-> SubstructureServer), allowed in KNOWN_CIRCLE until comm is transport only.
-OWNER = {"comm/RunContext.h": "execution"}
-KNOWN_CIRCLE = {("comm/SubstructureServer.cpp", "comm/RunContext.h")}
-
 SOURCES = (".h", ".hpp", ".c", ".cc", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 
@@ -99,7 +93,7 @@ def main():
     for path in files:
         by_name.setdefault(os.path.basename(path), []).append(path)
 
-    faults, circle_seen = [], set()
+    faults = []
     for path in sorted(files):
         folder = path.split(os.sep)[0]
         allowed = reachable(folder) | {folder}
@@ -126,16 +120,11 @@ def main():
                     target = by_name[header][0]
                 else:
                     continue  # a system header, or one generated into the build
-                target_folder = OWNER.get(target, target.split(os.sep)[0])
+                target_folder = target.split(os.sep)[0]
                 if target_folder in allowed:
-                    continue
-                if (path, target) in KNOWN_CIRCLE:
-                    circle_seen.add((path, target))
                     continue
                 faults.append(f"{where}{folder}/ includes {target}, "
                               f"of {target_folder}/, not below it")
-    for path, target in sorted(KNOWN_CIRCLE - circle_seen):
-        print(f"check-layers: {path} no longer includes {target}: drop it from KNOWN_CIRCLE")
     for fault in faults:
         print(fault)
     if faults:

@@ -30,7 +30,6 @@
 #include "CommandLamp.h"
 #include "StatusBox.h"
 #include "UserManual.h"
-#include "comm/SubstructureServer.h"
 #include "execution/TestEngine.h"
 #include "monitor/RunSeries.h"
 #include "numerics/FatalError.h"
@@ -76,9 +75,9 @@ CPelvaroDlg::CPelvaroDlg(ProjectModel& model, const Variant& variant, Operator& 
   connect(&engine_, &TestEngine::controlsChanged, this, [this] { ShowControls(); });
   connect(&engine_, &TestEngine::runStateChanged, this, [this] { ShowControls(); });
   connect(&engine_, &TestEngine::evaluationCompleted, this, [this] { OnEvaluationCompleted(); });
-  connect(&engine_.Server(), &SubstructureServer::substructureRegistered, this,
+  connect(&engine_, &TestEngine::substructureRegistered, this,
           [this] { subPage_->OnSubConnected(); });
-  connect(&engine_.Server(), &SubstructureServer::connectionLost, this,
+  connect(&engine_, &TestEngine::connectionLost, this,
           [this](int number) { subPage_->OnConnectionLost(number); });
   engine_.SetSnapshotSink(series_.get());
   ShowControls();

@@ -12,7 +12,6 @@
 #include "DialogFields.h"
 #include "FieldExchange.h"
 #include "FieldWriteGuard.h"
-#include "comm/SubstructureServer.h"
 #include "execution/TestEngine.h"
 #include "project/ControlAssignment.h"
 #include "project/Operator.h"
@@ -177,7 +176,7 @@ void CSubDlg::ShowOnline() {
   int online = 0;
   for (const Row& row : rows_) {
     const int number = static_cast<int>(DialogFields::LeadingNumber(row.sub->text()));
-    if (engine_.Server().IsConnected(number)) ++online;
+    if (engine_.IsConnected(number)) ++online;
   }
   online_->setText(DialogFields::Integer(online));
 }

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "comm/SubstructureServer.h"
 #include "execution/PatternTable.h"
 #include "tests/support/EngineRig.h"
 
@@ -142,7 +141,7 @@ TEST(BoundaryRun, EquivalentStiffnessThenHybridTestAgainstTwoSprings) {
   PatternTable::StorePatterns(rig.model, patterns, rig.op);
   rig.Launch(Options(kSub1));
   rig.Launch(Options(kSub2));
-  ASSERT_EQ(rig.engine->Server().RegisteredCount(), 2);
+  ASSERT_EQ(rig.engine->RegisteredCount(), 2);
 
   ASSERT_TRUE(rig.RunEvaluation());
   const double keq =

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "comm/RunContext.h"
 #include "comm/SubstructureServer.h"
 #include "comm/TraceFiles.h"
+#include "execution/ExchangeGate.h"
+#include "execution/ExchangeRecord.h"
 #include "project/NumberFormat.h"
 #include "project/ProjectModel.h"
 #include "project/RunFiles.h"
@@ -20,21 +21,14 @@ namespace {
 
 const char* const kUnknownSubsystem = "Warning: An unknow subsystem is trying to connect with you";
 
-class RecordingRun : public RunContext {
- public:
-  explicit RecordingRun(const RecordingOperator& op) : op_(op) {}
-  void StopCommand(int) override { statusLinesAtStop.push_back(op_.statusLines.size()); }
-  bool EvaluationRunning() const override { return evaluation; }
-  int CurrentStep() const override { return step; }
-  int CorrectionCount() const override { return corrections; }
+// The engine's part as it takes what the server hands on: where the run is, and the Stops.
+struct RecordingRun {
+  ExchangeRecord::Stamp Stamp() const { return {evaluation, step, corrections}; }
 
   bool evaluation = false;
   int step = 0;
   int corrections = 0;
   std::vector<size_t> statusLinesAtStop;
-
- private:
-  const RecordingOperator& op_;
 };
 
 std::string Peer(const LoopbackPeer& peer) {
@@ -55,7 +49,14 @@ class SubstructureServerTest : public ::testing::Test {
     for (size_t k = 0; k < masks.size(); ++k)
       model.SetControlDofs(static_cast<int>(k) + 1, IndexVector(masks[k]));
     model.projectFolder = folder.Path().string();
-    server = std::make_unique<SubstructureServer>(model, variant, op, run);
+    server = std::make_unique<SubstructureServer>(model, op);
+    record = std::make_unique<ExchangeRecord>(model, op, variant, gate);
+    QObject::connect(server.get(), &SubstructureServer::forcesArrived,
+                     [this](int number, const std::vector<double>& values) {
+                       record->Answer(number, values, run.Stamp());
+                     });
+    QObject::connect(server.get(), &SubstructureServer::stopRequested,
+                     [this] { run.statusLinesAtStop.push_back(op.statusLines.size()); });
     ASSERT_TRUE(server->StartServer(0));
     op.messages.clear();
   }
@@ -89,8 +90,10 @@ class SubstructureServerTest : public ::testing::Test {
   TempFolder folder;
   ProjectModel model;
   RecordingOperator op;
-  RecordingRun run{op};
+  RecordingRun run;
+  ExchangeGate gate{model};
   std::unique_ptr<SubstructureServer> server;
+  std::unique_ptr<ExchangeRecord> record;
 
  private:
   int sentinels_ = 0;
@@ -411,7 +414,7 @@ TEST_F(SubstructureServerTest, TargetsGoToTheirSubstructureWithATraceLine) {
 
   // What the engine does with an exchange: the targets go out, then the trace lines of those sent.
   const auto send = [&](int step, const Vector& targets, int sub) {
-    if (server->SendTargets(step, targets, sub)) server->TraceTargets(step, targets, sub);
+    if (server->SendTargets(step, targets, sub)) record->TraceTargets(sub, step, targets, run.Stamp());
   };
   send(5, model.TargetsFor(d, 2), 2);
   run.evaluation = true;
@@ -438,7 +441,7 @@ TEST_F(SubstructureServerTest, LargeTargetsAndTextsAreSentWhole) {
   std::vector<double> targets;
   for (int i = 0; i < 600; ++i) targets.push_back(0.5 * i);
   ASSERT_TRUE(server->SendTargets(9, Vector(targets), 1));
-  server->TraceTargets(9, Vector(targets), 1);
+  record->TraceTargets(1, 9, Vector(targets), run.Stamp());
   const std::string text(1100, 'x');
   server->SendOperatorText(text);
   ASSERT_TRUE(a->WaitForMessages(3));
@@ -453,7 +456,7 @@ TEST_F(SubstructureServerTest, MissingTraceFilesKeepTheirLinesAndTheMessageStill
   Start(1, {{1}});
   auto a = Register(1);
   ASSERT_TRUE(server->SendTargets(2, Vector(std::vector<double>{0.25}), 1));
-  server->TraceTargets(2, Vector(std::vector<double>{0.25}), 1);
+  record->TraceTargets(1, 2, Vector(std::vector<double>{0.25}), run.Stamp());
   ASSERT_TRUE(a->WaitForMessages(2));
   EXPECT_EQ(a->received[1], (ProtocolMessage{MessageType::Targets, 2, {0.25}, {}}));
   a->Send(EncodeForces(1, std::vector<double>{-1.0}));
@@ -501,12 +504,12 @@ TEST_F(SubstructureServerTest, BoundaryCoordinatorLogsEveryExchangeInsteadOfSend
   run.step = 3;
   run.corrections = 2;
   server->SendTargets(3, Vector(std::vector<double>{0.1, 0.2, 0.3}), 1);
-  server->TraceTargets(3, Vector(std::vector<double>{0.1, 0.2, 0.3}), 1);
+  record->TraceTargets(1, 3, Vector(std::vector<double>{0.1, 0.2, 0.3}), run.Stamp());
   a->Send(EncodeForces(1, std::vector<double>{5.0}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return model.subRecords[0].answered == 1; }));
   run.evaluation = true;
   server->SendTargets(1, Vector(std::vector<double>{0.0, 0.0, 2.0}), 1);
-  server->TraceTargets(1, Vector(std::vector<double>{0.0, 0.0, 2.0}), 1);
+  record->TraceTargets(1, 1, Vector(std::vector<double>{0.0, 0.0, 2.0}), run.Stamp());
   a->Send(EncodeForces(1, std::vector<double>{-4.0}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return op.statusLines.size() == 5; }));
   EXPECT_EQ(std::vector<std::string>(op.statusLines.begin() + 1, op.statusLines.end()),
@@ -581,7 +584,7 @@ TEST_F(SubstructureServerTest, StartServerReportsAndReplacesTheListeningSocket) 
   Start(1, {{1}});
   const int first = server->ListeningPort();
   EXPECT_GT(first, 0);
-  SubstructureServer other(model, Variant::Pelvaro(), op, run);
+  SubstructureServer other(model, op);
   EXPECT_FALSE(other.StartServer(first));
   EXPECT_TRUE(server->StartServer(0));
   EXPECT_NE(server->ListeningPort(), first);

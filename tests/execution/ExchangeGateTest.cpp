@@ -15,7 +15,6 @@ class ExchangeGateTest : public ::testing::Test {
   void SetUp() override {
     model.SetDofCount(1);
     model.InitSubRecords(3);
-    model.forcesStored = [this] { gate.NotifyAnswer(); };
   }
 
   void Open(int32_t firstCount = 0) {
@@ -25,7 +24,11 @@ class ExchangeGateTest : public ::testing::Test {
       counts.push_back(gate.StepCount());
     });
   }
-  void Answer(int k) { model.StoreForces(k, 1, Vector(1, 1.0 * k)); }
+  // Stored, then the gate told, as the engine's record of the exchange does.
+  void Answer(int k) {
+    model.StoreForces(k, 1, Vector(1, 1.0 * k));
+    gate.NotifyAnswer();
+  }
   void AnswerAll() {
     for (int k = 1; k <= 3; ++k) Answer(k);
   }
@@ -102,7 +105,6 @@ TEST_F(ExchangeGateTest, NoExchangeCompletesWithoutARunOrWithoutSubstructures) {
   EXPECT_TRUE(counts.empty());
 
   model.InitSubRecords(0);
-  model.forcesStored = [this] { gate.NotifyAnswer(); };
   Open();
   gate.NotifyAnswer();
   EXPECT_TRUE(counts.empty());

@@ -11,7 +11,6 @@
 #include "FaultFrame.h"
 #include "RunFiles.h"
 #include "RunWatch.h"
-#include "comm/SubstructureServer.h"
 #include "tests/support/EngineRig.h"
 
 namespace {
@@ -98,7 +97,7 @@ TEST(ControllerFaults, ALostControllerHoldsTheRunAndIsSentNothingMore) {
     rig.Launch(frame.springs[1].Options());
     RunWatch watch(rig);
     int sentAtLoss = -1;
-    QObject::connect(&rig.engine->Server(), &SubstructureServer::connectionLost, &watch.context,
+    QObject::connect(rig.engine.get(), &TestEngine::connectionLost, &watch.context,
                      [&](int number) {
                        if (number == 1) sentAtLoss = static_cast<int>(RunFiles(rig.folder).Sent(1).size());
                      });
@@ -115,8 +114,8 @@ TEST(ControllerFaults, ALostControllerHoldsTheRunAndIsSentNothingMore) {
     EXPECT_EQ(rig.op.statusLines[static_cast<size_t>(lost) + 1], "Zivudideduz: Hold");
     EXPECT_TRUE(rig.engine->RunActive());
     EXPECT_TRUE(rig.engine->Control().Controls().resume);
-    EXPECT_FALSE(rig.engine->Server().IsConnected(1));
-    EXPECT_TRUE(rig.engine->Server().IsConnected(2));
+    EXPECT_FALSE(rig.engine->IsConnected(1));
+    EXPECT_TRUE(rig.engine->IsConnected(2));
     ExpectSoundFiles(rig, frame, false);
     if (!c.kill) {
       // Sub-2's answer to the 4th targets may come in after the hold.
@@ -160,7 +159,7 @@ TEST(ControllerFaults, AHungControllerStallsTheExchangeUntilStop) {
            files.Sent(2).size() == files.Received(2).size();
   }));
   EXPECT_TRUE(rig.engine->RunActive());
-  EXPECT_TRUE(rig.engine->Server().IsConnected(1));
+  EXPECT_TRUE(rig.engine->IsConnected(1));
   ExpectSoundFiles(rig, frame, false);
 
   rig.engine->Stop();
@@ -179,7 +178,7 @@ TEST(ControllerFaults, EightControllersThroughFiveThousandSteps) {
   EngineRig rig;
   frame.Define(rig);
   Launch(rig, frame, {});
-  ASSERT_EQ(rig.engine->Server().RegisteredCount(), 8);
+  ASSERT_EQ(rig.engine->RegisteredCount(), 8);
   RunWatch watch(rig);
   rig.engine->SelectHybridTest();
   rig.engine->Start();

@@ -15,7 +15,6 @@
 #include "FaultFrame.h"
 #include "RunFiles.h"
 #include "RunWatch.h"
-#include "comm/SubstructureServer.h"
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/PeerMessageBytes.h"
 #include "tests/support/EngineRig.h"
@@ -104,7 +103,7 @@ std::vector<std::string> RunFrame(EngineRig& rig, const FaultFrame& frame,
   EXPECT_EQ(files.Problems(), std::vector<std::string>{});
   EXPECT_EQ(frame.ForcesFollowSprings(files), std::vector<std::string>{});
   EXPECT_EQ(files.CommitRows(), frame.steps);
-  EXPECT_EQ(rig.engine->Server().RegisteredCount(), 2);
+  EXPECT_EQ(rig.engine->RegisteredCount(), 2);
   EXPECT_EQ(rig.model.connectedCount, 2);
   EXPECT_TRUE(rig.fatalErrors.empty());
   std::vector<std::string> texts;
@@ -392,7 +391,7 @@ TEST(PeerInput, APeerThatClosesAfterItsAnswerIsSentNothingMore) {
     ASSERT_TRUE(peer.Register());
     size_t sentAtLoss = 0;
     QObject context;
-    QObject::connect(&rig.engine->Server(), &SubstructureServer::connectionLost, &context,
+    QObject::connect(rig.engine.get(), &TestEngine::connectionLost, &context,
                      [&] { sentAtLoss = RunFiles(rig.folder).Sent(2).size(); });
     rig.engine->SelectHybridTest();
     rig.engine->Start();

@@ -163,8 +163,6 @@ TEST_F(ProjectSessionTest, AnAbandonedOpenLeavesThePreviousProjectAsItWas) {
   fs::create_directories(folder / "C");
   WriteBytes(folder / "A/A.crd", kMinimalProject);
   WriteBytes(folder / "C/C.crd", ShakenProject());  // its record is missing
-  bool stored = false;
-  model.forcesStored = [&] { stored = true; };
   int recordingFailures = 0;
   model.recorder.SetFailureHandler([&](const FileFailure&, int) { ++recordingFailures; });
   ASSERT_TRUE(OpenProject(model, folder / "A/A.crd", Variant::Pelvaro(), op));
@@ -176,8 +174,6 @@ TEST_F(ProjectSessionTest, AnAbandonedOpenLeavesThePreviousProjectAsItWas) {
   EXPECT_EQ(fs::path(model.projectFolder), folder / "A");
   EXPECT_EQ(fs::current_path(), folder / "A");
   EXPECT_EQ(model.dofCount, 1);
-  model.forcesStored();
-  EXPECT_TRUE(stored) << "the engine's hook survives opening";
   model.recorder.Append(folder / "gone/Displacemnet.txt", "1\t1\t0.010000\t\n");
   EXPECT_EQ(recordingFailures, 1) << "the recorder's hook survives opening";
   WriteProjectFile(model, Variant::Pelvaro(), op);

@@ -4,7 +4,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "comm/SubstructureServer.h"
 #include "comm/TraceFiles.h"
 #include "numerics/FatalError.h"
 #include "program/Coordinator.h"
@@ -60,7 +59,7 @@ bool EngineRig::RunEvaluation() {
 }
 
 void EngineRig::Launch(const QStringList& options, const QString& outputFile) {
-  const int registered = engine->Server().RegisteredCount();
+  const int registered = engine->RegisteredCount();
   auto process = std::make_unique<QProcess>();
   process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process->setStandardOutputFile(outputFile.isEmpty() ? QProcess::nullDevice() : outputFile);
@@ -68,7 +67,7 @@ void EngineRig::Launch(const QStringList& options, const QString& outputFile) {
   arguments << options;
   process->start(QStringLiteral(SUBSIM_PATH), arguments);
   controllers.push_back(std::move(process));
-  RunUntil([&] { return engine->Server().RegisteredCount() > registered; }, 15000);
+  RunUntil([&] { return engine->RegisteredCount() > registered; }, 15000);
 }
 
 bool EngineRig::AwaitControllersEnded(int limitMs) {

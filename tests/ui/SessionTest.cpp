@@ -256,7 +256,7 @@ TEST(OpenProject, OpenAndCreateStopTheServerAndForgetItsControllers) {
     EXPECT_EQ(Text(sub, "sub1"), "1");
     EXPECT_EQ(Text(sub, "sub2"), "2");
     EXPECT_EQ(Text(sub, "onlineField"), "2");
-    EXPECT_TRUE(rig.engine->Server().IsConnected(2));
+    EXPECT_TRUE(rig.engine->IsConnected(2));
     EXPECT_EQ(rig.model.connectedCount, 2);
   }
 }

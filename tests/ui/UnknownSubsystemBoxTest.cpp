@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "comm/SubstructureServer.h"
 #include "execution/TestEngine.h"
 #include "integration/DynamicScheme.h"
 #include "project/ProjectModel.h"
@@ -104,8 +103,8 @@ TEST_F(UnknownSubsystemBox, APeerThatClosesWhileTheBoxIsOpenLeavesTheProgramRunn
   ASSERT_TRUE(RunEventsUntil([&] { return answered && OpenBoxes().empty(); }, 20000));
   EXPECT_EQ(Refusals(), 1);
   ExpectRigServed("still here");
-  EXPECT_EQ(engine.Server().RegisteredCount(), 1);
-  EXPECT_TRUE(engine.Server().IsConnected(1));
+  EXPECT_EQ(engine.RegisteredCount(), 1);
+  EXPECT_TRUE(engine.IsConnected(1));
 }
 
 // Each flooder announces itself once the one before was refused; the oldest of them are closed
@@ -141,7 +140,7 @@ TEST_F(UnknownSubsystemBox, AHelloFloodOpensOneBoxAndNamesEveryPeerInTheStatusBo
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
   for (const auto& flooder : flooders) EXPECT_TRUE(flooder->raw.isEmpty());
   ExpectRigServed("after the flood");
-  EXPECT_EQ(engine.Server().RegisteredCount(), 1);
+  EXPECT_EQ(engine.RegisteredCount(), 1);
 }
 
 }  // namespace

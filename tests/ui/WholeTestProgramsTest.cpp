@@ -568,7 +568,7 @@ TEST(WholeTestMessageBoxes, FileFailuresDuringATestGoToTheStatusBoxAndHoldTheRun
   controller.setStandardOutputFile(QProcess::nullDevice());
   controller.start(QStringLiteral(SUBSIM_PATH),
                    {"--port", QString::number(engine.ListeningPort()), "--k", "100000"});
-  ASSERT_TRUE(WindowRig::RunUntil([&] { return engine.Server().RegisteredCount() == 1; }));
+  ASSERT_TRUE(WindowRig::RunUntil([&] { return engine.RegisteredCount() == 1; }));
   SelectTab(window, 2);
   WhenModal<CSelectCtrlDOFsDlg>([](CSelectCtrlDOFsDlg& dialog) {
     ClickEntries(dialog, "dofList", {"1"});

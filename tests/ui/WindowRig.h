@@ -11,7 +11,6 @@
 
 #include "ModalDriver.h"
 #include "ScriptedFileChooser.h"
-#include "comm/SubstructureServer.h"
 #include "execution/TestEngine.h"
 #include "program/Coordinator.h"
 #include "project/ProjectModel.h"
@@ -83,14 +82,14 @@ class BasicWindowRig {
   // Starts a subsim controller against the engine's port and waits until it has registered; its
   // standard output goes to `output` when given.
   bool Launch(const QStringList& options = {}, const QString& output = {}) {
-    const int registered = engine->Server().RegisteredCount();
+    const int registered = engine->RegisteredCount();
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(output.isEmpty() ? QProcess::nullDevice() : output);
     QStringList arguments{"--port", QString::number(engine->ListeningPort()), "--retry", "10"};
     process->start(QStringLiteral(SUBSIM_PATH), arguments << options);
     controllers.push_back(std::move(process));
-    return RunUntil([&] { return engine->Server().RegisteredCount() > registered; });
+    return RunUntil([&] { return engine->RegisteredCount() > registered; });
   }
 
   TempFolder start;

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "comm/SubstructureServer.h"
 #include "execution/PatternLimits.h"
 #include "execution/PatternTable.h"
 #include "execution/TestEngine.h"
@@ -92,9 +91,9 @@ std::optional<int> HeadlessRun::Begin() {
   engine_->NameOperator("pelvaro-run");
   if (const std::optional<int> status = CheckPatternLimits()) return status;
   if (!options_.report.empty()) engine_->SetSnapshotSink(&series_);
-  connect(&engine_->Server(), &SubstructureServer::substructureRegistered, this,
+  connect(engine_.get(), &TestEngine::substructureRegistered, this,
           &HeadlessRun::OnRegistered);
-  connect(&engine_->Server(), &SubstructureServer::connectionLost, this,
+  connect(engine_.get(), &TestEngine::connectionLost, this,
           &HeadlessRun::OnConnectionLost);
   connect(engine_.get(), &TestEngine::evaluationCompleted, this,
           &HeadlessRun::OnEvaluationCompleted);
@@ -122,7 +121,7 @@ std::optional<int> HeadlessRun::Begin() {
   });
   engine_->SetFatalHandler([this](const FatalError& error) {
     // The rigs are told before the program ends with the model error.
-    engine_->Server().SendStopToAll();
+    engine_->SendStop();
     progress_.Clear();
     EndOnFatalError(error, op_);
   });
@@ -273,7 +272,7 @@ void HeadlessRun::OnWaitTimeout() {
   if (std::chrono::steady_clock::now() < waitDeadline_) return ArmWaitTimer();
   op_.ShowMessage(
       Printed("Time-out: %d of %d substructure controller(s) announced themselves within %g s.",
-              engine_->Server().RegisteredCount(), model_.subCount, options_.waitSeconds));
+              engine_->RegisteredCount(), model_.subCount, options_.waitSeconds));
   Finish(kRunUsage);
 }
 
@@ -344,7 +343,7 @@ void HeadlessRun::OnEvaluationCompleted() {
 
 void HeadlessRun::StartTest() {
   for (int sub = 1; sub <= model_.subCount; ++sub) {
-    if (!engine_->Server().IsConnected(sub)) {
+    if (!engine_->IsConnected(sub)) {
       op_.ShowMessage("Sub-" + std::to_string(sub) +
                       " is no longer connected; a controller must stay connected after the "
                       "evaluation's Reset (subsim --keep).");
@@ -445,6 +444,6 @@ void HeadlessRun::Finish(int status) {
     status = kRunFailed;
   // The last Reset or Stop has gone to the system, which delivers it after the sockets close;
   // only a rig whose buffers are full leaves some in a socket's own, and is waited for to read.
-  if (engine_) engine_->Server().DeliverSent(QDeadlineTimer(kDeliveryLimitMilliseconds));
+  if (engine_) engine_->DeliverSent(QDeadlineTimer(kDeliveryLimitMilliseconds));
   QTimer::singleShot(0, qApp, [status] { QCoreApplication::exit(status); });
 }

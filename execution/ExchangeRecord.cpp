@@ -1,0 +1,73 @@
+#include "ExchangeRecord.h"
+
+#include <cstdio>
+
+#include "ExchangeGate.h"
+#include "LimitChecks.h"
+#include "comm/TraceFiles.h"
+#include "project/NumberFormat.h"
+#include "project/Operator.h"
+#include "project/ProjectModel.h"
+#include "project/RunFiles.h"
+
+namespace {
+
+std::string Format(const char* format, int a, int b = 0, int c = 0) {
+  char text[96];
+  std::snprintf(text, sizeof text, format, a, b, c);
+  return text;
+}
+
+}  // namespace
+
+ExchangeRecord::ExchangeRecord(ProjectModel& model, Operator& op, Variant variant,
+                               ExchangeGate& gate)
+    : model_(model), op_(op), variant_(std::move(variant)), gate_(gate) {}
+
+bool ExchangeRecord::CreateFiles() {
+  return CreateTraceFiles(model_.recorder, model_.projectFolder, variant_);
+}
+
+void ExchangeRecord::CreateMissingFiles() {
+  CreateMissingTraceFiles(model_.recorder, model_.projectFolder, variant_);
+}
+
+bool ExchangeRecord::Answer(int number, const std::vector<double>& values, const Stamp& stamp) {
+  if (const std::string refusal = LimitChecks::AnswerRefusal(number, values); !refusal.empty()) {
+    op_.AppendStatus(refusal);
+    return false;
+  }
+  const int count = static_cast<int>(values.size());
+  model_.StoreForces(number, count, Vector(values));
+  gate_.NotifyAnswer();
+  const int step = stamp.evaluation ? 0 : stamp.step;
+  const std::string text = NumberFormat::ValueString(values);
+  AppendTraceLine(model_.recorder, model_.projectFolder, RunFiles::kReceiveForce, number, step,
+                  text);
+  if (variant_.boundary) AppendExchangeLine("Rec from", number, step, values.size(), text, stamp);
+  const int controlled = number <= model_.controlCount.Size() ? model_.controlCount[number - 1] : 0;
+  if (count < controlled)
+    op_.AppendStatus(
+        Format("Warning: Sub-%d sent %d forces for %d control DOFs; the missing count as 0", number,
+               count, controlled));
+  return true;
+}
+
+void ExchangeRecord::TraceTargets(int sub, int step, const Vector& values, const Stamp& stamp) {
+  const std::string text = NumberFormat::ValueString(values.Values());
+  if (variant_.boundary) {
+    AppendExchangeLine("Send to", sub, step, values.Values().size(), text, stamp);
+    return;
+  }
+  AppendTraceLine(model_.recorder, model_.projectFolder, RunFiles::kSendData, sub, step, text);
+}
+
+void ExchangeRecord::AppendExchangeLine(const char* direction, int number, int step, size_t count,
+                                        const std::string& values, const Stamp& stamp) {
+  std::string head = std::string(direction) + Format(" Sub-%d, ", number);
+  if (stamp.evaluation)
+    head += "Stiffness Evaluation, ";
+  else
+    head += Format("Step: %d (%d), ", step, stamp.corrections);
+  op_.AppendStatus(head + Format("num: %d, data: ", static_cast<int>(count)) + values);
+}

@@ -10,6 +10,7 @@
 #include "project/Operator.h"
 #include "project/ProjectModel.h"
 #include "project/RunFiles.h"
+#include "project/StartChecks.h"
 #include "project/StructuralParameterFile.h"
 
 namespace {
@@ -19,6 +20,10 @@ double LargestMagnitude(const Vector& x) {
   return largest;
 }
 }  // namespace
+
+std::string BoundaryScheme::ModelRefusal() const {
+  return StartChecks::HybridTestRefusal(model_, true);
+}
 
 std::string BoundaryScheme::Prepare(Operator& op) {
   state_.Prepare(model_);

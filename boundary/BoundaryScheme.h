@@ -18,6 +18,10 @@ class BoundaryScheme : public HybridScheme {
 
   // Throws a silent FatalError for an unknown algorithm name or one this program does not
   // offer. Refuses a Keq that was never defined or has no inverse before any file is touched.
+  // A test has no ground-motion record, and starts without a note.
+  std::string RecordRefusal() const override { return {}; }
+  std::string ModelRefusal() const override;
+  std::string StartNote() const override { return {}; }
   std::string Prepare(Operator& op) override;
   // Names the DOFs each substructure controls on the status box, then predicts step 1.
   bool FirstStep(Operator& op) override;
@@ -32,6 +36,7 @@ class BoundaryScheme : public HybridScheme {
 
   // The pattern value `e` applied as an acceleration, with the displacement and velocity the
   // project's integrator gives for it from rest: (d, v, e) of each DOF the substructure controls.
+  bool EvaluationReference() const override { return true; }
   Vector EvaluationTargets(const Vector& e, int sub) const override;
   // Keq = the mean of the evaluated pattern stiffnesses.
   void CompleteEvaluation(Operator& op) override;

@@ -8,22 +8,17 @@
 #include <string>
 #include <utility>
 
-#include "PatternLimits.h"
-#include "PatternTable.h"
 #include "RunSnapshot.h"
 #include "comm/SubstructureServer.h"
 #include "integration/AnalysisState.h"
 #include "integration/HybridScheme.h"
 #include "numerics/FatalError.h"
 #include "project/FatalEnd.h"
-#include "project/NumberFormat.h"
 #include "project/Operator.h"
 #include "project/ProjectModel.h"
 #include "project/RunArchive.h"
 #include "project/RunFiles.h"
 #include "project/RunRecorder.h"
-#include "project/StartChecks.h"
-#include "project/StructuralParameterFile.h"
 
 TestEngine::TestEngine(ProjectModel& model, Variant variant, Operator& op, HybridScheme& scheme,
                        QObject* parent)
@@ -35,7 +30,8 @@ TestEngine::TestEngine(ProjectModel& model, Variant variant, Operator& op, Hybri
       server_(std::make_unique<SubstructureServer>(model, op)),
       gate_(model),
       record_(model, op, variant_, gate_),
-      fatal_([this](const FatalError& error) { EndOnFatalError(error, op_); }) {
+      fatal_([this](const FatalError& error) { EndOnFatalError(error, op_); }),
+      evaluation_(model, scheme) {
   model_.recorder.SetFailureHandler([this](const FileFailure& failure, int failures) {
     // Once per file and run; later failures of it are counted in the hold's line.
     if (failures > 1) return;
@@ -133,7 +129,7 @@ void TestEngine::Start() {
     if (run_.Mode() != RunMode::StiffnessEvaluation)
       StartHybridTest();
     else if (RunArchive::Keep(model_.projectFolder, RunFile::Start::Evaluation, op_) &&
-             PatternsWithinLimits())
+             evaluation_.WithinLimits(op_))
       StartEvaluation();
   });
 }
@@ -161,19 +157,7 @@ void TestEngine::Continue() {
   emit controlsChanged();
   // Rows a failed write kept go first; while they still fail, the run is held again.
   model_.recorder.Retry();
-  if (heldEnd_) {
-    Guarded(std::exchange(heldEnd_, nullptr));
-    return;
-  }
-  if (heldAnswers_) {
-    heldAnswers_ = false;
-    Guarded([this] { UseAnswers(); });
-    return;
-  }
-  if (!heldExchange_) return;
-  ExchangeTargets exchange = std::move(*heldExchange_);
-  heldExchange_.reset();
-  Guarded([&] { SendExchange(std::move(exchange)); });
+  if (resume_) Guarded(std::exchange(resume_, nullptr));
 }
 
 void TestEngine::HoldRun(const std::string& reason, RunState::Kind why) {
@@ -183,9 +167,7 @@ void TestEngine::HoldRun(const std::string& reason, RunState::Kind why) {
 }
 
 void TestEngine::Stop() {
-  heldExchange_.reset();
-  heldEnd_ = nullptr;
-  heldAnswers_ = false;
+  resume_ = nullptr;
   StopSubstructures();
   if (model_.recorder.Pending() && !model_.recorder.Retry())
     op_.AppendStatus("Not recorded at Stop: " + RecordingShortfall());
@@ -203,11 +185,9 @@ void TestEngine::SendText(const std::string& text) { server_->SendOperatorText(t
 void TestEngine::ResetMainWindow() {
   // With the run buttons disabled nothing could end the run any more.
   gate_.Close();
-  heldExchange_.reset();
-  heldEnd_ = nullptr;
-  heldAnswers_ = false;
+  resume_ = nullptr;
   run_.NoMode();
-  currentPattern_ = 1;
+  evaluation_.Rewind();
   journal_.Clear();
   emit controlsChanged();
 }
@@ -247,42 +227,11 @@ std::string TestEngine::StartRefusal() const {
   if (!uncontrolled.empty())
     return uncontrolled + " Correct the limit or the control DOFs. Nothing was started.";
   if (run_.Mode() != RunMode::StiffnessEvaluation) return {};
-  if (model_.dofCount < 1)
-    return "The model has no DOFs: an evaluation has nothing to displace. Nothing was started.";
-  if (const std::string refusal = PatternTable::PatternRefusal(Patterns()); !refusal.empty())
-    return refusal + ". The evaluation was not started.";
-  return {};
-}
-
-Matrix TestEngine::Patterns() const {
-  Matrix patterns(model_.patternCount, model_.dofCount);
-  for (int r = 1; r <= patterns.Rows(); ++r)
-    for (int i = 1; i <= patterns.Cols(); ++i) patterns(r, i) = PatternValue(r, i);
-  return patterns;
-}
-
-bool TestEngine::PatternsWithinLimits() {
-  // Asked before the first target, so the operator learns it before a rig is held at a limit.
-  const PatternLimits check(Patterns(), model_.limits, scheme_, model_.subCount);
-  if (check.Within()) return true;
-  std::string question = check.Description() +
-                         "\nScaled to the limits, each DOF's patterns multiplied so that the "
-                         "largest fits its limit, they are:\n";
-  for (const std::string& line : check.ScaledLines()) question += line + "\n";
-  question += std::string("and they go into ") + RunFiles::kApplyDis.name +
-              " as the patterns applied.\n\nStart the evaluation with the scaled patterns? No "
-              "leaves the patterns as they are and does not start it.";
-  // Yes moves the rigs and replaces the record of the patterns applied.
-  if (!op_.Ask(question, Operator::Answer::No)) {
-    op_.AppendStatus("The evaluation was not started: its patterns exceed the safety limits");
-    return false;
-  }
-  check.ApplyScaled(model_, op_);
-  return true;
+  return evaluation_.Refusal();
 }
 
 int TestEngine::JournalStep() const {
-  return run_.Mode() == RunMode::StiffnessEvaluation ? currentPattern_ : scheme_.Step();
+  return run_.Mode() == RunMode::StiffnessEvaluation ? evaluation_.CurrentPattern() : scheme_.Step();
 }
 
 void TestEngine::OnStopRequested(int number) {
@@ -296,15 +245,13 @@ ExchangeRecord::Stamp TestEngine::Stamp() const {
 }
 
 void TestEngine::StartWorkers() {
-  heldExchange_.reset();
-  heldEnd_ = nullptr;
-  heldAnswers_ = false;
+  resume_ = nullptr;
   limitedExchanges_ = 0;
   limitChecks_.NewRun();
   server_->NewRun();
   const uint64_t run = ++runNumber_;
   // The boundary program numbers its reference exchange 0.
-  gate_.Open(variant_.boundary ? -1 : 0, [this, run] {
+  gate_.Open(scheme_.EvaluationReference() ? -1 : 0, [this, run] {
     // Completed by an answer: the step follows as soon as the rest of that answer's read has
     // been handled, without a round through the event loop. Completed by Start or Continue: the
     // step follows the operator's command.
@@ -338,7 +285,7 @@ void TestEngine::OnStepMessage(uint64_t run) {
 void TestEngine::UseAnswers() {
   const std::string refusal = limitChecks_.ForceRefusal(model_.limits, model_);
   if (!refusal.empty()) {
-    heldAnswers_ = true;
+    resume_ = [this] { UseAnswers(); };
     HoldAtLimit(refusal);
     return;
   }
@@ -354,94 +301,36 @@ void TestEngine::StartEvaluation() {
   op_.AppendStatus("Zivudideduz: Start Stiffness Evaluation");
   model_.recorder.Clear();
   record_.CreateFiles();
-  const int n = model_.dofCount;
-  currentPattern_ = 1;
-  model_.stiffnessSum.Resize(n, n);
-  model_.stiffnessSum.Fill(0.0);
-  model_.seForces.Resize(n, n);
-  model_.patternStiffness.Resize(n, n);
-  referenceForces_ = Vector(n, 0.0);
-  stiffnessSpread_.Clear(n);
-  model_.evaluationWarnings.clear();
+  evaluation_.Begin();
   journal_.Begin(model_, variant_.program, variant_.evaluationName, "pattern", model_.patternCount);
   StartWorkers();
   // Shown before the first targets: an evaluation without patterns completes at once.
   run_.EvaluationRunning();
   emit controlsChanged();
-  SendPatternStep(variant_.boundary ? 0 : 1, 1);
+  SendPatternStep(evaluation_.First());
 }
 
-double TestEngine::PatternValue(int pattern, int dof) const {
-  const Matrix& patterns = model_.sePatterns;
-  if (pattern < 1 || pattern > patterns.Rows() || dof < 1 || dof > patterns.Cols()) return 0.0;
-  return patterns(pattern, dof);
-}
-
-void TestEngine::SendPatternStep(int pattern, int dof) {
-  if (pattern > model_.patternCount) {
-    if (HeldForRecording([this, pattern, dof] { SendPatternStep(pattern, dof); })) return;
+void TestEngine::SendPatternStep(StiffnessEvaluation::Position at) {
+  if (evaluation_.Done(at)) {
+    if (HeldForRecording([this, at] { SendPatternStep(at); })) return;
     gate_.Close();
     CompleteEvaluation();
     return;
   }
-  Vector e(model_.dofCount, 0.0);
-  if (pattern >= 1 && dof >= 1 && dof <= e.Size()) e(dof) = PatternValue(pattern, dof);
-  ExchangeTargets exchange{1, {}};
-  for (int k = 1; k <= model_.subCount; ++k)
-    exchange.targets.push_back(scheme_.EvaluationTargets(e, k));
-  SendExchange(std::move(exchange));
+  SendExchange({1, evaluation_.Targets(at)});
 }
 
 void TestEngine::EvaluationStep() {
-  const int count = gate_.StepCount();
-  const int n = model_.dofCount;
-  if (count == 0) referenceForces_ = model_.AssembleForces();
-  const int subStep = count - (currentPattern_ - 1) * n;
-  if (subStep >= 1 && subStep <= n) {
-    const Vector forces = model_.AssembleForces();
-    for (int r = 0; r < n && r < forces.Size(); ++r) model_.seForces[subStep - 1][r] = forces[r];
-  }
-  if (count == currentPattern_ * n) {
-    AppendPatternStiffness();
-    ++currentPattern_;
-    SendPatternStep(currentPattern_, 1);
-  } else if (count > currentPattern_ * n) {
+  if (const std::optional<StiffnessEvaluation::Position> next = evaluation_.Take(gate_.StepCount()))
+    SendPatternStep(*next);
+  else
     op_.ShowMessage("Error: SE Step");
-  } else {
-    SendPatternStep(currentPattern_, subStep + 1);
-  }
-}
-
-void TestEngine::AppendPatternStiffness() {
-  const int n = model_.dofCount;
-  Matrix& stiffness = model_.patternStiffness;
-  for (int i = 0; i < n; ++i) {
-    const double applied = PatternValue(currentPattern_, i + 1);
-    for (int r = 0; r < n; ++r)
-      stiffness[r][i] = (model_.seForces[i][r] - referenceForces_[r]) / applied;
-  }
-  model_.stiffnessSum = model_.stiffnessSum + stiffness;
-  Vector patternValues(n, 0.0);
-  for (int i = 1; i <= n; ++i) patternValues(i) = PatternValue(currentPattern_, i);
-  stiffnessSpread_.Add(stiffness, patternValues);
-
-  std::string title = "InitK Step-";
-  NumberFormat::AppendInteger(title, currentPattern_);
-  title += ":\n";
-  // Kept and held for like a result row, not a box in the middle of the evaluation.
-  model_.recorder.Append(StructuralParameterFile(model_.projectFolder).Path(),
-                         StructuralParameterFile::FormatMatrix(title, stiffness));
 }
 
 void TestEngine::CompleteEvaluation() {
   op_.AppendStatus("Zivudideduz: Compelete Stiffness Evaluation");
   ResetSubstructures();
-  scheme_.CompleteEvaluation(op_);
-  // The derived parameters come from the mean of the patterns, which a yielded specimen makes
-  // softer than its initial stiffness.
-  model_.evaluationWarnings = stiffnessSpread_.Warnings();
-  for (const std::string& warning : model_.evaluationWarnings)
-    op_.AppendStatus("Warning: " + warning);
+  evaluation_.Complete(op_);
   run_.EvaluationCompleted();
   journal_.Completed(model_.patternCount);
   emit evaluationCompleted();
@@ -451,17 +340,13 @@ void TestEngine::CompleteEvaluation() {
 // Hybrid test
 
 void TestEngine::StartHybridTest() {
-  if (!variant_.boundary) {
-    if (model_.groundMotionLoaded == 1 && model_.groundMotionPoints < model_.steps) {
-      op_.ShowMessage(
-          "Warning:The number of data in GM file is less than steps defined. Please redifine GM "
-          "file or steps!");
-      return;
-    }
+  if (const std::string refusal = scheme_.RecordRefusal(); !refusal.empty()) {
+    op_.ShowMessage(refusal);
+    return;
   }
   run_.SetMode(RunMode::HybridTest);
   model_.recorder.Clear();
-  std::string refusal = StartChecks::HybridTestRefusal(model_, variant_.boundary);
+  std::string refusal = scheme_.ModelRefusal();
   if (!refusal.empty()) refusal += " The test was not started.";
   if (refusal.empty() && !RunArchive::Keep(model_.projectFolder, RunFile::Start::Test, op_)) return;
   if (refusal.empty()) refusal = scheme_.Prepare(op_);
@@ -470,8 +355,7 @@ void TestEngine::StartHybridTest() {
     return;
   }
   // Written only for a test that starts.
-  if (!variant_.boundary && model_.groundMotionLoaded != 1)
-    op_.AppendStatus("Start Without GroundMotion");
+  if (const std::string note = scheme_.StartNote(); !note.empty()) op_.AppendStatus(note);
   op_.AppendStatus("Zivudideduz: Start");
   // A test in a folder without an evaluation's trace files starts them.
   record_.CreateMissingFiles();
@@ -504,7 +388,7 @@ void TestEngine::SendHybridTargets() { SendExchange(HybridTargets()); }
 void TestEngine::SendExchange(ExchangeTargets exchange) {
   const std::string refusal = SendRefusal(exchange);
   if (!refusal.empty()) {
-    heldExchange_ = std::move(exchange);
+    resume_ = [this, exchange = std::move(exchange)]() mutable { SendExchange(std::move(exchange)); };
     // Rows not recorded hold as a recording failure; every other refusal is a safety limit.
     if (model_.recorder.Pending())
       HoldRun(refusal, RunState::Kind::HeldRecording);
@@ -629,7 +513,7 @@ void TestEngine::HybridStep() {
     std::snprintf(line, sizeof line,
                   "Limit: step %d did not converge in %d exchanges; the run is held",
                   scheme_.Step(), model_.limits.ExchangesPerStep());
-    heldExchange_ = HybridTargets();
+    resume_ = [this, exchange = HybridTargets()]() mutable { SendExchange(std::move(exchange)); };
     HoldAtLimit(line);
     return;
   }
@@ -649,7 +533,7 @@ void TestEngine::FinishHybridTest() {
 
 bool TestEngine::HeldForRecording(std::function<void()> end) {
   if (!model_.recorder.Pending()) return false;
-  heldEnd_ = std::move(end);
+  resume_ = std::move(end);
   HoldRun("Held: " + RecordingShortfall(), RunState::Kind::HeldRecording);
   return true;
 }

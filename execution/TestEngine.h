@@ -15,7 +15,7 @@
 #include "LimitChecks.h"
 #include "RunControl.h"
 #include "RunJournal.h"
-#include "StiffnessSpread.h"
+#include "StiffnessEvaluation.h"
 #include "numerics/Vector.h"
 #include "project/Variant.h"
 
@@ -26,14 +26,16 @@ class ProjectModel;
 class SnapshotSink;
 class SubstructureServer;
 
-// The coordinator's run, without widgets: the substructure server, the exchange gate, the
-// run control state, the stiffness evaluation and the hybrid-test exchanges. Lives on the thread
-// whose event loop serves the sockets; every command and signal is on that thread.
+// The coordinator's run, without widgets: the substructure server, the exchange gate and its
+// record, the run control state, and the commands that drive the stiffness evaluation and the
+// hybrid-test exchanges. Lives on the thread whose event loop serves the sockets; every command
+// and signal is on that thread.
 //
 // The window (or the runner) reads its fields into the model before a command, calls a command
 // only while its control is enabled, and shows Control() after controlsChanged. The numerics of a
-// test are the scheme's; the engine drives it in a fixed order and knows the program only by the
-// Variant.
+// test are the scheme's, the walk through the patterns the evaluation's; the engine drives them
+// in a fixed order and asks the scheme where the programs differ. The Variant goes only to the
+// record of the exchanges, the run's journal and the Monitor's outline.
 //
 // A fatal model error thrown inside a command or an exchange ends the run and is handed to
 // the fatal handler (by default EndOnFatalError: warning box, exit status -1); the command is
@@ -69,7 +71,8 @@ class TestEngine : public QObject {
   // Starts an evaluation or a hybrid test, by the run mode.
   void Start();
   void Hold();
-  // Also sends the targets a hold kept back, if they pass the checks now.
+  // Also resumes what the coordinator's own hold kept back (targets, answers, the run's end), if
+  // it passes the checks now.
   void Continue();
   // Holds the run as Hold does, with `reason` on the status box first: the coordinator's own
   // holds (targets it must not send, results it cannot record, answers it cannot use); `why`
@@ -82,7 +85,7 @@ class TestEngine : public QObject {
   void SendStop();
   // "Zivudideduz: %s" to every substructure and the status box.
   void SendText(const std::string& text);
-  // Program start, new or opened project: ends any run, no mode, currentPattern 1. The
+  // Program start, new or opened project: ends any run, no mode, pattern 1 current. The
   // window empties its status and message boxes itself.
   void ResetMainWindow();
   // The Sub page's count change: refused with a message box while a run is active, because the
@@ -92,7 +95,7 @@ class TestEngine : public QObject {
   // State for the window and the runner.
   const RunControl& Control() const { return run_; }
   bool RunActive() const { return gate_.Running(); }
-  int CurrentPattern() const { return currentPattern_; }
+  int CurrentPattern() const { return evaluation_.CurrentPattern(); }
   // How the current or last hybrid test ran and ended, as RunRecord.log holds it.
   const RunJournal& Journal() const { return journal_; }
   // How the run stands and why; changes are told by runStateChanged.
@@ -141,11 +144,6 @@ class TestEngine : public QObject {
   // Why Start must not begin a run: the server, the substructures, an evaluation's model and
   // patterns. Empty when it may.
   std::string StartRefusal() const;
-  // The evaluation's patterns, one row per pattern and one column per DOF.
-  Matrix Patterns() const;
-  // Patterns beyond a safety limit are offered scaled to the limits before the evaluation
-  // starts; false when the operator keeps them, and nothing starts.
-  bool PatternsWithinLimits();
   void StartEvaluation();
   void StartHybridTest();
   void StartWorkers();
@@ -155,8 +153,7 @@ class TestEngine : public QObject {
   void UseAnswers();
   void EvaluationStep();
   void HybridStep();
-  void SendPatternStep(int pattern, int dof);
-  void AppendPatternStiffness();
+  void SendPatternStep(StiffnessEvaluation::Position at);
   void CompleteEvaluation();
   void SendHybridTargets();
   // The targets of one exchange, substructure k's at position k - 1, with their step field.
@@ -166,7 +163,7 @@ class TestEngine : public QObject {
   };
   ExchangeTargets HybridTargets() const;
   // Every exchange's targets go out here: all of them, or none while SendRefusal gives a
-  // reason; then the run is held with them kept for Continue.
+  // reason; then the run is held with them to go out on Continue.
   void SendExchange(ExchangeTargets exchange);
   std::string SendRefusal(const ExchangeTargets& exchange) const;
   void FinishHybridTest();
@@ -190,7 +187,6 @@ class TestEngine : public QObject {
   void OnForcesRefused(int number);
   // Where the run is, for the trace lines.
   ExchangeRecord::Stamp Stamp() const;
-  double PatternValue(int pattern, int dof) const;
 
   ProjectModel& model_;
   Variant variant_;
@@ -201,12 +197,11 @@ class TestEngine : public QObject {
   ExchangeRecord record_;
   RunControl run_;
   FatalHandler fatal_;
-  int currentPattern_ = 1;
-  // Forces of the boundary program's reference exchange; zeros otherwise.
-  Vector referenceForces_;
-  StiffnessSpread stiffnessSpread_;
-  // Targets a hold kept back; Continue checks them again.
-  std::optional<ExchangeTargets> heldExchange_;
+  StiffnessEvaluation evaluation_;
+  // What Continue resumes: set by every hold of the coordinator's own (targets kept back,
+  // answers a limit held from their step, a run's end with rows not recorded), run by Continue
+  // and cleared by Stop. Empty after the operator's Hold: Continue only lets the gate go on.
+  std::function<void()> resume_;
   // Answers to the current exchange refused, by substructure (position k - 1). A rig that
   // answers once per targets sends nothing after its refused answer: the run holds when no
   // usable answer has followed within the wait.
@@ -215,11 +210,7 @@ class TestEngine : public QObject {
   std::vector<int> refusedAnswers_;
   // Counts the exchanges sent, so a wait started for one exchange knows it is over.
   uint64_t sentExchanges_ = 0;
-  // The end of a run that a recording failure held.
-  std::function<void()> heldEnd_;
   LimitChecks limitChecks_;
-  // Answers a force limit held back from their step; Continue checks them again.
-  bool heldAnswers_ = false;
   // Exchanges of the current step counted against the exchanges allowed: since the step began
   // or since the operator let it go on.
   int limitedExchanges_ = 0;

@@ -7,7 +7,23 @@
 #include "project/Operator.h"
 #include "project/ProjectModel.h"
 #include "project/RunFiles.h"
+#include "project/StartChecks.h"
 #include "project/StructuralParameterFile.h"
+
+std::string DynamicScheme::RecordRefusal() const {
+  if (model_.groundMotionLoaded == 1 && model_.groundMotionPoints < model_.steps)
+    return "Warning:The number of data in GM file is less than steps defined. Please redifine GM "
+           "file or steps!";
+  return {};
+}
+
+std::string DynamicScheme::ModelRefusal() const {
+  return StartChecks::HybridTestRefusal(model_, false);
+}
+
+std::string DynamicScheme::StartNote() const {
+  return model_.groundMotionLoaded != 1 ? "Start Without GroundMotion" : "";
+}
 
 std::string DynamicScheme::Prepare(Operator& op) {
   state_.Prepare(model_);

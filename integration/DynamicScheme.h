@@ -20,6 +20,9 @@ class DynamicScheme : public HybridScheme {
 
   // Throws a silent FatalError for an unknown algorithm name. Refuses a model without DOFs and a
   // singular effective matrix before any file is touched.
+  std::string RecordRefusal() const override;
+  std::string ModelRefusal() const override;
+  std::string StartNote() const override;
   std::string Prepare(Operator& op) override;
   bool FirstStep(Operator& op) override;
   Convergence Exchange(Operator& op) override;
@@ -30,6 +33,7 @@ class DynamicScheme : public HybridScheme {
   int Step() const override { return state_.step; }
   int CorrectionCount() const override { return state_.correctionCount; }
 
+  bool EvaluationReference() const override { return false; }
   Vector EvaluationTargets(const Vector& e, int sub) const override;
   void CompleteEvaluation(Operator& op) override;
 

@@ -9,11 +9,20 @@
 class AnalysisState;
 class Operator;
 
-// The numerical side of a run, one per program: the engine drives it in a fixed order and knows
-// nothing of the variant behind it.
+// The numerical side of a run, one per program: the engine drives it in a fixed order and asks
+// it the few things in which the two programs' procedures differ.
 class HybridScheme {
  public:
   virtual ~HybridScheme() = default;
+
+  // Asked first when a test starts, before anything of it is set up: why the loaded record cannot
+  // drive the test (shown as it is); empty when it can.
+  virtual std::string RecordRefusal() const = 0;
+  // What Start checks in the model before this program's test touches a file or a rig; empty
+  // when it may start.
+  virtual std::string ModelRefusal() const = 0;
+  // The status line written before "Zivudideduz: Start" when a test starts; empty for none.
+  virtual std::string StartNote() const = 0;
 
   // Start of a hybrid test: analysis state, integrator, effective matrix, result files and the
   // blocks appended to the structural-parameter file. Returns an empty text when the test may
@@ -42,7 +51,10 @@ class HybridScheme {
   // The state the result rows are written from.
   virtual const AnalysisState& State() const = 0;
 
-  // Stiffness evaluation: targets of substructure `sub` for the global pattern vector `e` (one DOF
+  // Stiffness evaluation: whether it begins with a reference exchange of zero targets, numbered 0,
+  // whose forces each pattern's are measured from (otherwise from zero forces).
+  virtual bool EvaluationReference() const = 0;
+  // Targets of substructure `sub` for the global pattern vector `e` (one DOF
   // displaced, the others 0).
   virtual Vector EvaluationTargets(const Vector& e, int sub) const = 0;
   // After the last pattern: derive what the program derives from `stiffnessSum`.

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "comm/TraceFiles.h"
 #include "execution/TestEngine.h"
+#include "execution/TraceFiles.h"
 #include "project/RunFiles.h"
 #include "project/TextFile.h"
 

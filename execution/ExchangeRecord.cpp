@@ -4,7 +4,7 @@
 
 #include "ExchangeGate.h"
 #include "LimitChecks.h"
-#include "comm/TraceFiles.h"
+#include "TraceFiles.h"
 #include "project/NumberFormat.h"
 #include "project/Operator.h"
 #include "project/ProjectModel.h"

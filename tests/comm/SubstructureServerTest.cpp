@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "comm/SubstructureServer.h"
-#include "comm/TraceFiles.h"
 #include "execution/ExchangeGate.h"
 #include "execution/ExchangeRecord.h"
+#include "execution/TraceFiles.h"
 #include "project/NumberFormat.h"
 #include "project/ProjectModel.h"
 #include "project/RunFiles.h"

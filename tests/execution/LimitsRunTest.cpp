@@ -12,9 +12,9 @@
 #include <optional>
 #include <sstream>
 
-#include "comm/TraceFiles.h"
 #include "execution/PatternTable.h"
 #include "execution/RunJournal.h"
+#include "execution/TraceFiles.h"
 #include "project/SafetyLimits.h"
 #include "project/StructuralParameterFile.h"
 #include "tests/support/EngineRig.h"

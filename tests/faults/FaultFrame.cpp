@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "comm/TraceFiles.h"
+#include "execution/TraceFiles.h"
 #include "project/StructuralParameterFile.h"
 #include "tests/support/EngineRig.h"
 

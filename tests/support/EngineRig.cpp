@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "comm/TraceFiles.h"
+#include "execution/TraceFiles.h"
 #include "numerics/FatalError.h"
 #include "program/Coordinator.h"
 #include "project/StructuralParameterFile.h"

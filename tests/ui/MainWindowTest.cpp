@@ -22,7 +22,7 @@
 
 #include "ModalDriver.h"
 #include "WindowRig.h"
-#include "comm/TraceFiles.h"
+#include "execution/TraceFiles.h"
 #include "project/ProjectSession.h"
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/PeerMessageBytes.h"

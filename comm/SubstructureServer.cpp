@@ -6,11 +6,11 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
-#include <cstdio>
 
 #include "SteadyClock.h"
 #include "SubstructureConnection.h"
 #include "project/Operator.h"
+#include "project/Printed.h"
 #include "project/ProjectModel.h"
 
 namespace {
@@ -21,13 +21,8 @@ constexpr int kBacklog = 5;
 constexpr size_t kMaxUnregistered = 16;
 // A controller sends its Hello as soon as it has connected.
 constexpr int kHelloTimeoutMs = 3000;
-constexpr const char* kUnknownSubsystem = "Warning: An unknow subsystem is trying to connect with you";
-
-std::string Format(const char* format, int a, int b = 0, int c = 0) {
-  char text[96];
-  std::snprintf(text, sizeof text, format, a, b, c);
-  return text;
-}
+constexpr const char* kUnknownSubsystem =
+    "Warning: An unknow subsystem is trying to connect with you";
 
 }  // namespace
 
@@ -55,8 +50,7 @@ bool SubstructureServer::StartServer(int port, bool loopbackOnly) {
     return true;
   }
   // The operator needs the port and the system's reason to choose what to change.
-  const std::string reason =
-      inRange ? listener_->errorString().toStdString() : "not a port number";
+  const std::string reason = inRange ? listener_->errorString().toStdString() : "not a port number";
   op_.ShowMessage("Failed: ListenSocket\nport " + std::to_string(port) + ": " + reason,
                   Operator::Icon::Warning);
   return false;
@@ -105,7 +99,8 @@ void SubstructureServer::Accept() {
     unregistered_.push_back(connection);
     QTimer::singleShot(kHelloTimeoutMs, connection, [this, connection] {
       if (!connection->Announced())
-        Drop(connection, "it sent no Hello within " + std::to_string(kHelloTimeoutMs / 1000) + " s");
+        Drop(connection,
+             "it sent no Hello within " + std::to_string(kHelloTimeoutMs / 1000) + " s");
     });
     if (unregistered_.size() > kMaxUnregistered)
       Drop(unregistered_.front(), "too many connections without a number, the oldest goes first");
@@ -247,7 +242,7 @@ void SubstructureServer::ReceiveStop(SubstructureConnection& connection,
                    std::to_string(message.field) + "; it is not used");
     return;
   }
-  op_.AppendStatus(Format("Sub-%d: Stop", message.field));
+  op_.AppendStatus(Printed("Sub-%d: Stop", message.field));
   emit stopRequested(message.field);
 }
 
@@ -255,7 +250,7 @@ void SubstructureServer::ReportCutShort(SubstructureConnection* connection,
                                         const MessageAssembler::CutShort& cut) {
   if (!LetThrough(*connection)) return;
   const char* type = cut.type == MessageType::Stop ? "Stop" : "Forces";
-  std::string line = Format("Warning: Sub-%d sent a ", connection->Number()) + type +
+  std::string line = Printed("Warning: Sub-%d sent a ", connection->Number()) + type +
                      " cut short (" + std::to_string(cut.received);
   if (cut.length > 0) line += " of " + std::to_string(cut.length);
   op_.AppendStatus(line + " bytes); it is not used");

@@ -32,7 +32,7 @@ void ExchangeGate::CompleteIfAnswered() {
   // Without substructures there is no answer to wait for, and so no exchange.
   if (!running_ || held_ || subCount_ == 0) return;
   for (int k = 0; k < subCount_; ++k)
-    if (model_.subRecords[static_cast<size_t>(k)].answered.load() == 0) return;
+    if (model_.subRecords[static_cast<size_t>(k)].answered == 0) return;
   model_.ClearAnswered();
   ++stepCount_;
   post_();

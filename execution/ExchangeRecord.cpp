@@ -1,24 +1,13 @@
 #include "ExchangeRecord.h"
 
-#include <cstdio>
-
 #include "ExchangeGate.h"
 #include "LimitChecks.h"
 #include "TraceFiles.h"
 #include "project/NumberFormat.h"
 #include "project/Operator.h"
+#include "project/Printed.h"
 #include "project/ProjectModel.h"
 #include "project/RunFiles.h"
-
-namespace {
-
-std::string Format(const char* format, int a, int b = 0, int c = 0) {
-  char text[96];
-  std::snprintf(text, sizeof text, format, a, b, c);
-  return text;
-}
-
-}  // namespace
 
 ExchangeRecord::ExchangeRecord(ProjectModel& model, Operator& op, Variant variant,
                                ExchangeGate& gate)
@@ -48,8 +37,8 @@ bool ExchangeRecord::Answer(int number, const std::vector<double>& values, const
   const int controlled = number <= model_.controlCount.Size() ? model_.controlCount[number - 1] : 0;
   if (count < controlled)
     op_.AppendStatus(
-        Format("Warning: Sub-%d sent %d forces for %d control DOFs; the missing count as 0", number,
-               count, controlled));
+        Printed("Warning: Sub-%d sent %d forces for %d control DOFs; the missing count as 0",
+                number, count, controlled));
   return true;
 }
 
@@ -64,10 +53,10 @@ void ExchangeRecord::TraceTargets(int sub, int step, const Vector& values, const
 
 void ExchangeRecord::AppendExchangeLine(const char* direction, int number, int step, size_t count,
                                         const std::string& values, const Stamp& stamp) {
-  std::string head = std::string(direction) + Format(" Sub-%d, ", number);
+  std::string head = std::string(direction) + Printed(" Sub-%d, ", number);
   if (stamp.evaluation)
     head += "Stiffness Evaluation, ";
   else
-    head += Format("Step: %d (%d), ", step, stamp.corrections);
-  op_.AppendStatus(head + Format("num: %d, data: ", static_cast<int>(count)) + values);
+    head += Printed("Step: %d (%d), ", step, stamp.corrections);
+  op_.AppendStatus(head + Printed("num: %d, data: ", static_cast<int>(count)) + values);
 }

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "integration/HybridScheme.h"
 #include "project/NumberFormat.h"
+#include "project/Printed.h"
 #include "project/ProjectModel.h"
 #include "project/SafetyLimits.h"
 
@@ -55,7 +55,6 @@ std::string LimitChecks::TargetRefusal(const SafetyLimits& limits,
   const double tightest = std::min(
       {limits.displacement.Smallest(), limits.velocity.Smallest(), limits.acceleration.Smallest()});
   const double tightestIncrement = limits.increment.Smallest();
-  char line[240];
   for (size_t k = 0; k < targets.size(); ++k) {
     const Vector& values = targets[k];
     const int sub = static_cast<int>(k) + 1;
@@ -66,26 +65,24 @@ std::string LimitChecks::TargetRefusal(const SafetyLimits& limits,
           std::fabs(values[i] - LastSent(k, i)) <= tightestIncrement)
         continue;
       if (meanings.empty()) meanings = scheme.Meanings(sub);
-      const TargetMeaning meaning =
-          i < static_cast<int>(meanings.size()) ? meanings[static_cast<size_t>(i)] : TargetMeaning{};
+      const TargetMeaning meaning = i < static_cast<int>(meanings.size())
+                                        ? meanings[static_cast<size_t>(i)]
+                                        : TargetMeaning{};
       const char* quantity = TargetMeaning::Name(meaning.quantity);
       const double value = values[i];
       const double limit = TargetLimits(limits, meaning.quantity).At(meaning.dof);
       if (std::fabs(value) > limit) {
-        std::snprintf(line, sizeof line,
-                      "Limit: Sub-%d DOF %d target %s %.6g exceeds %.6g; the run is held", sub,
-                      meaning.dof, quantity, value, limit);
-        return line;
+        return Printed("Limit: Sub-%d DOF %d target %s %.6g exceeds %.6g; the run is held", sub,
+                       meaning.dof, quantity, value, limit);
       }
       if (meaning.quantity != TargetMeaning::Quantity::Displacement) continue;
       const double last = LastSent(k, i);
       const double increment = limits.increment.At(meaning.dof);
       if (std::fabs(value - last) > increment) {
-        std::snprintf(line, sizeof line,
-                      "Limit: Sub-%d DOF %d target %s %.6g is %.6g from the last sent %.6g, "
-                      "more than the increment %.6g; the run is held",
-                      sub, meaning.dof, quantity, value, std::fabs(value - last), last, increment);
-        return line;
+        return Printed(
+            "Limit: Sub-%d DOF %d target %s %.6g is %.6g from the last sent %.6g, "
+            "more than the increment %.6g; the run is held",
+            sub, meaning.dof, quantity, value, std::fabs(value - last), last, increment);
       }
     }
   }
@@ -93,7 +90,6 @@ std::string LimitChecks::TargetRefusal(const SafetyLimits& limits,
 }
 
 std::string LimitChecks::ForceRefusal(const SafetyLimits& limits, const ProjectModel& model) const {
-  char line[200];
   const int n = model.dofCount;
   for (size_t k = 0; k < model.subRecords.size() && k < model.controlMask.size(); ++k) {
     const Vector& values = model.subRecords[k].values;
@@ -106,17 +102,14 @@ std::string LimitChecks::ForceRefusal(const SafetyLimits& limits, const ProjectM
       const double force = values[next++];
       const double limit = limits.Force(sub, i + 1);
       if (std::fabs(force) > limit) {
-        std::snprintf(line, sizeof line,
-                      "Limit: Sub-%d DOF %d force %.6g exceeds %.6g; the run is held", sub, i + 1,
-                      force, limit);
-        return line;
+        return Printed("Limit: Sub-%d DOF %d force %.6g exceeds %.6g; the run is held", sub, i + 1,
+                       force, limit);
       }
       if (std::isinf(limit) && std::fabs(force) > kImplausibleForce) {
-        std::snprintf(line, sizeof line,
-                      "Limit: Sub-%d DOF %d force %.6g is beyond any load cell (more than %g); "
-                      "the run is held",
-                      sub, i + 1, force, kImplausibleForce);
-        return line;
+        return Printed(
+            "Limit: Sub-%d DOF %d force %.6g is beyond any load cell (more than %g); "
+            "the run is held",
+            sub, i + 1, force, kImplausibleForce);
       }
     }
   }

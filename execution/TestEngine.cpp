@@ -4,7 +4,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -15,6 +14,7 @@
 #include "numerics/FatalError.h"
 #include "project/FatalEnd.h"
 #include "project/Operator.h"
+#include "project/Printed.h"
 #include "project/ProjectModel.h"
 #include "project/RunArchive.h"
 #include "project/RunFiles.h"
@@ -116,8 +116,9 @@ void TestEngine::SetupClosed() {
 void TestEngine::Start() {
   // Never a run without the limits the operator believes are set.
   if (!model_.limitsUnreadable.empty()) {
-    op_.ShowMessage(model_.limitsUnreadable + "\nMend the limits file or save the limits again. "
-                    "The run was not started.",
+    op_.ShowMessage(model_.limitsUnreadable +
+                        "\nMend the limits file or save the limits again. "
+                        "The run was not started.",
                     Operator::Icon::Warning);
     return;
   }
@@ -199,9 +200,9 @@ bool TestEngine::SetSubstructureCount(int count) {
     return false;
   }
   if (count > kMaxSubCount) {
-    op_.ShowMessage("The number of substructures is limited to " + std::to_string(kMaxSubCount) +
-                        ".",
-                    Operator::Icon::Warning);
+    op_.ShowMessage(
+        "The number of substructures is limited to " + std::to_string(kMaxSubCount) + ".",
+        Operator::Icon::Warning);
     return false;
   }
   model_.InitSubRecords(count);
@@ -231,7 +232,8 @@ std::string TestEngine::StartRefusal() const {
 }
 
 int TestEngine::JournalStep() const {
-  return run_.Mode() == RunMode::StiffnessEvaluation ? evaluation_.CurrentPattern() : scheme_.Step();
+  return run_.Mode() == RunMode::StiffnessEvaluation ? evaluation_.CurrentPattern()
+                                                     : scheme_.Step();
 }
 
 void TestEngine::OnStopRequested(int number) {
@@ -388,7 +390,9 @@ void TestEngine::SendHybridTargets() { SendExchange(HybridTargets()); }
 void TestEngine::SendExchange(ExchangeTargets exchange) {
   const std::string refusal = SendRefusal(exchange);
   if (!refusal.empty()) {
-    resume_ = [this, exchange = std::move(exchange)]() mutable { SendExchange(std::move(exchange)); };
+    resume_ = [this, exchange = std::move(exchange)]() mutable {
+      SendExchange(std::move(exchange));
+    };
     // Rows not recorded hold as a recording failure; every other refusal is a safety limit.
     if (model_.recorder.Pending())
       HoldRun(refusal, RunState::Kind::HeldRecording);
@@ -431,29 +435,26 @@ void TestEngine::OnForcesRefused(int number) {
   if (!RunActive() || number < 1 || number > static_cast<int>(refusedAnswers_.size())) return;
   const size_t k = static_cast<size_t>(number - 1);
   if (++refusedAnswers_[k] == 1) {
-    QTimer::singleShot(kRefusedAnswerWaitMs, this,
-                       [this, number, k, run = runNumber_, exchange = sentExchanges_] {
-                         const bool waiting = run == runNumber_ && exchange == sentExchanges_ &&
-                                              RunActive() && !gate_.IsHeld() &&
-                                              k < refusedAnswers_.size() && refusedAnswers_[k] > 0 &&
-                                              model_.subRecords[k].answered.load() == 0;
-                         if (!waiting) return;
-                         char line[200];
-                         std::snprintf(line, sizeof line,
-                                       "Sub-%d answered this exchange with forces that are not "
-                                       "finite numbers and sent nothing usable within %d s; the "
-                                       "run is held",
-                                       number, kRefusedAnswerWaitMs / 1000);
-                         HoldAtLimit(line);
-                       });
+    QTimer::singleShot(
+        kRefusedAnswerWaitMs, this, [this, number, k, run = runNumber_, exchange = sentExchanges_] {
+          const bool waiting = run == runNumber_ && exchange == sentExchanges_ && RunActive() &&
+                               !gate_.IsHeld() && k < refusedAnswers_.size() &&
+                               refusedAnswers_[k] > 0 && model_.subRecords[k].answered == 0;
+          if (!waiting) return;
+          const std::string line = Printed(
+              "Sub-%d answered this exchange with forces that are not "
+              "finite numbers and sent nothing usable within %d s; the "
+              "run is held",
+              number, kRefusedAnswerWaitMs / 1000);
+          HoldAtLimit(line);
+        });
   }
   // A rig that keeps answering non-numbers would keep the exchange waiting for ever.
   if (refusedAnswers_[k] != kRefusedAnswersBeforeHold) return;
-  char line[160];
-  std::snprintf(line, sizeof line,
-                "Sub-%d answered this exchange %d times with forces that are not finite numbers; "
-                "the run is held",
-                number, kRefusedAnswersBeforeHold);
+  const std::string line = Printed(
+      "Sub-%d answered this exchange %d times with forces that are not finite numbers; "
+      "the run is held",
+      number, kRefusedAnswersBeforeHold);
   HoldAtLimit(line);
 }
 
@@ -465,11 +466,10 @@ void TestEngine::HoldAtLimit(const std::string& reason) {
 std::string TestEngine::SendRefusal(const ExchangeTargets& exchange) const {
   // The state the targets come from holds non-numbers: no later exchange can mend it.
   if (!scheme_.CorrectionFinite()) {
-    char line[160];
-    std::snprintf(line, sizeof line,
-                  "Refused: the correction of step %d is not a finite number, so the step "
-                  "cannot converge; the run is held",
-                  scheme_.Step());
+    const std::string line = Printed(
+        "Refused: the correction of step %d is not a finite number, so the step "
+        "cannot converge; the run is held",
+        scheme_.Step());
     return line;
   }
   if (model_.recorder.Pending()) return "Held: " + RecordingShortfall();
@@ -479,12 +479,12 @@ std::string TestEngine::SendRefusal(const ExchangeTargets& exchange) const {
       if (std::isfinite(targets[i])) continue;
       // A rig cannot be moved to a non-number: nothing of this exchange goes out.
       const std::vector<TargetMeaning> meanings = scheme_.Meanings(k);
-      const TargetMeaning meaning =
-          i < static_cast<int>(meanings.size()) ? meanings[static_cast<size_t>(i)] : TargetMeaning{};
-      char line[160];
-      std::snprintf(line, sizeof line,
-                    "Refused: Sub-%d DOF %d target %s %f is not a finite number; the run is held",
-                    k, meaning.dof, TargetMeaning::Name(meaning.quantity), targets[i]);
+      const TargetMeaning meaning = i < static_cast<int>(meanings.size())
+                                        ? meanings[static_cast<size_t>(i)]
+                                        : TargetMeaning{};
+      const std::string line =
+          Printed("Refused: Sub-%d DOF %d target %s %f is not a finite number; the run is held", k,
+                  meaning.dof, TargetMeaning::Name(meaning.quantity), targets[i]);
       return line;
     }
   }
@@ -509,10 +509,9 @@ void TestEngine::HybridStep() {
   } else if (++limitedExchanges_ >= model_.limits.ExchangesPerStep()) {
     // Held instead of sending the next correction; Continue sends it and allows as many again.
     limitedExchanges_ = 0;
-    char line[120];
-    std::snprintf(line, sizeof line,
-                  "Limit: step %d did not converge in %d exchanges; the run is held",
-                  scheme_.Step(), model_.limits.ExchangesPerStep());
+    const std::string line =
+        Printed("Limit: step %d did not converge in %d exchanges; the run is held", scheme_.Step(),
+                model_.limits.ExchangesPerStep());
     resume_ = [this, exchange = HybridTargets()]() mutable { SendExchange(std::move(exchange)); };
     HoldAtLimit(line);
     return;
@@ -553,8 +552,13 @@ void TestEngine::PublishTestStart() {
   testStart_ = std::chrono::steady_clock::now();
   journal_.Begin(model_, variant_.program, "Hybrid test", "step", model_.steps);
   if (snapshots_ == nullptr) return;
-  TestOutline outline{runNumber_, variant_.boundary, model_.dofCount, model_.subCount,
-                      model_.steps, model_.interval, {}};
+  TestOutline outline{runNumber_,
+                      variant_.boundary,
+                      model_.dofCount,
+                      model_.subCount,
+                      model_.steps,
+                      model_.interval,
+                      {}};
   for (const IndexVector& mask : model_.controlMask) {
     std::vector<bool> controls(static_cast<size_t>(std::max(model_.dofCount, 0)), false);
     for (int i = 0; i < mask.Size() && i < model_.dofCount; ++i) controls[i] = mask[i] == 1;
@@ -603,8 +607,7 @@ void TestEngine::StopSubstructures() {
 
 void TestEngine::OnConnectionLost(int number) {
   if (!RunActive()) return;
-  char line[48];
-  std::snprintf(line, sizeof line, "Sub-%d: connection lost", number);
+  const std::string line = Printed("Sub-%d: connection lost", number);
   op_.AppendStatus(line);
   journal_.Held(JournalStep(),
                 {.kind = RunState::Kind::HeldSubLost, .reason = line, .sub = number});

@@ -49,7 +49,7 @@ void ProjectModel::StoreForces(int k, int count, const Vector& values) {
   SubRecord& record = subRecords.at(static_cast<size_t>(k - 1));
   record.valueCount = count;
   record.values = values;
-  record.answered.store(k);
+  record.answered = k;
 }
 
 Vector ProjectModel::GetSubValues(int k) const {
@@ -68,7 +68,7 @@ void ProjectModel::SetControlDofs(int k, const IndexVector& mask) {
 }
 
 void ProjectModel::ClearAnswered() {
-  for (SubRecord& record : subRecords) record.answered.store(0);
+  for (SubRecord& record : subRecords) record.answered = 0;
 }
 
 Vector ProjectModel::TargetsFor(const Vector& d, int k) const {

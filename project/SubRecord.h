@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "numerics/Vector.h"
@@ -8,7 +7,7 @@
 // Per-substructure entry, used on the window thread: `answered` is 0 while the answer to the
 // current exchange is outstanding, otherwise the substructure's number.
 struct SubRecord {
-  std::atomic<int32_t> answered{0};
+  int32_t answered = 0;
   int32_t valueCount = 0;
   Vector values;
 };

@@ -1,9 +1,8 @@
-#include "execution/ExchangeGate.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "execution/ExchangeGate.h"
 #include "project/ProjectModel.h"
 
 namespace {
@@ -20,7 +19,7 @@ class ExchangeGateTest : public ::testing::Test {
   void Open(int32_t firstCount = 0) {
     gate.Open(firstCount, [this] {
       for (const SubRecord& record : model.subRecords)
-        if (record.answered.load() != 0) marksClearedBeforePost = false;
+        if (record.answered != 0) marksClearedBeforePost = false;
       counts.push_back(gate.StepCount());
     });
   }

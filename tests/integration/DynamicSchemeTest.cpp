@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/IntegrationFixture.h"
 #include "integration/DynamicScheme.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/IntegrationFixture.h"
 #include "tests/support/RecordingOperator.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ TEST(DynamicScheme, PreparationAppendsTheEffectiveMatrixAndItsInverses) {
             "Equivalent K:\n2.250000\t\n"
             "Inverse of Equivalent K:\n0.444444\t\n"
             "colInverse of Equivalent K:\n0.444444\t\n");
-  EXPECT_EQ(rig.model.subRecords[0].answered.load(), 0);
+  EXPECT_EQ(rig.model.subRecords[0].answered, 0);
   EXPECT_TRUE(std::filesystem::exists(rig.folder / "CommitRestoreForce.txt"));
   EXPECT_TRUE(rig.op.messages.empty());
 }
@@ -186,9 +186,8 @@ TEST(DynamicScheme, FollowsTheSuddenlyLoadedOscillatorAndConvergesWithTheStep) {
     const char* algorithm;
     std::vector<double> params;
   };
-  const Case cases[] = {{"CentralDifference", {}},
-                        {"ExplicitNewmark", {0.5}},
-                        {"Newmarkbeita", {0.25, 0.5}}};
+  const Case cases[] = {
+      {"CentralDifference", {}}, {"ExplicitNewmark", {0.5}}, {"Newmarkbeita", {0.25, 0.5}}};
   const double peak = 2.0 * 10.0 / 50.0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.algorithm);
@@ -214,8 +213,8 @@ TEST(DynamicScheme, AStepOfOneTargetIsOneRowInTheResultAndTheCommitFiles) {
     DynamicScheme scheme(rig.model);
     EXPECT_EQ(rig.Run(scheme, [](const AnalysisState&) {}), 3);
     const std::vector<std::string> counters = {"1\t1", "2\t2", "3\t3"};
-    for (const char* file : {"Displacemnet.txt", "Velocity.txt", "Acceleration.txt",
-                             "RestoreForce.txt"}) {
+    for (const char* file :
+         {"Displacemnet.txt", "Velocity.txt", "Acceleration.txt", "RestoreForce.txt"}) {
       EXPECT_EQ(rig.Counters(file), counters) << file;
       const std::string rows = ReadBytes(rig.folder / file);
       const std::string commits = ReadBytes(rig.folder / (std::string("Commit") + file));
@@ -239,8 +238,8 @@ TEST(DynamicScheme, AlphaOSWithoutDissipationIsAverageAccelerationNewmark) {
   const double m = 2.0, c = 0.6, k = 50.0, dt = 0.05;
   Oscillator rig("AlphaOS", {0.0}, dt, m, k);
   rig.model.damping = Diagonal({c});
-  rig.model.ReplaceExloadsType({"load", "FunctionSine", Vector(std::vector<double>{4.0, 3.0, 0.0, 0.0})},
-                               1);
+  rig.model.ReplaceExloadsType(
+      {"load", "FunctionSine", Vector(std::vector<double>{4.0, 3.0, 0.0, 0.0})}, 1);
   rig.model.steps = 400;
   struct State {
     double d, v, a;
@@ -309,7 +308,10 @@ TEST(DynamicScheme, AnIntegratorOfOneTargetRefusesWhatItCannotSolve) {
       // A massless DOF needs stiffness: M + (1 + alpha) beta dt^2 K = [0].
       {"AlphaOS", {-0.05}, 0.0, 0.0, "The effective matrix is singular"},
       // M + dt^2/4 K = 2 - 0.0625 x 32 = 0.
-      {"ChenRicles", {}, 2.0, -32.0,
+      {"ChenRicles",
+       {},
+       2.0,
+       -32.0,
        "The matrix M + dt/2 C + dt^2/4 K of ChenRicles is singular or not finite"},
   };
   for (const Case& c : cases) {

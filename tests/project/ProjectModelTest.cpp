@@ -1,10 +1,9 @@
-#include "project/ProjectModel.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "numerics/FatalError.h"
+#include "project/ProjectModel.h"
 
 namespace {
 
@@ -78,9 +77,7 @@ TEST(ProjectModelTest, DeletingDefinitions) {
     std::vector<std::string> left;
   };
   const Case cases[] = {
-      {1, {"B", "C"}},
-      {3, {"A", "B"}},
-      {0, {"A", "B", "C"}},  // no row selected
+      {1, {"B", "C"}}, {3, {"A", "B"}}, {0, {"A", "B", "C"}},  // no row selected
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.position);
@@ -133,7 +130,7 @@ TEST_F(AssembleForcesTest, ValuesGoToTheMaskedDofsInAscendingOrder) {
   model.InitSubRecords(1);
   Sub(1, {0, 1, 0, 0, 1, 0}, {7.0, -3.0});
   EXPECT_EQ(model.AssembleForces(), Vector(std::vector<double>{0, 7, 0, 0, -3, 0}));
-  EXPECT_EQ(model.subRecords[0].answered.load(), 1);
+  EXPECT_EQ(model.subRecords[0].answered, 1);
 }
 
 TEST_F(AssembleForcesTest, SubstructuresSharingADofAdd) {
@@ -142,7 +139,7 @@ TEST_F(AssembleForcesTest, SubstructuresSharingADofAdd) {
   Sub(1, {1, 1}, {1.5, 2.0});
   Sub(2, {0, 1}, {0.25});
   EXPECT_EQ(model.AssembleForces(), Vector(std::vector<double>{1.5, 2.25}));
-  EXPECT_EQ(model.subRecords[1].answered.load(), 2);
+  EXPECT_EQ(model.subRecords[1].answered, 2);
 }
 
 TEST_F(AssembleForcesTest, ValuesNotSentCountAsZero) {

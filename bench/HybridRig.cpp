@@ -99,7 +99,8 @@ HybridRig::HybridRig(int substructures, int dofs, int steps) : op_(std::make_uni
 
   scheme_ = std::make_unique<DynamicScheme>(model_);
   engine_ = std::make_unique<TestEngine>(model_, Variant::Pelvaro(), *op_, *scheme_);
-  QObject::connect(engine_.get(), &TestEngine::answerStored, [this] { lastStored_ = Clock::now(); });
+  QObject::connect(engine_.get(), &TestEngine::answerStored,
+                   [this] { lastStored_ = Clock::now(); });
   QObject::connect(engine_.get(), &TestEngine::exchangeCompleted, [this] { ++exchanges_; });
   // Direct connections on the window thread: each mark is taken where the engine is.
   QObject::connect(engine_.get(), &TestEngine::targetsSent, [this] {

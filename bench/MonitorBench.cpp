@@ -41,9 +41,10 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 
-  std::printf("Exchanges per second with the monitor, median of %d tests each (CentralDifference, "
-              "every substructure controls every DOF)\n\n",
-              rounds);
+  std::printf(
+      "Exchanges per second with the monitor, median of %d tests each (CentralDifference, "
+      "every substructure controls every DOF)\n\n",
+      rounds);
   std::printf("%3s %4s %6s %12s %12s %12s %9s %9s\n", "s", "n", "steps", "none", "closed", "open",
               "closed %", "open %");
   for (const Setup& setup : kSetups) {

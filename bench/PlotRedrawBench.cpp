@@ -45,7 +45,10 @@ const Worst kWorst[] = {
     {"flat to the last digit", [](int i) { return i % 2 ? 10.0 : std::nextafter(10.0, 0.0); }},
     {"-1e300 and 1e300", [](int i) { return i % 2 ? 1e300 : -1e300; }},
     {"NaN every other step", [](int i) { return i % 2 ? std::nan("") : Value(i); }},
-    {"noise", [](int i) { return std::sin(i * 12.9898) * 43758.5453 - std::floor(std::sin(i * 12.9898) * 43758.5453); }},
+    {"noise",
+     [](int i) {
+       return std::sin(i * 12.9898) * 43758.5453 - std::floor(std::sin(i * 12.9898) * 43758.5453);
+     }},
 };
 
 class Silent : public Operator {
@@ -131,6 +134,7 @@ int main(int argc, char** argv) {
   for (const Worst& worst : kWorst)
     std::printf("  %-24s %8.2f ms %8.2f ms\n", worst.name, OurPlot(worst.value),
                 OurPlot(worst.value, true));
-  std::printf("At 20 redraws a second a redraw has 50 ms, on the thread that runs the exchanges.\n");
+  std::printf(
+      "At 20 redraws a second a redraw has 50 ms, on the thread that runs the exchanges.\n");
   return 0;
 }

@@ -10,9 +10,9 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <clocale>
@@ -41,8 +41,9 @@
 namespace {
 
 constexpr int kSteps = 3000;
-const QStringList kControllers[] = {{"--boundary", "--k", "100", "--c", "2", "--m", "1", "--keep"},
-                                    {"--boundary", "--k", "300", "--c", "1", "--m", "0.5", "--keep"}};
+const QStringList kControllers[] = {
+    {"--boundary", "--k", "100", "--c", "2", "--m", "1", "--keep"},
+    {"--boundary", "--k", "300", "--c", "1", "--m", "0.5", "--keep"}};
 
 // Status lines to the window, message boxes to standard error: a box would stop the bench.
 class BenchOperator : public QtOperator {
@@ -150,11 +151,11 @@ double RunnerSeconds() {
   QString output;
   const auto waitFor = [&](const QString& text) {
     return RunEventsUntil(
-        [&] {
-          output += QString::fromLocal8Bit(runner.readAllStandardOutput());
-          return output.contains(text) || runner.state() == QProcess::NotRunning;
-        },
-        120000) &&
+               [&] {
+                 output += QString::fromLocal8Bit(runner.readAllStandardOutput());
+                 return output.contains(text) || runner.state() == QProcess::NotRunning;
+               },
+               120000) &&
            output.contains(text);
   };
   if (!waitFor("Listening on port ")) throw std::runtime_error("the runner does not listen");
@@ -201,8 +202,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double w = Median(window), r = Median(runner);
-  std::printf("\n%d-step boundary test (%s), median of %d: window %.3f s, pelvaro-run %.3f s, "
-              "window / runner %.2f\n",
-              kSteps, qPrintable(QGuiApplication::platformName()), rounds, w, r, w / r);
+  std::printf(
+      "\n%d-step boundary test (%s), median of %d: window %.3f s, pelvaro-run %.3f s, "
+      "window / runner %.2f\n",
+      kSteps, qPrintable(QGuiApplication::platformName()), rounds, w, r, w / r);
   return 0;
 }

@@ -48,7 +48,8 @@ bool BoundaryScheme::FirstStep(Operator& op) {
     std::string dofs;
     for (const int dof : model_.ControlledDofs(k))
       dofs += (dofs.empty() ? " " : ",") + std::to_string(dof);
-    op.AppendStatus("Sub-" + std::to_string(k) + " controls DOFs" + (dofs.empty() ? " none" : dofs));
+    op.AppendStatus("Sub-" + std::to_string(k) + " controls DOFs" +
+                    (dofs.empty() ? " none" : dofs));
   }
   integrators_.current->Predict();
   return true;
@@ -81,9 +82,9 @@ std::vector<TargetMeaning> BoundaryScheme::Meanings(int sub) const {
   // Triples (d, v, a) of the controlled DOFs, as Triples sends them.
   std::vector<TargetMeaning> meanings;
   for (const int dof : model_.ControlledDofs(sub))
-    for (const auto quantity : {TargetMeaning::Quantity::Displacement,
-                                TargetMeaning::Quantity::Velocity,
-                                TargetMeaning::Quantity::Acceleration})
+    for (const auto quantity :
+         {TargetMeaning::Quantity::Displacement, TargetMeaning::Quantity::Velocity,
+          TargetMeaning::Quantity::Acceleration})
       meanings.push_back({dof, quantity});
   return meanings;
 }

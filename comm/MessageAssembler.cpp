@@ -51,7 +51,8 @@ bool WholePaddedText(QByteArrayView bytes) {
 // The length a partial message's header gives; 0 while the header itself is incomplete.
 std::int64_t PromisedLength(QByteArrayView bytes) {
   if (TypeOf(bytes[0]) != MessageType::Forces && TypeOf(bytes[0]) != MessageType::Targets) return 5;
-  return bytes.size() < kHeaderBytes ? 0 : kHeaderBytes + 8 * std::int64_t{ReadInt32(bytes.data() + 5)};
+  return bytes.size() < kHeaderBytes ? 0
+                                     : kHeaderBytes + 8 * std::int64_t{ReadInt32(bytes.data() + 5)};
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ constexpr size_t kPruneAbove = 1024;
 }  // namespace
 
 double PeerOutputLimit::Refilled(const Bucket& bucket, std::int64_t nowMs) const {
-  return std::min(burst_, bucket.lines + static_cast<double>(nowMs - bucket.lastMs) * perSecond_ / 1000.0);
+  return std::min(burst_,
+                  bucket.lines + static_cast<double>(nowMs - bucket.lastMs) * perSecond_ / 1000.0);
 }
 
 bool PeerOutputLimit::Allow(const std::string& peer, std::int64_t nowMs, std::int64_t& held) {

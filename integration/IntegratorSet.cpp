@@ -42,11 +42,13 @@ Intergrator& IntegratorSet::Create(ProjectModel& project, AnalysisState& state, 
   const IntegrationAlgorithm* algorithm = IntegrationAlgorithm::Find(setting.name);
   if (algorithm == nullptr || !algorithm->OfferedBy(boundary)) throw FatalError();
   Vector params(static_cast<int>(algorithm->parameters.size()), 0.0);
-  for (int i = 0; i < params.Size() && i < setting.params.Size(); ++i) params[i] = setting.params[i];
+  for (int i = 0; i < params.Size() && i < setting.params.Size(); ++i)
+    params[i] = setting.params[i];
   current = nullptr;
   for (const auto& [known, integrator] : integrators_)
     if (known == algorithm) current = integrator.get();
-  if (current == nullptr) throw std::logic_error(std::string("no integrator for ") + algorithm->name);
+  if (current == nullptr)
+    throw std::logic_error(std::string("no integrator for ") + algorithm->name);
   current->InitialiseFrom(state, project.interval, params);
   return *current;
 }

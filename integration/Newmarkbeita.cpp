@@ -26,7 +26,8 @@ int Newmarkbeita::Correct() {
     dNext_ = (d_ + dt_ * v_) + ((dt_ * dt_) * 0.25) * (a_ + aNext_);
     vNext_ = v_ + (dt_ * 0.5) * (a_ + aNext_);
   } else {
-    dNext_ = ((d_ + dt_ * v_) + (((0.5 - beta_) * dt_) * dt_) * a_) + ((dt_ * beta_) * dt_) * aNext_;
+    dNext_ =
+        ((d_ + dt_ * v_) + (((0.5 - beta_) * dt_) * dt_) * a_) + ((dt_ * beta_) * dt_) * aNext_;
     vNext_ = (v_ + ((1.0 - gamma_) * dt_) * a_) + (gamma_ * dt_) * aNext_;
   }
   FinishCorrect();

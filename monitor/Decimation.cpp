@@ -48,8 +48,8 @@ std::vector<PlotPoint> DecimateInOrder(const SeriesColumn& x, const SeriesColumn
 }
 
 std::vector<PlotPoint> DecimateAnyOrder(const SeriesColumn& x, const SeriesColumn& y,
-                                        const PlotRange& xRange, const PlotRange& yRange,
-                                        int width, int height) {
+                                        const PlotRange& xRange, const PlotRange& yRange, int width,
+                                        int height) {
   std::vector<PlotPoint> out;
   const size_t count = std::min(x.Size(), y.Size());
   if (count == 0 || !(xRange.Span() > 0.0) || !(yRange.Span() > 0.0)) return out;
@@ -60,8 +60,7 @@ std::vector<PlotPoint> DecimateAnyOrder(const SeriesColumn& x, const SeriesColum
     // A value that is not a number or infinite has no place on the plot.
     if (!std::isfinite(x[i]) || !std::isfinite(y[i])) continue;
     const double px = x[i] * sx, py = y[i] * sy;
-    if (!out.empty() && i + 1 < count && std::fabs(px - lastX) < 1.0 &&
-        std::fabs(py - lastY) < 1.0)
+    if (!out.empty() && i + 1 < count && std::fabs(px - lastX) < 1.0 && std::fabs(py - lastY) < 1.0)
       continue;
     out.push_back({x[i], y[i]});
     lastX = px;

@@ -19,5 +19,5 @@ std::vector<PlotPoint> DecimateInOrder(const SeriesColumn& x, const SeriesColumn
                                        const PlotRange& xRange, int width,
                                        double (*transform)(double) = nullptr);
 std::vector<PlotPoint> DecimateAnyOrder(const SeriesColumn& x, const SeriesColumn& y,
-                                        const PlotRange& xRange, const PlotRange& yRange,
-                                        int width, int height);
+                                        const PlotRange& xRange, const PlotRange& yRange, int width,
+                                        int height);

@@ -52,8 +52,8 @@ std::vector<AxisTick> AxisTicks(const PlotRange& range, int count, TickKind kind
   if (kind != TickKind::Decimal) step = std::max(std::ceil(step), 1.0);
   // Decimals that tell neighbouring ticks apart.
   const bool fractional = std::fmod(step / magnitude, 1.0) != 0.0;  // 2.5 x 10^n
-  const int decimals =
-      std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)) + (fractional ? 1 : 0), 0, 12);
+  const int decimals = std::clamp(
+      static_cast<int>(std::ceil(-std::log10(step) - 1e-9)) + (fractional ? 1 : 0), 0, 12);
   // Ticks by their index: a step below the spacing of the range's doubles could not advance a
   // sum, and there are at most count + 1 of them.
   const double first = std::ceil(range.min / step);

@@ -22,7 +22,7 @@ enum class TickKind { Decimal, Whole, Decade };
 
 struct PlotCurve {
   std::string name;
-  uint32_t rgb = 0;  // 0xRRGGBB
+  uint32_t rgb = 0;               // 0xRRGGBB
   std::vector<PlotPoint> points;  // already reduced to what the plot area can show
 };
 

@@ -100,7 +100,8 @@ uintmax_t ResultFolder::Signature(const std::string& folder) {
     const uintmax_t size = fs::file_size(path, error);
     if (!error) signature = signature * 1000003u + size;
     const auto time = fs::last_write_time(path, error);
-    if (!error) signature = signature * 1000003u + static_cast<uintmax_t>(time.time_since_epoch().count());
+    if (!error)
+      signature = signature * 1000003u + static_cast<uintmax_t>(time.time_since_epoch().count());
   }
   return signature;
 }

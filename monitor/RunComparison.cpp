@@ -83,8 +83,7 @@ PlotFigure RunComparison::Overlay(const RunSeries& run, const RunSeries& other, 
 }
 
 PlotFigure RunComparison::DifferenceFigure(const std::vector<int>& dofs,
-                                           const std::string& otherName,
-                                           const FigureView& view,
+                                           const std::string& otherName, const FigureView& view,
                                            const ProjectUnits& units) const {
   PlotFigure figure;
   figure.title =

@@ -1,8 +1,8 @@
 #include "RunSeries.h"
 
-#include "project/IntegrationAlgorithm.h"
-
 #include <cmath>
+
+#include "project/IntegrationAlgorithm.h"
 
 void SeriesColumn::Append(double value) {
   values_.push_back(value);

@@ -61,8 +61,8 @@ class RunSeries : public SnapshotSink {
  private:
   TestOutline outline_;
   SeriesColumn step_, time_, elapsed_, totalExchanges_, stepExchanges_, correction_;
-  std::vector<SeriesColumn> quantities_[4];   // [quantity][dof]
-  std::vector<SeriesColumn> subForces_;       // [sub * dofs + dof]
+  std::vector<SeriesColumn> quantities_[4];  // [quantity][dof]
+  std::vector<SeriesColumn> subForces_;      // [sub * dofs + dof]
   uint64_t revision_ = 0;
   bool hasCorrections_ = true;
 };

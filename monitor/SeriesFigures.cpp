@@ -91,10 +91,14 @@ std::string DofName(int dof) { return "DOF " + std::to_string(dof + 1); }
 
 const char* SeriesFigures::QuantityName(Quantity quantity) {
   switch (quantity) {
-    case Quantity::Displacement: return "Displacement";
-    case Quantity::Velocity: return "Velocity";
-    case Quantity::Acceleration: return "Acceleration";
-    case Quantity::RestoringForce: return "Restoring force";
+    case Quantity::Displacement:
+      return "Displacement";
+    case Quantity::Velocity:
+      return "Velocity";
+    case Quantity::Acceleration:
+      return "Acceleration";
+    case Quantity::RestoringForce:
+      return "Restoring force";
   }
   return "";
 }
@@ -127,9 +131,9 @@ PlotFigure SeriesFigures::History(const RunSeries& series, Quantity quantity,
       settings.limits ? TargetLimits(*settings.limits, quantity) : nullptr;
   for (int dof : dofs) {
     if (dof < 0 || dof >= n) continue;
-    figure.curves.push_back({DofName(dof), CurveColour(dof),
-                             DecimateInOrder(series.Time(), series.Values(quantity, dof),
-                                             figure.x, view.width)});
+    figure.curves.push_back(
+        {DofName(dof), CurveColour(dof),
+         DecimateInOrder(series.Time(), series.Values(quantity, dof), figure.x, view.width)});
     if (limits)
       AddLimit(figure, limits->At(dof + 1), false, DofName(dof) + " limit", CurveColour(dof));
   }
@@ -181,9 +185,9 @@ PlotFigure SeriesFigures::ExchangesPerStep(const RunSeries& series, const Figure
   figure.yLabel = "Exchanges";
   figure.yTicks = TickKind::Whole;
   figure.x = view.x ? *view.x : ColumnRange(series.Step());
-  figure.curves.push_back({"Exchanges", CurveColour(0),
-                           DecimateInOrder(series.Step(), series.StepExchanges(), figure.x,
-                                           view.width)});
+  figure.curves.push_back(
+      {"Exchanges", CurveColour(0),
+       DecimateInOrder(series.Step(), series.StepExchanges(), figure.x, view.width)});
   FitY(figure, view);
   if (!view.y) figure.y.min = std::min(figure.y.min, 0.0);
   return figure;
@@ -198,7 +202,8 @@ PlotFigure SeriesFigures::Corrections(const RunSeries& series, const FigureView&
   figure.yTicks = TickKind::Decade;
   figure.x = view.x ? *view.x : ColumnRange(series.Step());
   if (series.OneTargetPerStep()) {
-    figure.title = "No corrections: " + series.Outline().algorithm + " sends one target vector per step";
+    figure.title =
+        "No corrections: " + series.Outline().algorithm + " sends one target vector per step";
     figure.note = "No step is corrected, so there is no correction to plot.";
     return figure;
   }

@@ -57,8 +57,8 @@ std::string SvgPlot(const PlotFigure& figure, int width, int height) {
   }
   for (const AxisTick& tick : AxisTicks(figure.y, 6, figure.yTicks)) {
     const std::string y = Number(py(tick.value));
-    svg += "<line x1=\"" + Number(left) + "\" y1=\"" + y + "\" x2=\"" + Number(right) +
-           "\" y2=\"" + y + "\" stroke=\"#e0e0e0\"/>\n";
+    svg += "<line x1=\"" + Number(left) + "\" y1=\"" + y + "\" x2=\"" + Number(right) + "\" y2=\"" +
+           y + "\" stroke=\"#e0e0e0\"/>\n";
     svg += "<text x=\"" + Number(left - 4) + "\" y=\"" + Number(py(tick.value) + 4) +
            "\" text-anchor=\"end\">" + MarkupText(tick.label) + "</text>\n";
   }

@@ -84,12 +84,13 @@ std::string ModelSummary(const ProjectModel& model, bool boundary, const Project
       html += Row({"Damping", "matrix (Constants)"});
   }
   const IntegrationAlgorithm* algorithm = IntegrationAlgorithm::Find(model.integration.name);
-  html += Row({"Integration", model.integration.name + (model.integration.params.Size()
-                                                            ? " (" + VectorText(model.integration.params) + ")"
-                                                            : std::string()) +
-                                  (algorithm != nullptr && algorithm->oneTargetPerStep
-                                       ? ", one target vector per step"
-                                       : "")});
+  html +=
+      Row({"Integration",
+           model.integration.name +
+               (model.integration.params.Size() ? " (" + VectorText(model.integration.params) + ")"
+                                                : std::string()) +
+               (algorithm != nullptr && algorithm->oneTargetPerStep ? ", one target vector per step"
+                                                                    : "")});
   html += Row({"Interval", General(model.interval) + " " + units.Time()});
   html += Row({"Steps", std::to_string(model.steps)});
   for (int i = 0; i < model.exloadsTypeCount && i < static_cast<int>(model.exloadsTypes.size());
@@ -264,7 +265,8 @@ std::string Figure(const PlotFigure& figure) {
 }
 
 std::string Plots(const RunSeries& series, const ReportSources& sources) {
-  const FigureView view{std::nullopt, std::nullopt, kPlotWidth - PlotFigure::kLeft - PlotFigure::kRight,
+  const FigureView view{std::nullopt, std::nullopt,
+                        kPlotWidth - PlotFigure::kLeft - PlotFigure::kRight,
                         kPlotHeight - PlotFigure::kTop - PlotFigure::kBottom};
   std::vector<int> dofs;
   for (int i = 0; i < series.Outline().dofs; ++i) dofs.push_back(i);
@@ -377,13 +379,14 @@ std::string Exchanges(const RunSeries& series) {
     }
   }
   std::string html = "<h2>Exchanges per step</h2>\n<table>\n";
-  html += Row({"Steps", std::to_string(series.Count()) + " of " +
-                            std::to_string(series.Outline().steps)});
+  html += Row(
+      {"Steps", std::to_string(series.Count()) + " of " + std::to_string(series.Outline().steps)});
   html += Row({"Exchanges", std::to_string(static_cast<long>(total))});
   if (series.Count() > 0) {
     html += Row({"Mean per step", General(total / static_cast<double>(series.Count()))});
-    html += Row({"Most in one step",
-                 General(most) + " (step " + std::to_string(static_cast<long>(series.Step()[at])) + ")"});
+    html +=
+        Row({"Most in one step", General(most) + " (step " +
+                                     std::to_string(static_cast<long>(series.Step()[at])) + ")"});
   }
   return html + "</table>\n";
 }

@@ -350,8 +350,8 @@ void Hqr2(Matrix& H, std::vector<double>& d, std::vector<double>& e) {
         r = r / s;
         if (m == l) break;
         if (std::fabs(H[m][m - 1]) * (std::fabs(q) + std::fabs(r)) <
-            kEps * (std::fabs(p) * (std::fabs(H[m - 1][m - 1]) + std::fabs(z) +
-                                    std::fabs(H[m + 1][m + 1]))))
+            kEps * (std::fabs(p) *
+                    (std::fabs(H[m - 1][m - 1]) + std::fabs(z) + std::fabs(H[m + 1][m + 1]))))
           break;
         --m;
       }

@@ -11,7 +11,8 @@ class Matrix {
  public:
   Matrix() = default;
   Matrix(int rows, int cols) : rows_(rows), cols_(cols), values_(Count(rows, cols), 0.0) {}
-  Matrix(int rows, int cols, double fill) : rows_(rows), cols_(cols), values_(Count(rows, cols), fill) {}
+  Matrix(int rows, int cols, double fill)
+      : rows_(rows), cols_(cols), values_(Count(rows, cols), fill) {}
 
   static Matrix Identity(int n, double v);
 

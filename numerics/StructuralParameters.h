@@ -10,7 +10,7 @@
 // that the structural-parameter file prints. A model without mass (p = 0), or one whose KS or
 // MassD is singular, has no frequencies: Kc, IMK and the vectors stay empty.
 struct StructuralParameters {
-  Matrix initialStiffness;      // stiffnessSum / patternCount
+  Matrix initialStiffness;       // stiffnessSum / patternCount
   std::vector<int> dynamicDofs;  // D: DOFs with mass (0-based, ascending)
   std::vector<int> staticDofs;   // S: massless DOFs
   Matrix massD, KD, KDS, KSD, KS, Kc, IMK;

@@ -15,8 +15,8 @@ std::unique_ptr<HybridScheme> MakeScheme(const Variant& variant, ProjectModel& m
 Coordinator AssembleCoordinator(ProjectModel& model, const Variant& variant, Operator& op,
                                 TestEngine::FatalHandler fatal) {
   Coordinator parts;
-  parts.fatal = fatal ? std::move(fatal)
-                      : [&op](const FatalError& error) { EndOnFatalError(error, op); };
+  parts.fatal =
+      fatal ? std::move(fatal) : [&op](const FatalError& error) { EndOnFatalError(error, op); };
   parts.scheme = MakeScheme(variant, model);
   parts.engine = std::make_unique<TestEngine>(model, variant, op, *parts.scheme);
   parts.engine->SetFatalHandler(parts.fatal);

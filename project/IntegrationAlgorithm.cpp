@@ -12,8 +12,7 @@ void CentralDifferenceFromRest(const Vector& e, double dt, const Vector&, Vector
   v = (dt * 0.5) * e;
 }
 
-void ExplicitNewmarkFromRest(const Vector& e, double dt, const Vector& params, Vector&,
-                             Vector& v) {
+void ExplicitNewmarkFromRest(const Vector& e, double dt, const Vector& params, Vector&, Vector& v) {
   v = (Param(params, 0) * dt) * e;
 }
 
@@ -35,8 +34,8 @@ const IntegrationAlgorithm IntegrationAlgorithm::kNewmarkbeita = {
 // [-1/3, 0].
 const IntegrationAlgorithm IntegrationAlgorithm::kAlphaOS = {
     "AlphaOS", 0, {{"alpha", -1.0 / 3.0, 0.0, "between -1/3 and 0"}}, nullptr, true};
-const IntegrationAlgorithm IntegrationAlgorithm::kChenRicles = {
-    "ChenRicles", 0, {}, nullptr, true, true};
+const IntegrationAlgorithm IntegrationAlgorithm::kChenRicles = {"ChenRicles", 0,    {},
+                                                                nullptr,      true, true};
 
 const std::vector<const IntegrationAlgorithm*>& IntegrationAlgorithm::All() {
   static const std::vector<const IntegrationAlgorithm*> algorithms = {

@@ -25,8 +25,8 @@ struct IntegrationAlgorithm {
     std::string range = {};
   };
 
-  const char* name;                 // the class name, exactly as the project file holds it
-  int type;                         // 0 "Explicit", 1 "Implicit"
+  const char* name;                   // the class name, exactly as the project file holds it
+  int type;                           // 0 "Explicit", 1 "Implicit"
   std::vector<Parameter> parameters;  // in the order of the file
   // nullptr for an algorithm the boundary coordinator does not offer.
   FromRest fromRest;

@@ -42,7 +42,8 @@ void CopyRecordIntoProject(const ProjectModel& model, const std::string& fromFol
   const fs::path to = fs::path(model.projectFolder) / record;
   std::error_code error;
   fs::create_directories(to.parent_path(), error);
-  if (!error) fs::copy_file(fs::path(fromFolder) / record, to, fs::copy_options::skip_existing, error);
+  if (!error)
+    fs::copy_file(fs::path(fromFolder) / record, to, fs::copy_options::skip_existing, error);
   if (error) ReportFileError(op, to.string(), error.value());
 }
 

@@ -14,8 +14,9 @@ bool IsProjectName(const std::string& name);
 
 // Makes the folder location/name and the empty project file name.crd in it, then makes that
 // folder the project and the current directory. Fails (returning false, the model unchanged) when
-// the name is no project name, the folder exists or cannot be made, or the file cannot be made; a folder made before the file
-// failed stays. Status flags are the caller's business: Save as keeps them.
+// the name is no project name, the folder exists or cannot be made, or the file cannot be made; a
+// folder made before the file failed stays. Status flags are the caller's business: Save as keeps
+// them.
 bool CreateProject(ProjectModel& model, const std::string& name, const std::string& location);
 
 // The project used when the operator chooses none: the folder "DefaultProject" in

@@ -183,8 +183,8 @@ std::string SafetyLimits::Read(const std::string& path, const Variant& variant, 
     int count = 0;
     if (key == "step.exchanges") {
       if (!none && !PositiveInteger(entry.value, count))
-        return refuse("step.exchanges must be a whole number of at least 1, not \"" +
-                      entry.value + "\"");
+        return refuse("step.exchanges must be a whole number of at least 1, not \"" + entry.value +
+                      "\"");
       if (!none) limits.exchangesPerStep = count;
       continue;
     }
@@ -266,5 +266,6 @@ void SafetyLimits::Save(const ProjectModel& model, Operator& op) {
   if (!model.limitsUnreadable.empty()) return;
   const std::string error =
       Write(SidecarFile::PathFor(model, "limits"), model.projectName, model.limits);
-  if (!error.empty()) op.ShowMessage("The limits were not saved: " + error, Operator::Icon::Warning);
+  if (!error.empty())
+    op.ShowMessage("The limits were not saved: " + error, Operator::Icon::Warning);
 }

@@ -27,10 +27,9 @@ std::string HybridTestRefusal(const ProjectModel& model, bool boundary) {
 }
 
 std::string ProjectRefusal(const ProjectModel& model, bool boundary) {
-  for (const std::string& refusal :
-       {StepsAndInterval(model), Loads(model, boundary),
-        boundary ? std::string() : GroundMotion(model),
-        boundary ? std::string() : Integration(model)})
+  for (const std::string& refusal : {StepsAndInterval(model), Loads(model, boundary),
+                                     boundary ? std::string() : GroundMotion(model),
+                                     boundary ? std::string() : Integration(model)})
     if (!refusal.empty()) return refusal;
   return {};
 }
@@ -42,9 +41,10 @@ std::string StepsAndInterval(const ProjectModel& model) {
   // The integrators divide by the interval and multiply by its square.
   const double square = dt * dt;
   if (!(dt > 0.0) || !std::isfinite(square) || !(square > 0.0) || !std::isfinite(1.0 / square))
-    return Printed("The interval %g cannot step a test: it must be a number above 0 whose "
-                   "square is a finite number above 0.",
-                   dt);
+    return Printed(
+        "The interval %g cannot step a test: it must be a number above 0 whose "
+        "square is a finite number above 0.",
+        dt);
   return {};
 }
 
@@ -52,8 +52,7 @@ std::string Loads(const ProjectModel& model, bool boundary) {
   // The dynamic coordinator applies loads only once they are assigned.
   if (!boundary && model.exloadsAssigned != 1) return {};
   std::vector<bool> checked(model.exloadsTypes.size(), false);
-  for (int i = 0; i < model.dofCount && i < static_cast<int>(model.exloadsAssignment.size());
-       ++i) {
+  for (int i = 0; i < model.dofCount && i < static_cast<int>(model.exloadsAssignment.size()); ++i) {
     const int q = DefinitionOf(model, model.exloadsAssignment[static_cast<size_t>(i)]);
     if (q < 0 || checked[static_cast<size_t>(q)]) continue;
     checked[static_cast<size_t>(q)] = true;
@@ -80,9 +79,10 @@ std::string GroundMotion(const ProjectModel& model) {
   int largest = -1;
   for (int k = 0; k < record.Size(); ++k) {
     if (!std::isfinite(record[k]))
-      return Printed("The ground-motion record %s, line %d, is %g: a record value must be a "
-                     "finite number.",
-                     model.groundMotionFile.c_str(), k + 1, record[k]);
+      return Printed(
+          "The ground-motion record %s, line %d, is %g: a record value must be a "
+          "finite number.",
+          model.groundMotionFile.c_str(), k + 1, record[k]);
     if (largest < 0 || std::fabs(record[k]) > std::fabs(record[largest])) largest = k;
   }
   if (largest < 0) return {};
@@ -94,9 +94,10 @@ std::string GroundMotion(const ProjectModel& model) {
     for (int j = 0; j < n && j < model.groundMotionDOFs.Size(); ++j)
       share += model.massMatrix[i][j] * model.groundMotionDOFs[j];
     if (!std::isfinite(share * record[largest]))
-      return Printed("The ground-motion force on DOF %d is not a finite number: its mass times "
-                     "record line %d (%g) overflows.",
-                     i + 1, largest + 1, record[largest]);
+      return Printed(
+          "The ground-motion force on DOF %d is not a finite number: its mass times "
+          "record line %d (%g) overflows.",
+          i + 1, largest + 1, record[largest]);
   }
   return {};
 }
@@ -124,17 +125,17 @@ std::string Matrices(const ProjectModel& model) {
 std::string Integration(const ProjectModel& model) {
   const IntegrationAlgorithm* algorithm = IntegrationAlgorithm::Find(model.integration.name);
   if (algorithm == nullptr) return {};
-  if (std::string refusal = algorithm->ParameterRefusal(model.integration.params);
-      !refusal.empty())
+  if (std::string refusal = algorithm->ParameterRefusal(model.integration.params); !refusal.empty())
     return refusal;
   if (!algorithm->needsMassOnEveryDof) return {};
   for (int i = 0; i < model.dofCount; ++i) {
     const double mass = i < model.massMatrix.Rows() ? model.massMatrix[i][i] : 0.0;
     if (!(mass > 0.0))
-      return Printed("%s solves each step through the mass matrix, so every DOF needs a mass "
-                     "above 0: DOF %d has mass %g. Choose AlphaOS for a model with massless "
-                     "DOFs.",
-                     algorithm->name, i + 1, mass);
+      return Printed(
+          "%s solves each step through the mass matrix, so every DOF needs a mass "
+          "above 0: DOF %d has mass %g. Choose AlphaOS for a model with massless "
+          "DOFs.",
+          algorithm->name, i + 1, mass);
   }
   return {};
 }

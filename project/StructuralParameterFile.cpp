@@ -166,12 +166,11 @@ bool DeriveFrequencies(ProjectModel& model, Operator& op) {
 
 void DeriveRayleighDamping(ProjectModel& model, Operator& op) {
   std::string problem = StructuralParameters::RayleighProblem(model.omega);
-  const Matrix damping =
-      problem.empty() ? StructuralParameters::RayleighDamping(model.massMatrix,
-                                                              model.initialStiffness, model.omega,
-                                                              model.dampingRatio1,
-                                                              model.dampingRatio2)
-                      : Matrix();
+  const Matrix damping = problem.empty()
+                             ? StructuralParameters::RayleighDamping(
+                                   model.massMatrix, model.initialStiffness, model.omega,
+                                   model.dampingRatio1, model.dampingRatio2)
+                             : Matrix();
   if (problem.empty() && !AllFinite(damping))
     problem = "the Rayleigh coefficients are not finite numbers";
   if (!problem.empty()) {

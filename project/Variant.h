@@ -13,7 +13,7 @@ struct Variant {
 
   static Variant Pelvaro() { return {"Pelvaro", "*Pelvaro", ":Quelvra-Pelvaro", false}; }
   static Variant Zivudideduz() {
-    return {"Zivudideduz", "*Zivudideduz", ":Quelvra-Zivudideduz", true, "Equ-K Evaluation",
-            "Setup EKE"};
+    return {"Zivudideduz", "*Zivudideduz",     ":Quelvra-Zivudideduz",
+            true,          "Equ-K Evaluation", "Setup EKE"};
   }
 };

@@ -63,7 +63,8 @@ CAssignExloadsDlg::CAssignExloadsDlg(ProjectModel& project, Operator& op, const 
 
   auto* buttons = new QHBoxLayout;
   QPushButton* save = DialogButtons::Make(QStringLiteral("Save"), QStringLiteral("saveButton"));
-  QPushButton* dismiss = DialogButtons::Make(QStringLiteral("Dismiss"), QStringLiteral("dismissButton"));
+  QPushButton* dismiss =
+      DialogButtons::Make(QStringLiteral("Dismiss"), QStringLiteral("dismissButton"));
   buttons->addStretch();
   buttons->addWidget(save);
   buttons->addWidget(dismiss);
@@ -108,7 +109,8 @@ void CAssignExloadsDlg::OnBnClickedButtonassignexloadssave() {
   project_.SetExloadsAssignment(names);
   if (groundMotion_) {
     IndexVector choices(static_cast<int>(gmBoxes_.size()));
-    for (size_t k = 0; k < gmBoxes_.size(); ++k) choices[static_cast<int>(k)] = gmBoxes_[k]->isChecked() ? 1 : 0;
+    for (size_t k = 0; k < gmBoxes_.size(); ++k)
+      choices[static_cast<int>(k)] = gmBoxes_[k]->isChecked() ? 1 : 0;
     project_.groundMotionDOFs = choices;
     project_.groundMotionAssigned = 1;
   }

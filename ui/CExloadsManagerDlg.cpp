@@ -26,9 +26,11 @@ CExloadsManagerDlg::CExloadsManagerDlg(ProjectModel& project, Operator& op, QWid
   layout->addLayout(table, 1);
 
   auto* buttons = new QVBoxLayout;
-  QPushButton* create = DialogButtons::Make(QStringLiteral("create"), QStringLiteral("createButton"));
+  QPushButton* create =
+      DialogButtons::Make(QStringLiteral("create"), QStringLiteral("createButton"));
   QPushButton* edit = DialogButtons::Make(QStringLiteral("Edit"), QStringLiteral("editButton"));
-  QPushButton* remove = DialogButtons::Make(QStringLiteral("Delete"), QStringLiteral("deleteButton"));
+  QPushButton* remove =
+      DialogButtons::Make(QStringLiteral("Delete"), QStringLiteral("deleteButton"));
   QPushButton* ok = DialogButtons::Make(QStringLiteral("OK"), QStringLiteral("okButton"));
   for (QPushButton* button : {create, edit, remove}) buttons->addWidget(button);
   buttons->addStretch();

@@ -23,7 +23,9 @@ SafetyLimits::PerDof SafetyLimits::*const kTargetLimits[] = {
     &SafetyLimits::displacement, &SafetyLimits::velocity, &SafetyLimits::acceleration,
     &SafetyLimits::increment};
 
-QString LimitText(double limit) { return limit == kNone ? QString() : DialogFields::General(limit); }
+QString LimitText(double limit) {
+  return limit == kNone ? QString() : DialogFields::General(limit);
+}
 
 }  // namespace
 
@@ -95,15 +97,13 @@ void CLimitsDlg::WriteFields() {
   for (int r = 0; r < grid_->Rows(); ++r) {
     for (size_t c = 0; c < columns_.size(); ++c) {
       const Column& column = columns_[c];
-      const double limit = column.sub > 0
-                               ? limits.Force(column.sub, r + 1)
-                               : (limits.*kTargetLimits[column.quantity]).At(r + 1);
+      const double limit = column.sub > 0 ? limits.Force(column.sub, r + 1)
+                                          : (limits.*kTargetLimits[column.quantity]).At(r + 1);
       grid_->Cell(r, static_cast<int>(c))->setText(LimitText(limit));
     }
   }
-  exchangesField_->setText(limits.exchangesPerStep
-                               ? DialogFields::Integer(*limits.exchangesPerStep)
-                               : QString());
+  exchangesField_->setText(limits.exchangesPerStep ? DialogFields::Integer(*limits.exchangesPerStep)
+                                                   : QString());
   toleranceField_->setText(limits.tolerance ? DialogFields::General(*limits.tolerance) : QString());
 }
 

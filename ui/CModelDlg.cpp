@@ -184,7 +184,8 @@ QFrame* CModelDlg::EquKFrame() {
   QFrame* frame = Frame(grid);
   equK_ = AddButton(grid, 0, 0, "Equ-K", "equKButton", &CModelDlg::OnBnClickedEquK);
   equKState_ = AddState(grid, 1, 0, "equKState");
-  grid->addWidget(Note("(Equivalent stiffness for iteration at the boundary)"), 2, 0, 1, kFullWidth);
+  grid->addWidget(Note("(Equivalent stiffness for iteration at the boundary)"), 2, 0, 1,
+                  kFullWidth);
   evaluationWarnings_ = AddEvaluationWarnings(grid, 3);
   equK_->setEnabled(false);
   return Finish(frame, grid);
@@ -327,9 +328,9 @@ void CModelDlg::CommitControlDofs() {
   }
   if (count_ > kMaxDofCount) {
     // Its n x n matrices would not fit in memory.
-    op_.ShowMessage("The number of control DOFs is limited to " + std::to_string(kMaxDofCount) +
-                        ".",
-                    Operator::Icon::Warning);
+    op_.ShowMessage(
+        "The number of control DOFs is limited to " + std::to_string(kMaxDofCount) + ".",
+        Operator::Icon::Warning);
     count_ = held;
     ShowCount();
     return;

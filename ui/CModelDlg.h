@@ -64,8 +64,8 @@ class CModelDlg : public QWidget {
   void OnBnClickedGmPlot();
 
  private:
-  QPushButton* AddButton(QGridLayout* grid, int row, int column, const char* text,
-                         const char* name, void (CModelDlg::*handler)());
+  QPushButton* AddButton(QGridLayout* grid, int row, int column, const char* text, const char* name,
+                         void (CModelDlg::*handler)());
   QLineEdit* AddState(QGridLayout* grid, int row, int column, const char* name);
   // Below the evaluated stiffness: what the evaluation found doubtful, hidden when nothing.
   QLabel* AddEvaluationWarnings(QGridLayout* grid, int row);

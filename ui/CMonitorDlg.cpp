@@ -26,9 +26,9 @@
 #include "project/ProjectModel.h"
 
 namespace {
-constexpr int kTickMilliseconds = 50;         // at most 20 redraws a second
-constexpr int kFolderCheckTicks = 20;         // a growing folder is looked at once a second
-constexpr double kPaceWindowSeconds = 2.0;    // the pace is taken over the last seconds
+constexpr int kTickMilliseconds = 50;       // at most 20 redraws a second
+constexpr int kFolderCheckTicks = 20;       // a growing folder is looked at once a second
+constexpr double kPaceWindowSeconds = 2.0;  // the pace is taken over the last seconds
 // A redraw waits this many times its own last cost: drawing takes at most about 2 % of the
 // window thread however many curves are shown.
 constexpr qint64 kRedrawCostFactor = 50;
@@ -349,8 +349,8 @@ void CMonitorDlg::PlaceBeside(const QWidget& window, const QWidget& keepClear) {
     width = std::max(least, std::min(width, clearLeft - kGap - free.left() - frame.width()));
     x = clearLeft - kGap - width - frame.width();
   }
-  const int height =
-      std::min(std::max(this->height(), minimumSizeHint().height()), free.height() - frame.height());
+  const int height = std::min(std::max(this->height(), minimumSizeHint().height()),
+                              free.height() - frame.height());
   const int y = std::clamp(main.top(), free.top(), free.bottom() + 1 - height - frame.height());
   resize(width, height);
   move(x, y);
@@ -488,7 +488,9 @@ void CMonitorDlg::RefreshPlots() {
     case 0:
       for (PlotView* plot : histories_) plot->Refresh();
       break;
-    case 1: hysteresis_->Refresh(); break;
+    case 1:
+      hysteresis_->Refresh();
+      break;
     case 2:
       exchanges_->Refresh();
       corrections_->Refresh();
@@ -516,7 +518,8 @@ void CMonitorDlg::ShowPace() {
   size_t from = count - 2;
   while (from > 0 && end - elapsed[from - 1] <= kPaceWindowSeconds) --from;
   long exchanges = 0;
-  for (size_t j = from + 1; j < count; ++j) exchanges += static_cast<long>(shown.StepExchanges()[j]);
+  for (size_t j = from + 1; j < count; ++j)
+    exchanges += static_cast<long>(shown.StepExchanges()[j]);
   const double seconds = end - elapsed[from];
   const double stepsDone = static_cast<double>(count - 1 - from);
   QString pace = QString::fromStdString(
@@ -532,9 +535,9 @@ void CMonitorDlg::ShowPace() {
 }
 
 void CMonitorDlg::OnFileWriteReport() {
-  const std::string start = (std::filesystem::path(folder_.empty() ? model_.projectFolder : folder_) /
-                             "report.html")
-                                .string();
+  const std::string start =
+      (std::filesystem::path(folder_.empty() ? model_.projectFolder : folder_) / "report.html")
+          .string();
   if (const std::optional<std::string> path = chooser_.SaveFile({"HTML page (*.html)"}, start))
     WriteReport(*path);
 }

@@ -55,9 +55,8 @@ CPelvaroDlg::CPelvaroDlg(ProjectModel& model, const Variant& variant, Operator& 
       op_(op),
       chooser_(chooser),
       engine_(engine),
-      fatal_(fatal ? std::move(fatal) : [this](const FatalError& error) {
-        EndOnFatalError(error, op_);
-      }),
+      fatal_(fatal ? std::move(fatal)
+                   : [this](const FatalError& error) { EndOnFatalError(error, op_); }),
       series_(std::make_unique<RunSeries>()) {
   setObjectName("mainWindow");
   setWindowTitle(QString::fromStdString(variant_.titleSuffix.substr(1)));
@@ -126,7 +125,8 @@ void CPelvaroDlg::BuildMenus() {
   boxActions_.push_back(add(help, "About Quelvra", "actionAbout", &CPelvaroDlg::OnHelpAbout));
 
   // The window's own menu (right mouse button on the window) carries the program's About box.
-  auto* sysAbout = new QAction(QString::fromStdString("关于 " + variant_.program + "(&A)..."), this);
+  auto* sysAbout =
+      new QAction(QString::fromStdString("关于 " + variant_.program + "(&A)..."), this);
   sysAbout->setObjectName("actionSysAbout");
   connect(sysAbout, &QAction::triggered, this, [this] { OnSysAbout(); });
   centralWidget()->addAction(sysAbout);
@@ -146,9 +146,8 @@ QWidget* CPelvaroDlg::BuildPages() {
   modelPage_ = new CModelDlg(model_, variant_, op_, chooser_);
   modelPage_->SetRunActive([this] { return engine_.RunActive(); });
   modelPage_->SetLimitsChanged([this] { ShowLimitsSign(); });
-  serverPage_ = new CServerDlg(model_, op_, [this] {
-    engine_.StartServer(model_.port, serverPage_->LoopbackOnly());
-  });
+  serverPage_ = new CServerDlg(
+      model_, op_, [this] { engine_.StartServer(model_.port, serverPage_->LoopbackOnly()); });
   subPage_ = new CSubDlg(model_, engine_, op_);
   pages_ = new QStackedWidget;
   pages_->setObjectName("pages");

@@ -25,8 +25,7 @@ bool Reachable(const QHostAddress& address) {
 
 }  // namespace
 
-CServerDlg::CServerDlg(ProjectModel& model, Operator& op, StartServer startServer,
-                       QWidget* parent)
+CServerDlg::CServerDlg(ProjectModel& model, Operator& op, StartServer startServer, QWidget* parent)
     : QWidget(parent),
       model_(model),
       op_(op),
@@ -58,8 +57,9 @@ CServerDlg::CServerDlg(ProjectModel& model, Operator& op, StartServer startServe
   allowField_ = new QLineEdit;
   allowField_->setObjectName("allowField");
   allowField_->setPlaceholderText("every address");
-  allowField_->setToolTip("The addresses whose controllers may register, for example "
-                          "127.0.0.1, 10.1.2.3; empty: every address. Saved in NAME.server.");
+  allowField_->setToolTip(
+      "The addresses whose controllers may register, for example "
+      "127.0.0.1, 10.1.2.3; empty: every address. Saved in NAME.server.");
   connect(allowField_, &QLineEdit::editingFinished, this, [this] { CommitAllowList(); });
 
   auto* start = new QPushButton("Start Server");
@@ -95,12 +95,14 @@ void CServerDlg::WritePort() {
 }
 
 void CServerDlg::WriteAllowList() {
-  allowField_->setText(QString::fromStdString(ServerSettings::AddressList(model_.allowedAddresses)));
+  allowField_->setText(
+      QString::fromStdString(ServerSettings::AddressList(model_.allowedAddresses)));
 }
 
 bool CServerDlg::CommitAllowList() {
   std::vector<std::string> addresses;
-  const std::string bad = ServerSettings::ParseAddresses(allowField_->text().toStdString(), addresses);
+  const std::string bad =
+      ServerSettings::ParseAddresses(allowField_->text().toStdString(), addresses);
   if (!bad.empty()) {
     WriteAllowList();
     op_.ShowMessage("\"" + bad + "\" is not an IPv4 address.", Operator::Icon::Warning);

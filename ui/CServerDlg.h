@@ -15,8 +15,7 @@ class CServerDlg : public QWidget {
  public:
   using StartServer = std::function<void()>;
 
-  CServerDlg(ProjectModel& model, Operator& op, StartServer startServer,
-             QWidget* parent = nullptr);
+  CServerDlg(ProjectModel& model, Operator& op, StartServer startServer, QWidget* parent = nullptr);
 
   // A new project: no address choice, no address, the project's port.
   void ResetServerPage();

@@ -15,8 +15,8 @@ class ProjectModel;
 // closed any other way, the caller sets up the default project.
 class CStartSessionDlg : public QDialog {
  public:
-  CStartSessionDlg(ProjectModel& model, const Variant& variant, FileChooser& chooser,
-                   Operator& op, QWidget* parent = nullptr);
+  CStartSessionDlg(ProjectModel& model, const Variant& variant, FileChooser& chooser, Operator& op,
+                   QWidget* parent = nullptr);
 
   void OnBnClickedCreateProject();
   void OnBnClickedOpenProject();

@@ -51,7 +51,8 @@ FieldGrid::FieldGrid(const QString& corner, int rows, int columns, const QString
 QLineEdit* FieldGrid::Cell(int row, int column) const {
   if (row < 0 || row >= rows_ || column < 0 || column >= columns_)
     throw std::out_of_range("FieldGrid::Cell");
-  return cells_[static_cast<size_t>(row) * static_cast<size_t>(columns_) + static_cast<size_t>(column)];
+  return cells_[static_cast<size_t>(row) * static_cast<size_t>(columns_) +
+                static_cast<size_t>(column)];
 }
 
 void FieldGrid::SetCellsReadOnly(bool readOnly) {
@@ -61,7 +62,8 @@ void FieldGrid::SetCellsReadOnly(bool readOnly) {
 void FieldGrid::SetValues(const Matrix& values) {
   for (int r = 0; r < rows_; ++r)
     for (int c = 0; c < columns_; ++c)
-      if (r < values.Rows() && c < values.Cols()) Cell(r, c)->setText(DialogFields::Fixed(values[r][c]));
+      if (r < values.Rows() && c < values.Cols())
+        Cell(r, c)->setText(DialogFields::Fixed(values[r][c]));
 }
 
 Matrix FieldGrid::Values(FieldExchange& exchange) const {

@@ -7,7 +7,9 @@
 //   void OnStepsChanged() { if (writing_) return; ... }
 class FieldWriteGuard {
  public:
-  explicit FieldWriteGuard(bool& writing) : writing_(writing), previous_(writing) { writing_ = true; }
+  explicit FieldWriteGuard(bool& writing) : writing_(writing), previous_(writing) {
+    writing_ = true;
+  }
   ~FieldWriteGuard() { writing_ = previous_; }
   FieldWriteGuard(const FieldWriteGuard&) = delete;
   FieldWriteGuard& operator=(const FieldWriteGuard&) = delete;

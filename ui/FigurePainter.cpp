@@ -113,7 +113,8 @@ void FigurePainter::DrawCurve(QPainter& painter, const Vector& record, double in
   curve.reserve(record.Size());
   for (int i = 0; i < record.Size(); ++i) {
     const double t = i * interval;
-    curve << QPoint(ToPixel((t - scale_.xMin) * sx + x0_), ToPixel((record[i] - scale_.yMin) * sy + y0_));
+    curve << QPoint(ToPixel((t - scale_.xMin) * sx + x0_),
+                    ToPixel((record[i] - scale_.yMin) * sy + y0_));
   }
   painter.setPen(QPen(Qt::black, 1, Qt::SolidLine));
   painter.drawPolyline(curve);

@@ -117,7 +117,8 @@ void PlotView::paintEvent(QPaintEvent*) {
     painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
     const QString label = QString::fromStdString(tick.label);
     painter.setPen(Qt::black);
-    painter.drawText(QPointF(x - metrics.horizontalAdvance(label) / 2.0, area.bottom() + 14), label);
+    painter.drawText(QPointF(x - metrics.horizontalAdvance(label) / 2.0, area.bottom() + 14),
+                     label);
   }
   for (const AxisTick& tick : AxisTicks(f.y, 6, f.yTicks)) {
     const double y = toPixel({f.x.min, tick.value}).y();
@@ -138,9 +139,8 @@ void PlotView::paintEvent(QPaintEvent*) {
   painter.drawText(QPointF(area.left(), 17), QString::fromStdString(f.title));
   painter.setFont(font);
   const QString xLabel = QString::fromStdString(f.xLabel);
-  painter.drawText(QPointF(area.center().x() - metrics.horizontalAdvance(xLabel) / 2.0,
-                           height() - 6),
-                   xLabel);
+  painter.drawText(
+      QPointF(area.center().x() - metrics.horizontalAdvance(xLabel) / 2.0, height() - 6), xLabel);
   painter.save();
   painter.translate(12, area.center().y());
   painter.rotate(-90);

@@ -3,7 +3,8 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 
-QtOperator::QtOperator(QWidget* parent, StatusSink sink) : parent_(parent), sink_(std::move(sink)) {}
+QtOperator::QtOperator(QWidget* parent, StatusSink sink)
+    : parent_(parent), sink_(std::move(sink)) {}
 
 void QtOperator::AppendStatus(const std::string& line) {
   if (sink_) sink_(line);

@@ -34,7 +34,8 @@ void StatusBox::ShowPending() {
   // Lines that the kept ones would push out at once are not laid out at all.
   const size_t first = pending_.size() > kKeptLines ? pending_.size() - kKeptLines : 0;
   std::string text;
-  for (size_t k = first; k < pending_.size(); ++k) text.append(k > first ? "\n" : "").append(pending_[k]);
+  for (size_t k = first; k < pending_.size(); ++k)
+    text.append(k > first ? "\n" : "").append(pending_[k]);
   pending_.clear();
   appendPlainText(QString::fromStdString(text));
   verticalScrollBar()->setValue(verticalScrollBar()->maximum());

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "CoordinatorStream.h"
-#include "protocol/WireMessage.h"
 #include "comm/MessageCodec.h"
+#include "protocol/WireMessage.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ TEST(PeerMessagesTest, TheCoordinatorDecodesWhatTheLibrarySends) {
 
 TEST(PeerMessagesTest, InvalidUtf8BecomesTheReplacementCharacter) {
   EXPECT_EQ(protocol::Utf8FromUtf16(protocol::Utf16FromUtf8("a\xff"
-                                                          "b\xc3")),
+                                                            "b\xc3")),
             "a\xef\xbf\xbd"
             "b\xef\xbf\xbd");
 }

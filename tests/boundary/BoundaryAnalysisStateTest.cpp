@@ -1,7 +1,6 @@
-#include "boundary/BoundaryAnalysisState.h"
-
 #include <gtest/gtest.h>
 
+#include "boundary/BoundaryAnalysisState.h"
 #include "integration/IntegratorSet.h"
 #include "tests/support/IntegrationFixture.h"
 #include "tests/support/TempFolder.h"

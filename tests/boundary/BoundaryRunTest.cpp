@@ -190,9 +190,10 @@ TEST(BoundaryRun, EquivalentStiffnessThenHybridTestAgainstTwoSprings) {
   const std::vector<std::string> received = StatusFrom(rig, "Zivudideduz: Start", "Rec from Sub-");
   ASSERT_EQ(received.size(), 2 * (displacements.size() - 1));
   // The two answers of an exchange arrive in either order.
-  EXPECT_THAT((std::vector<std::string>{received[0], received[1]}),
-              ::testing::UnorderedElementsAre("Rec from Sub-1, Step: 1 (1), num: 1, data: 0.000000,",
-                                              "Rec from Sub-2, Step: 1 (1), num: 1, data: 0.000000,"));
+  EXPECT_THAT(
+      (std::vector<std::string>{received[0], received[1]}),
+      ::testing::UnorderedElementsAre("Rec from Sub-1, Step: 1 (1), num: 1, data: 0.000000,",
+                                      "Rec from Sub-2, Step: 1 (1), num: 1, data: 0.000000,"));
 
   // The receive trace goes on from the evaluation: 3 exchanges there, then the test's.
   const auto trace = rig.Table("ReceiveForce.txt");
@@ -231,9 +232,11 @@ TEST(BoundaryRun, AControllerOfFewerDofsIsMovedByItsOwnDofs) {
     for (int j = 0; j < 2; ++j)
       EXPECT_NEAR(rig.model.equivalentStiffness[i][j], expected[i][j], 1e-9) << i << "," << j;
   // Pattern 1 on DOF 1 leaves Sub-2 at rest; on DOF 2 it moves it.
-  const std::vector<std::string> sent = StatusFrom(rig, "Zivudideduz: Start Stiffness Evaluation", "Send to Sub-2, Stiffness");
+  const std::vector<std::string> sent =
+      StatusFrom(rig, "Zivudideduz: Start Stiffness Evaluation", "Send to Sub-2, Stiffness");
   ASSERT_GE(sent.size(), 3u);
-  EXPECT_EQ(sent[1], "Send to Sub-2, Stiffness Evaluation, num: 3, data: 0.000000,0.000000,0.000000,");
+  EXPECT_EQ(sent[1],
+            "Send to Sub-2, Stiffness Evaluation, num: 3, data: 0.000000,0.000000,0.000000,");
   EXPECT_EQ(sent[2], "Send to Sub-2, Stiffness Evaluation, num: 3, data: " +
                          ValueString({40.0 * h, 40.0 * kDt / 2.0, 40.0}));
 

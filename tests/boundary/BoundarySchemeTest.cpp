@@ -12,8 +12,8 @@
 #include "boundary/EquivalentStiffness.h"
 #include "numerics/FatalError.h"
 #include "project/ProjectModel.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/RecordingOperator.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -210,15 +210,13 @@ TEST_P(BoundaryRefusalTest, RefusesTheStartBeforeAnyFileIsTouched) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BoundaryRefusalTest,
-    testing::Values(RefusalCase{"NeverDefined", 0, Rows({{200.0, 0.0}, {0.0, 200.0}}),
-                                "not defined"},
-                    RefusalCase{"OtherDimensions", 1, Rows({{200.0}}), "not defined"},
-                    RefusalCase{"Singular", 1, Rows({{1.0, 2.0}, {2.0, 4.0}}), "singular"},
-                    RefusalCase{"Zero", 1, Matrix(2, 2), "singular"},
-                    RefusalCase{"NotANumber", 1, Rows({{std::nan(""), 0.0}, {0.0, 200.0}}),
-                                "not finite"},
-                    RefusalCase{"Infinite", 1, Rows({{HUGE_VAL, 0.0}, {0.0, 200.0}}),
-                                "not finite"}),
+    testing::Values(
+        RefusalCase{"NeverDefined", 0, Rows({{200.0, 0.0}, {0.0, 200.0}}), "not defined"},
+        RefusalCase{"OtherDimensions", 1, Rows({{200.0}}), "not defined"},
+        RefusalCase{"Singular", 1, Rows({{1.0, 2.0}, {2.0, 4.0}}), "singular"},
+        RefusalCase{"Zero", 1, Matrix(2, 2), "singular"},
+        RefusalCase{"NotANumber", 1, Rows({{std::nan(""), 0.0}, {0.0, 200.0}}), "not finite"},
+        RefusalCase{"Infinite", 1, Rows({{HUGE_VAL, 0.0}, {0.0, 200.0}}), "not finite"}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 TEST_F(BoundarySchemeTest, UnknownAlgorithmEndsTheProgram) {
@@ -298,9 +296,9 @@ TEST_F(BoundarySchemeTest, TargetsAreTheMotionOfTheControlledDofs) {
   model.SetControlDofs(3, IndexVector(std::vector<int32_t>{0, 1, 1}));
   ASSERT_EQ(scheme.Prepare(op), "");
   scheme.FirstStep(op);
-  EXPECT_EQ(op.statusLines, (std::vector<std::string>{"Sub-1 controls DOFs 1,2,3",
-                                                      "Sub-2 controls DOFs 3",
-                                                      "Sub-3 controls DOFs 2,3"}));
+  EXPECT_EQ(op.statusLines,
+            (std::vector<std::string>{"Sub-1 controls DOFs 1,2,3", "Sub-2 controls DOFs 3",
+                                      "Sub-3 controls DOFs 2,3"}));
   Answer(1, {0.0, 0.0, 0.0});
   Answer(2, {0.0});
   Answer(3, {0.0, 0.0});

@@ -6,8 +6,8 @@
 #include "project/ProjectFile.h"
 #include "project/ProjectModel.h"
 #include "project/Variant.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/RecordingOperator.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

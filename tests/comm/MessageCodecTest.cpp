@@ -1,10 +1,9 @@
-#include "comm/MessageCodec.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "comm/MessageCodec.h"
 #include "tests/support/PeerMessageBytes.h"
 
 namespace {
@@ -16,9 +15,17 @@ TEST(MessageCodecTest, WorkedExchangeByteForByte) {
   EXPECT_EQ(EncodeHello(), Hex("01"));
   EXPECT_EQ(EncodeHelloReply(2), Hex("0102000000"));
   const std::vector<double> targets{0.5, 1.25};
-  EXPECT_EQ(EncodeTargets(5, targets),
-            Hex("04" "05000000" "02000000" "000000000000e03f" "000000000000f43f"));
-  const QByteArray forces = Hex("03" "02000000" "02000000" "0000000000005ec0" "0000000000e04140");
+  EXPECT_EQ(EncodeTargets(5, targets), Hex("04"
+                                           "05000000"
+                                           "02000000"
+                                           "000000000000e03f"
+                                           "000000000000f43f"));
+  const QByteArray forces =
+      Hex("03"
+          "02000000"
+          "02000000"
+          "0000000000005ec0"
+          "0000000000e04140");
   const std::vector<double> answer{-120.0, 35.75};
   EXPECT_EQ(EncodeForces(2, answer), forces);
   const auto decoded = DecodeMessage(Sender::Substructure, forces);
@@ -30,7 +37,9 @@ TEST(MessageCodecTest, WorkedExchangeByteForByte) {
 }
 
 TEST(MessageCodecTest, TextIsCodeUnitsThenAsManyZeroPairs) {
-  EXPECT_EQ(EncodeText("ab"), Hex("02" "61006200" "00000000"));
+  EXPECT_EQ(EncodeText("ab"), Hex("02"
+                                  "61006200"
+                                  "00000000"));
   EXPECT_EQ(EncodeText(""), Hex("02"));
   // Non-ASCII text travels as UTF-16LE and comes back as UTF-8.
   const std::string text = "Sub-1 \xE5\xAD\x90\xE7\xB3\xBB\xE7\xBB\x9F";
@@ -44,9 +53,15 @@ TEST(MessageCodecTest, TextEndsAtFirstZeroUnitOrLastWholeUnit) {
     const char* hex;
     std::string text;
   } cases[] = {
-      {"02" "6100620000006300", "ab"},  // text after a zero code unit is not shown
-      {"02" "610062", "a"},             // odd trailing byte dropped
-      {"02" "61006200", "ab"},          // no terminator: up to the end
+      {"02"
+       "6100620000006300",
+       "ab"},  // text after a zero code unit is not shown
+      {"02"
+       "610062",
+       "a"},  // odd trailing byte dropped
+      {"02"
+       "61006200",
+       "ab"},  // no terminator: up to the end
       {"02", ""},
   };
   for (const Case& c : cases) {
@@ -60,7 +75,11 @@ TEST(MessageCodecTest, TextEndsAtFirstZeroUnitOrLastWholeUnit) {
 // The coordinator relays what a rig writes: a lone surrogate, which UTF-8 cannot hold, reads as
 // '?' as it always has (not the rigs' U+FFFD), so a relayed Text keeps its bytes.
 TEST(MessageCodecTest, LoneSurrogateOfARigsTextReadsAsQuestionMark) {
-  EXPECT_EQ(DecodeMessage(Sender::Substructure, Hex("02" "00d86100" "00000000"))->text, "?a");
+  EXPECT_EQ(DecodeMessage(Sender::Substructure, Hex("02"
+                                                    "00d86100"
+                                                    "00000000"))
+                ->text,
+            "?a");
 }
 
 TEST(MessageCodecTest, RefusesWhatTheLayoutCannotHold) {
@@ -68,15 +87,34 @@ TEST(MessageCodecTest, RefusesWhatTheLayoutCannotHold) {
     Sender sender;
     const char* hex;
   } cases[] = {
-      {Sender::Substructure, "03" "01000000" "ffffffff"},                 // negative count
-      {Sender::Substructure, "03" "01000000" "00000020" "0000000000000000"},  // 2^29 values
-      {Sender::Substructure, "03" "01000000" "02000000" "000000000000f03f"},  // one value short
-      {Sender::Substructure, "03" "01000000"},                            // no count
-      {Sender::Substructure, "0601"},                                     // Stop without number
-      {Sender::Substructure, "04" "01000000" "00000000"},                 // Targets to the coordinator
+      {Sender::Substructure,
+       "03"
+       "01000000"
+       "ffffffff"},  // negative count
+      {Sender::Substructure,
+       "03"
+       "01000000"
+       "00000020"
+       "0000000000000000"},  // 2^29 values
+      {Sender::Substructure,
+       "03"
+       "01000000"
+       "02000000"
+       "000000000000f03f"},  // one value short
+      {Sender::Substructure,
+       "03"
+       "01000000"},                    // no count
+      {Sender::Substructure, "0601"},  // Stop without number
+      {Sender::Substructure,
+       "04"
+       "01000000"
+       "00000000"},  // Targets to the coordinator
       {Sender::Substructure, "05"},
-      {Sender::Coordinator, "03" "01000000" "00000000"},                  // Forces to a substructure
-      {Sender::Coordinator, "0102"},                                      // short Hello reply
+      {Sender::Coordinator,
+       "03"
+       "01000000"
+       "00000000"},                   // Forces to a substructure
+      {Sender::Coordinator, "0102"},  // short Hello reply
       {Sender::Coordinator, "00"},
       {Sender::Coordinator, "7f"},
       {Sender::Coordinator, ""},

@@ -141,14 +141,18 @@ TEST(SubsimTest, AnswersTargetsWithTheModelsForces) {
       {"one k per DOF", {"--k", "100,200"}, {{1, {0.5, 0.25}, {50.0, 50.0}}}},
       {"full matrix", {"--k", "100,-50;-50,100"}, {{1, {1.0, 0.5}, {75.0, 0.0}}}},
       {"one k for any count", {"--k", "4"}, {{1, {0.5, 1.0, 1.5}, {2.0, 4.0, 6.0}}, {2, {}, {}}}},
-      {"answers in two segments", {"--split", "--k", "2"},
+      {"answers in two segments",
+       {"--split", "--k", "2"},
        {{1, {1.0, 2.0, 3.0, 4.0}, {2.0, 4.0, 6.0, 8.0}}, {2, {0.5}, {1.0}}}},
-      {"boundary d, v, a", {"--boundary", "--k", "100", "--c", "2", "--m", "3"},
+      {"boundary d, v, a",
+       {"--boundary", "--k", "100", "--c", "2", "--m", "3"},
        {{1, {0.5, 1.0, 2.0}, {58.0}}}},
-      {"boundary, two DOFs", {"--boundary", "--k", "10,20", "--m", "1"},
+      {"boundary, two DOFs",
+       {"--boundary", "--k", "10,20", "--m", "1"},
        {{1, {1.0, 5.0, 2.0, 1.0, 5.0, 3.0}, {12.0, 23.0}}}},
       // Elastic to d = 0.1, flat at fy to 1, back elastic to -fy at 0.8, flat to -1, and up.
-      {"epp sweep 0 -> 1 -> -1 -> 0", {"--model", "epp", "--k", "100", "--fy", "10"},
+      {"epp sweep 0 -> 1 -> -1 -> 0",
+       {"--model", "epp", "--k", "100", "--fy", "10"},
        {{1, {0.05}, {5.0}},
         {2, {0.5}, {10.0}},
         {3, {1.0}, {10.0}},
@@ -159,24 +163,24 @@ TEST(SubsimTest, AnswersTargetsWithTheModelsForces) {
         {8, {-0.9}, {0.0}},
         {9, {0.0}, {10.0}}}},
       // Corrections of step 2 start from step 1; the yielded first try leaves no trace.
-      {"epp corrections of one step", {"--model", "epp", "--k", "100", "--fy", "10"},
+      {"epp corrections of one step",
+       {"--model", "epp", "--k", "100", "--fy", "10"},
        {{1, {0.05}, {5.0}},
         {2, {0.5}, {10.0}},
         {2, {0.06}, {6.0}},
         {2, {0.02}, {2.0}},
         {3, {0.5}, {10.0}},
         {4, {0.3}, {-10.0}}}},
-      {"bilinear hardening alpha 0.1", {"--model", "bilinear", "--k", "100", "--fy", "10",
-                                        "--alpha", "0.1"},
+      {"bilinear hardening alpha 0.1",
+       {"--model", "bilinear", "--k", "100", "--fy", "10", "--alpha", "0.1"},
        {{1, {0.2}, {11.0}}, {2, {0.0}, {-9.0}}, {3, {-0.2}, {-11.0}}, {4, {0.0}, {9.0}}}},
-      {"epp per DOF", {"--model", "epp", "--k", "100,50", "--fy", "10,1"},
+      {"epp per DOF",
+       {"--model", "epp", "--k", "100,50", "--fy", "10,1"},
        {{1, {0.5, 0.5}, {10.0, 1.0}}, {2, {0.4, 0.0}, {0.0, -1.0}}}},
       // An evaluation probes from the virgin state; Reset drops the uncommitted trial.
-      {"epp with --keep across Reset", {"--keep", "--model", "epp", "--k", "100", "--fy", "10"},
-       {{1, {0.5}, {10.0}},
-        {1, {0.05}, {5.0}, true},
-        {2, {0.1}, {10.0}},
-        {2, {0.08}, {8.0}}}},
+      {"epp with --keep across Reset",
+       {"--keep", "--model", "epp", "--k", "100", "--fy", "10"},
+       {{1, {0.5}, {10.0}}, {1, {0.05}, {5.0}, true}, {2, {0.1}, {10.0}}, {2, {0.08}, {8.0}}}},
   };
   for (const ModelCase& c : cases) {
     FakeCoordinator coordinator;
@@ -251,7 +255,8 @@ TEST(SubsimTest, FaultOptionsStopCloseAndTalk) {
     coordinator.Launch({"--stop-after", "2", "--k", "10", "--text", "rig 2: ready %s"});
     ASSERT_TRUE(coordinator.Register(2));
     ASSERT_TRUE(coordinator.WaitForMessages(2));
-    EXPECT_EQ(coordinator.received[1], (ProtocolMessage{MessageType::Text, 0, {}, "rig 2: ready %s"}));
+    EXPECT_EQ(coordinator.received[1],
+              (ProtocolMessage{MessageType::Text, 0, {}, "rig 2: ready %s"}));
     ExpectForces(coordinator.Exchange(1, {1.0}), 2, {10.0}, "first answer");
     EXPECT_EQ(coordinator.Exchange(2, {1.0}), (ProtocolMessage{MessageType::Stop, 2, {}, {}}));
     coordinator.Send(EncodeStop());
@@ -278,7 +283,8 @@ TEST(SubsimTest, VerboseWritesOneLinePerExchange) {
   coordinator.Send(EncodeStop());
   ASSERT_EQ(coordinator.ExitCode(), 0);
   const QString output = coordinator.process.readAllStandardOutput();
-  EXPECT_TRUE(output.contains("Sub-1 step 4: targets 0.500000,-0.250000, forces 50.000000,-25.000000,\n"))
+  EXPECT_TRUE(
+      output.contains("Sub-1 step 4: targets 0.500000,-0.250000, forces 50.000000,-25.000000,\n"))
       << output.toStdString();
 }
 
@@ -338,7 +344,8 @@ TEST(SubsimTest, FailsWithStatus1WhenUnreachableOrTheTargetsDoNotFit) {
     ASSERT_TRUE(coordinator.Register());
     coordinator.Send(EncodeTargets(1, std::vector<double>{1.0, 2.0, 3.0}));
     EXPECT_EQ(coordinator.ExitCode(), 1);
-    EXPECT_TRUE(coordinator.process.readAllStandardError().contains("targets for 3 DOFs, --k gives 2"));
+    EXPECT_TRUE(
+        coordinator.process.readAllStandardError().contains("targets for 3 DOFs, --k gives 2"));
   }
 }
 

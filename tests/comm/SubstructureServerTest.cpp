@@ -139,9 +139,9 @@ TEST_F(SubstructureServerTest, HellosAreNumberedInArrivalOrderUpToTheCount) {
   // The refused Hello sent nothing to anybody.
   EXPECT_EQ(a->Texts(), std::vector<std::string>{third});
   EXPECT_EQ(b->Texts(), (std::vector<std::string>{"Sub-2," + Peer(*a) + " come in", third}));
-  EXPECT_EQ(op.statusLines,
-            (std::vector<std::string>{"Sub-1," + Peer(*b) + " come in", "Sub-2," + Peer(*a) + " come in",
-                                      std::string(kUnknownSubsystem) + ": " + Peer(*c), third}));
+  EXPECT_EQ(op.statusLines, (std::vector<std::string>{
+                                "Sub-1," + Peer(*b) + " come in", "Sub-2," + Peer(*a) + " come in",
+                                std::string(kUnknownSubsystem) + ": " + Peer(*c), third}));
   EXPECT_EQ(registrations, (std::vector<std::pair<int, int>>{{1, 0}, {2, 1}, {3, 0}}));
   EXPECT_EQ(model.connectedCount, 1);
 }
@@ -178,8 +178,9 @@ TEST_F(SubstructureServerTest, AMessageCutShortNeverTakesTheNextOnesBytes) {
       {"Text of odd length", QByteArray::fromHex("02680069"), ": h", ""},
       {"Stop of one byte", QByteArray::fromHex("06"), "",
        "Warning: Sub-1 sent a Stop cut short (1 of 5 bytes); it is not used"},
-      {"Forces promising more values than sent", EncodeForces(1, std::vector<double>{7.0, 8.0}).first(17),
-       "", "Warning: Sub-1 sent a Forces cut short (17 of 25 bytes); it is not used"},
+      {"Forces promising more values than sent",
+       EncodeForces(1, std::vector<double>{7.0, 8.0}).first(17), "",
+       "Warning: Sub-1 sent a Forces cut short (17 of 25 bytes); it is not used"},
   };
   Start(2, {{1, 1}});
   ASSERT_TRUE(CreateTraceFiles(model.recorder, model.projectFolder, Variant::Pelvaro()));
@@ -334,8 +335,8 @@ TEST_F(SubstructureServerTest, ConnectionsWithoutANumberAreLimited) {
   auto refused = Connect();
   refused->Send(EncodeHello());
   EXPECT_TRUE(Closed(*idle[19]));
-  EXPECT_TRUE(Contains(op.statusLines,
-                       "127.0.0.1(" + std::to_string(ports[19]) + ") closed: it sent no Hello within 3 s"));
+  EXPECT_TRUE(Contains(op.statusLines, "127.0.0.1(" + std::to_string(ports[19]) +
+                                           ") closed: it sent no Hello within 3 s"));
   Settle(*a);
   EXPECT_EQ(a->socket.state(), QAbstractSocket::ConnectedState);
   EXPECT_EQ(refused->socket.state(), QAbstractSocket::ConnectedState);
@@ -353,8 +354,9 @@ TEST_F(SubstructureServerTest, AFloodOfTextsIsEchoedAndPrintedAtALimitedRate) {
   auto flooder = Connect();
   for (int i = 0; i < 500; ++i) flooder->Send(EncodeText("spam " + std::to_string(i)));
   const auto echoes = [&] {
-    return std::count_if(op.statusLines.begin(), op.statusLines.end(),
-                         [&](const std::string& line) { return line.starts_with(Peer(*flooder) + ": spam"); });
+    return std::count_if(
+        op.statusLines.begin(), op.statusLines.end(),
+        [&](const std::string& line) { return line.starts_with(Peer(*flooder) + ": spam"); });
   };
   ASSERT_TRUE(QTest::qWaitFor([&] { return echoes() >= 20; }));
   QTest::qWait(300);
@@ -362,10 +364,13 @@ TEST_F(SubstructureServerTest, AFloodOfTextsIsEchoedAndPrintedAtALimitedRate) {
   EXPECT_LT(a->Texts().size(), 40u);
   QTest::qWait(300);
   flooder->Send(EncodeText("after"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Contains(op.statusLines, Peer(*flooder) + ": after"); }));
-  EXPECT_TRUE(std::any_of(op.statusLines.begin(), op.statusLines.end(), [](const std::string& line) {
-    return line.starts_with("127.0.0.1: ") && line.ends_with(" more lines of this peer were held back");
-  }));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return Contains(op.statusLines, Peer(*flooder) + ": after"); }));
+  EXPECT_TRUE(
+      std::any_of(op.statusLines.begin(), op.statusLines.end(), [](const std::string& line) {
+        return line.starts_with("127.0.0.1: ") &&
+               line.ends_with(" more lines of this peer were held back");
+      }));
 }
 
 TEST_F(SubstructureServerTest, ForcesOf200ValuesInTwoSegmentsAreStoredOnceComplete) {
@@ -414,16 +419,20 @@ TEST_F(SubstructureServerTest, TargetsGoToTheirSubstructureWithATraceLine) {
 
   // What the engine does with an exchange: the targets go out, then the trace lines of those sent.
   const auto send = [&](int step, const Vector& targets, int sub) {
-    if (server->SendTargets(step, targets, sub)) record->TraceTargets(sub, step, targets, run.Stamp());
+    if (server->SendTargets(step, targets, sub))
+      record->TraceTargets(sub, step, targets, run.Stamp());
   };
   send(5, model.TargetsFor(d, 2), 2);
   run.evaluation = true;
   send(1, model.TargetsFor(d, 1), 1);
   EXPECT_FALSE(server->SendTargets(1, d, 3));  // nobody registered as 3
-  ASSERT_TRUE(b->WaitForMessages(2));  // Hello reply, targets
-  ASSERT_TRUE(a->WaitForMessages(3));  // Hello reply, "come in" of 2, targets
-  EXPECT_EQ(b->raw.sliced(5), QByteArray::fromHex("04" "05000000" "02000000"
-                                                  "000000000000e03f" "000000000000f43f"));
+  ASSERT_TRUE(b->WaitForMessages(2));          // Hello reply, targets
+  ASSERT_TRUE(a->WaitForMessages(3));          // Hello reply, "come in" of 2, targets
+  EXPECT_EQ(b->raw.sliced(5), QByteArray::fromHex("04"
+                                                  "05000000"
+                                                  "02000000"
+                                                  "000000000000e03f"
+                                                  "000000000000f43f"));
   EXPECT_EQ(a->received.back(), (ProtocolMessage{MessageType::Targets, 1, {0.5}, {}}));
   EXPECT_EQ(Trace(RunFiles::kSendData.name),
             "Sub\tStep\tSenddata\n"
@@ -552,7 +561,8 @@ TEST_F(SubstructureServerTest, OnlyAllowedAddressesRegister) {
   auto rogue = Connect();
   rogue->Send(EncodeHello());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !op.messages.empty(); }));
-  EXPECT_EQ(op.statusLines, std::vector<std::string>{std::string(kUnknownSubsystem) + ": " + Peer(*rogue)});
+  EXPECT_EQ(op.statusLines,
+            std::vector<std::string>{std::string(kUnknownSubsystem) + ": " + Peer(*rogue)});
   EXPECT_EQ(server->RegisteredCount(), 0);
 
   QTcpSocket rig;
@@ -592,8 +602,8 @@ TEST_F(SubstructureServerTest, StartServerReportsAndReplacesTheListeningSocket) 
   std::vector<std::string> texts;
   for (const auto& message : op.messages) texts.push_back(message.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"Failed: ListenSocket\nport " + std::to_string(first) +
-                                                  ": The bound address is already in use",
-                                              "Success: Start server"}));
+                                                 ": The bound address is already in use",
+                                             "Success: Start server"}));
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/EngineRig.h"
 #include "execution/PatternTable.h"
+#include "tests/support/EngineRig.h"
 
 namespace {
 
@@ -140,8 +140,7 @@ TEST(StiffnessEvaluation, APatternBlockThatCannotBeWrittenHoldsTheEvaluation) {
     SCOPED_TRACE(c.patterns.size());
     EngineRig rig;
     DefineTwoDofFrame(rig);
-    PatternTable::StorePatterns(rig.model, PatternTable::PatternsFromValues(c.patterns, 2),
-                                rig.op);
+    PatternTable::StorePatterns(rig.model, PatternTable::PatternsFromValues(c.patterns, 2), rig.op);
     const std::string parameters = (rig.folder / "StructualParameterss.txt").string();
     const std::string header = rig.Text("StructualParameterss.txt");
     std::filesystem::remove(parameters);
@@ -212,8 +211,11 @@ TEST(StiffnessEvaluation, ASubstructureWithoutControlDofsAnswersEveryExchange) {
   rig.Launch({"--k", "7"});
   ASSERT_TRUE(rig.RunEvaluation());
 
-  const Rows expected = {{"Sub", "Step", "Senddata"}, {"1", "1", "2.000000,"}, {"2", "1"},
-                         {"1", "1", "4.000000,"},     {"2", "1"}};
+  const Rows expected = {{"Sub", "Step", "Senddata"},
+                         {"1", "1", "2.000000,"},
+                         {"2", "1"},
+                         {"1", "1", "4.000000,"},
+                         {"2", "1"}};
   EXPECT_EQ(rig.Table("SendData.txt"), expected);
   // Exchange by exchange, the two answers in either order.
   const Rows received = rig.Table("ReceiveForce.txt");

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/EngineRig.h"
 #include "execution/PatternTable.h"
+#include "tests/support/EngineRig.h"
 
 namespace {
 

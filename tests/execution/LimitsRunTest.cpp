@@ -237,8 +237,7 @@ TEST(LimitsRun, ForceBeyondItsLimitHoldsBeforeTheStepUsesIt) {
     std::string hold;
   };
   const Case cases[] = {
-      {"force limit", 20.0, "50", "CentralDifference",
-       " exceeds 20; the run is held"},
+      {"force limit", 20.0, "50", "CentralDifference", " exceeds 20; the run is held"},
       {"no force limit, an answer beyond any load cell", INFINITY, "1e16", "Newmarkbeita",
        " is beyond any load cell (more than 1e+15); the run is held"},
   };
@@ -342,7 +341,8 @@ TEST(LimitsRun, UnreadableLimitsFileRefusesStart) {
   EngineRig rig;
   DefineTwoDofTest(rig, "CentralDifference");
   rig.model.projectName = "frame";
-  std::ofstream(rig.folder / "frame.limits") << "dof1.displacement = 0.05\ndof2.displacement 0.05\n";
+  std::ofstream(rig.folder / "frame.limits")
+      << "dof1.displacement = 0.05\ndof2.displacement 0.05\n";
   SafetyLimits::Load(rig.model, Variant::Pelvaro(), rig.op);
   rig.Launch({"--k", "300,-100;-100,100"});
   rig.Launch({"--k", "50"});

@@ -201,8 +201,8 @@ TEST(RunCommands, LostControllerHoldsTheRun) {
     SCOPED_TRACE(evaluation ? "evaluation" : "hybrid test");
     EngineRig rig;
     DefineEvaluatedFrame(rig, 1000);
-    PatternTable::StorePatterns(
-        rig.model, PatternTable::PatternsFromValues({1.0, 2.0, 3.0, 4.0}, 2), rig.op);
+    PatternTable::StorePatterns(rig.model,
+                                PatternTable::PatternsFromValues({1.0, 2.0, 3.0, 4.0}, 2), rig.op);
     rig.Launch({"--k", "300,-100;-100,100", "--close-after", "4"});
     rig.Launch({"--k", "50"});
     if (evaluation) {
@@ -236,8 +236,8 @@ TEST(RunCommands, LostControllerHoldsTheRun) {
 
 // Forces that are finite alone but overflow when assembled make the correction, and with it the
 // next targets, infinite or NaN: the step never passes for converged, the run is held before
-// any target goes out, and holds again on Continue. Force limits above the answers let them past the bound no load
-// cell reaches.
+// any target goes out, and holds again on Continue. Force limits above the answers let them past
+// the bound no load cell reaches.
 TEST(RunCommands, TargetsThatAreNotFiniteHoldTheRunBeforeAnyIsSent) {
   EngineRig rig;
   DefineEvaluatedFrame(rig, 10);
@@ -253,8 +253,7 @@ TEST(RunCommands, TargetsThatAreNotFiniteHoldTheRunBeforeAnyIsSent) {
   rig.engine->Start();
   auto refusals = [&] {
     int count = 0;
-    for (const std::string& line : rig.op.statusLines)
-      count += line.rfind("Refused: ", 0) == 0;
+    for (const std::string& line : rig.op.statusLines) count += line.rfind("Refused: ", 0) == 0;
     return count;
   };
   ASSERT_TRUE(rig.RunUntil([&] { return refusals() == 1; }));
@@ -296,8 +295,8 @@ TEST(RunCommands, RunModeIsKeptWhileARunIsActive) {
     SCOPED_TRACE(c.name);
     EngineRig rig;
     DefineEvaluatedFrame(rig, 60);
-    PatternTable::StorePatterns(
-        rig.model, PatternTable::PatternsFromValues({1.0, 2.0, 3.0, 4.0}, 2), rig.op);
+    PatternTable::StorePatterns(rig.model,
+                                PatternTable::PatternsFromValues({1.0, 2.0, 3.0, 4.0}, 2), rig.op);
     LaunchFrameControllers(rig, {"--keep"});
     bool evaluated = false, finished = false;
     QObject::connect(rig.engine.get(), &TestEngine::evaluationCompleted, [&] { evaluated = true; });
@@ -467,7 +466,9 @@ TEST(RunCommands, RefusedStartsSendNothing) {
        "started.",
        false},
       {"AlphaOS with alpha beyond -1/3",
-       [](ProjectModel& m) { m.integration = {0, "AlphaOS", Vector(1, -0.5)}; },
+       [](ProjectModel& m) {
+         m.integration = {0, "AlphaOS", Vector(1, -0.5)};
+       },
        "The AlphaOS parameter alpha is -0.5: it must lie between -1/3 and 0. The test was not "
        "started.",
        false},

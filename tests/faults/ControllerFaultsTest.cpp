@@ -99,7 +99,8 @@ TEST(ControllerFaults, ALostControllerHoldsTheRunAndIsSentNothingMore) {
     int sentAtLoss = -1;
     QObject::connect(rig.engine.get(), &TestEngine::connectionLost, &watch.context,
                      [&](int number) {
-                       if (number == 1) sentAtLoss = static_cast<int>(RunFiles(rig.folder).Sent(1).size());
+                       if (number == 1)
+                         sentAtLoss = static_cast<int>(RunFiles(rig.folder).Sent(1).size());
                      });
     rig.engine->SelectHybridTest();
     rig.engine->Start();

@@ -19,12 +19,15 @@ namespace {
 // Many DOFs on one controller, so a restoring-force row is longer than a stream's buffer.
 std::string WideProject(int n) {
   std::string text = "*Pelvaro\n**Model\n*ControlDOFs\n" + std::to_string(n) + "\n*Mass\n";
-  for (int i = 1; i <= n; ++i) text += std::to_string(i) + ";" + std::to_string(1.0 + 0.01 * i) + "\n";
-  text += "*DampingType\nRayleigh\n0.020000,0.020000\n*ExternalloadsType\n1\n"
-          "wave,FunctionSine,50.000000,9.000000,0.000000,0.000000\n*Externalloads\n";
+  for (int i = 1; i <= n; ++i)
+    text += std::to_string(i) + ";" + std::to_string(1.0 + 0.01 * i) + "\n";
+  text +=
+      "*DampingType\nRayleigh\n0.020000,0.020000\n*ExternalloadsType\n1\n"
+      "wave,FunctionSine,50.000000,9.000000,0.000000,0.000000\n*Externalloads\n";
   for (int i = 1; i <= n; ++i) text += std::to_string(i) + ";wave\n";
-  text += "**Intergration\n*IntergrationAlgorithm\nExplicit,CentralDifference,\n*Interval\n0.010000\n"
-          "*Steps\n100000\n**Server\n*Port\n1630\n**Sub\n*SubNum\n1\n";
+  text +=
+      "**Intergration\n*IntergrationAlgorithm\nExplicit,CentralDifference,\n*Interval\n0.010000\n"
+      "*Steps\n100000\n**Server\n*Port\n1630\n**Sub\n*SubNum\n1\n";
   return Crlf(text);
 }
 
@@ -42,14 +45,30 @@ TEST(CrashSafety, AKilledCoordinatorLeavesWholeRowsAndAnIntactProject) {
   const QStringList storey2{"--k", "150000,-150000;-150000,150000", "--keep"};
   const QStringList storey1{"--k", "200000", "--keep"};
   const KillCase cases[] = {
-      {"during the evaluation", "two-storey", twoStorey,
-       {storey2 + QStringList{"--delay-ms", "30"}, storey1}, "ReceiveForce.txt", 6},
-      {"at the start of the test", "two-storey", twoStorey,
-       {storey2 + QStringList{"--delay-ms", "1"}, storey1}, "Displacemnet.txt", 3},
-      {"well into the test", "two-storey", twoStorey,
-       {storey2 + QStringList{"--delay-ms", "1"}, storey1}, "Displacemnet.txt", 500},
-      {"rows wider than a stream buffer", WideProject(300), {"--evaluate", "default", "--test"},
-       {{"--k", "2000", "--keep"}}, "Displacemnet.txt", 200},
+      {"during the evaluation",
+       "two-storey",
+       twoStorey,
+       {storey2 + QStringList{"--delay-ms", "30"}, storey1},
+       "ReceiveForce.txt",
+       6},
+      {"at the start of the test",
+       "two-storey",
+       twoStorey,
+       {storey2 + QStringList{"--delay-ms", "1"}, storey1},
+       "Displacemnet.txt",
+       3},
+      {"well into the test",
+       "two-storey",
+       twoStorey,
+       {storey2 + QStringList{"--delay-ms", "1"}, storey1},
+       "Displacemnet.txt",
+       500},
+      {"rows wider than a stream buffer",
+       WideProject(300),
+       {"--evaluate", "default", "--test"},
+       {{"--k", "2000", "--keep"}},
+       "Displacemnet.txt",
+       200},
   };
   for (const KillCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -64,8 +83,11 @@ TEST(CrashSafety, AKilledCoordinatorLeavesWholeRowsAndAnIntactProject) {
     }
     const std::string before = ReadBytes(project.string());
 
-    RunnerProcess run(folder.Path(), QStringList{PELVARO_RUN_PATH, QString::fromStdString(project.filename().string()),
-                                                 "--port", "0"} + c.runner);
+    RunnerProcess run(
+        folder.Path(),
+        QStringList{PELVARO_RUN_PATH, QString::fromStdString(project.filename().string()), "--port",
+                    "0"} +
+            c.runner);
     const int port = run.Port();
     ASSERT_GT(port, 0) << run.Out();
     for (const QStringList& spring : c.springs)

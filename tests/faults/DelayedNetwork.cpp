@@ -20,7 +20,9 @@ QString Find(const char* program) { return QStandardPaths::findExecutable(progra
 std::string DelayedNetwork::Unavailable() {
   if (::geteuid() != 0) return "network namespaces need root";
   for (const char* program : {"ip", "vde_switch", "wirefilter"})
-    if (Find(program).isEmpty()) return std::string(program) + " is not installed (Debian: iproute2, vde-switch, vde-wirefilter)";
+    if (Find(program).isEmpty())
+      return std::string(program) +
+             " is not installed (Debian: iproute2, vde-switch, vde-wirefilter)";
   if (!QFileInfo::exists("/dev/net/tun")) return "no /dev/net/tun for the tap devices";
   const QString probe = QString("qvprobe%1").arg(QCoreApplication::applicationPid());
   QProcess ip;
@@ -39,7 +41,8 @@ DelayedNetwork::DelayedNetwork(int controllers, int delayMs)
     if (Ip({"netns", "add", Namespace(host)})) namespaces_ << Namespace(host);
   }
   for (int k = 1; k <= controllers; ++k)
-    if (Ip({"netns", "add", Namespace(QString("sub%1").arg(k))})) namespaces_ << Namespace(QString("sub%1").arg(k));
+    if (Ip({"netns", "add", Namespace(QString("sub%1").arg(k))}))
+      namespaces_ << Namespace(QString("sub%1").arg(k));
   const QString net = Namespace("net");
   Ip({"-n", net, "link", "add", "br0", "type", "bridge"});
   Ip({"-n", net, "link", "set", "br0", "up"});
@@ -115,7 +118,8 @@ void DelayedNetwork::DelayCoordinatorLink(int delayMs) {
   QThread::msleep(200);
   for (const auto& daemon : daemons_)
     if (daemon->state() != QProcess::Running)
-      errors_.push_back(daemon->program().toStdString() + " " + daemon->arguments().join(' ').toStdString() +
+      errors_.push_back(daemon->program().toStdString() + " " +
+                        daemon->arguments().join(' ').toStdString() +
                         " ended: " + daemon->readAll().toStdString());
 }
 
@@ -127,10 +131,13 @@ std::unique_ptr<QProcess> DelayedNetwork::StartInNetwork(const QStringList& comm
   return process;
 }
 
-QStringList DelayedNetwork::Coordinator(const QString& program, const QStringList& arguments) const {
+QStringList DelayedNetwork::Coordinator(const QString& program,
+                                        const QStringList& arguments) const {
   return QStringList{Find("ip"), "netns", "exec", Namespace("coord"), program} + arguments;
 }
 
-QStringList DelayedNetwork::Controller(int k, const QString& program, const QStringList& arguments) const {
-  return QStringList{Find("ip"), "netns", "exec", Namespace(QString("sub%1").arg(k)), program} + arguments;
+QStringList DelayedNetwork::Controller(int k, const QString& program,
+                                       const QStringList& arguments) const {
+  return QStringList{Find("ip"), "netns", "exec", Namespace(QString("sub%1").arg(k)), program} +
+         arguments;
 }

@@ -28,7 +28,8 @@ QStringList Spring::Options() const {
   QString rows;
   for (size_t r = 0; r < k.size(); ++r) {
     if (r > 0) rows += ';';
-    for (size_t c = 0; c < k[r].size(); ++c) rows += (c > 0 ? "," : "") + QString::number(k[r][c], 'g', 17);
+    for (size_t c = 0; c < k[r].size(); ++c)
+      rows += (c > 0 ? "," : "") + QString::number(k[r][c], 'g', 17);
   }
   return {"--k", rows};
 }
@@ -58,9 +59,9 @@ void FaultFrame::Define(EngineRig& rig) const {
         model.initialStiffness(spring.dofs[r], spring.dofs[c]) += spring.k[r][c];
   model.stiffnessAvailable = 1;
 
-  model.SetExloadsTypes(
-      {{"wave", "FunctionSine", Vector(std::vector<double>{kSineAmplitude, kSineFrequency, 0.0, 0.0})},
-       {"dead", "Constants", Vector(std::vector<double>{kDeadLoad})}});
+  model.SetExloadsTypes({{"wave", "FunctionSine",
+                          Vector(std::vector<double>{kSineAmplitude, kSineFrequency, 0.0, 0.0})},
+                         {"dead", "Constants", Vector(std::vector<double>{kDeadLoad})}});
   std::vector<std::string> names(static_cast<size_t>(n), "dead");
   names[0] = "wave";
   model.SetExloadsAssignment(names);
@@ -124,8 +125,7 @@ std::vector<std::string> FaultFrame::CommittedStepsBalance(const RunFiles& files
       // Columns: Step, TotalStep, Time, then per DOF one value (three files) or the total and
       // one per substructure (restoring force).
       const double restoring = r[3 + static_cast<size_t>((i - 1) * (1 + subs))];
-      const double residual =
-          Load(i, t) - Mass(i) * a[2 + i] - kDamping * v[2 + i] - restoring;
+      const double residual = Load(i, t) - Mass(i) * a[2 + i] - kDamping * v[2 + i] - restoring;
       // Six decimals of a, v and R, and a correction of at most 1e-6.
       if (std::abs(residual) > 1e-4)
         problems.push_back("committed step " + std::to_string(static_cast<int>(d[0])) + " DOF " +

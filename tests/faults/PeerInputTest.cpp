@@ -15,9 +15,9 @@
 #include "FaultFrame.h"
 #include "RunFiles.h"
 #include "RunWatch.h"
+#include "tests/support/EngineRig.h"
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/PeerMessageBytes.h"
-#include "tests/support/EngineRig.h"
 
 namespace {
 
@@ -61,7 +61,8 @@ class SpringPeer {
   void Answer() {
     for (; handled_ < peer.received.size(); ++handled_) {
       const ProtocolMessage& message = peer.received[handled_];
-      if (message.type != MessageType::Targets || peer.socket.state() != QAbstractSocket::ConnectedState)
+      if (message.type != MessageType::Targets ||
+          peer.socket.state() != QAbstractSocket::ConnectedState)
         continue;
       const std::vector<double> forces{k_ * message.values.at(0)};
       const QByteArray bytes = shape_(++exchanges_, EncodeForces(Number(), forces));
@@ -76,9 +77,10 @@ class SpringPeer {
 
 // Runs the two-substructure frame; Sub-2 is a subsim, or the raw peer `makePeer` builds. `during`
 // runs once when the 10th exchange has been handled. Returns the result and commit files.
-std::vector<std::string> RunFrame(EngineRig& rig, const FaultFrame& frame,
-                                  const std::function<std::unique_ptr<SpringPeer>(int port)>& makePeer,
-                                  const std::function<void()>& during) {
+std::vector<std::string> RunFrame(
+    EngineRig& rig, const FaultFrame& frame,
+    const std::function<std::unique_ptr<SpringPeer>(int port)>& makePeer,
+    const std::function<void()>& during) {
   frame.Define(rig);
   rig.Launch(frame.springs[0].Options());
   std::unique_ptr<SpringPeer> peer;
@@ -170,12 +172,14 @@ TEST(PeerInput, GarbageBetweenTheAnswersOfASubstructureIsDropped) {
   const std::vector<std::string> results = RunFrame(
       rig, frame,
       [&](int port) {
-        return std::make_unique<SpringPeer>(port, frame.springs[1].k[0][0], [&](int exchange, QByteArray answer) {
-          const QByteArray tail = tails[exchange % std::size(tails)];
-          if (exchange % 5 == 0)
-            return EncodeForces(1, std::vector<double>{-7.0, 7.0}) + EncodeStopRequest(1) + answer + tail;
-          return answer + tail;
-        });
+        return std::make_unique<SpringPeer>(
+            port, frame.springs[1].k[0][0], [&](int exchange, QByteArray answer) {
+              const QByteArray tail = tails[exchange % std::size(tails)];
+              if (exchange % 5 == 0)
+                return EncodeForces(1, std::vector<double>{-7.0, 7.0}) + EncodeStopRequest(1) +
+                       answer + tail;
+              return answer + tail;
+            });
       },
       nullptr);
   EXPECT_EQ(results, prompt);
@@ -238,15 +242,16 @@ TEST(PeerInput, OddMessagesAreNamedOnceAndTheExchangeWaitsForTheAnswer) {
   const std::vector<std::string> results = RunFrame(
       rig, frame,
       [&](int port) {
-        return std::make_unique<SpringPeer>(
-            port, frame.springs[1].k[0][0], [&](int exchange, QByteArray answer) {
-              if (exchange < 5) return answer;
-              // One odd message before each answer in turn, and all of them before the 30th.
-              QByteArray bytes = odds[exchange % std::size(odds)];
-              if (exchange == 30)
-                for (const QByteArray& odd : odds) bytes += odd;
-              return bytes + answer;
-            });
+        return std::make_unique<SpringPeer>(port, frame.springs[1].k[0][0],
+                                            [&](int exchange, QByteArray answer) {
+                                              if (exchange < 5) return answer;
+                                              // One odd message before each answer in turn, and all
+                                              // of them before the 30th.
+                                              QByteArray bytes = odds[exchange % std::size(odds)];
+                                              if (exchange == 30)
+                                                for (const QByteArray& odd : odds) bytes += odd;
+                                              return bytes + answer;
+                                            });
       },
       nullptr);
   EXPECT_EQ(results, prompt);
@@ -254,20 +259,22 @@ TEST(PeerInput, OddMessagesAreNamedOnceAndTheExchangeWaitsForTheAnswer) {
   for (const std::string& line : rig.op.statusLines)
     if (line.starts_with("Warning: Sub-2")) warnings.push_back(line);
   // In the order of the first of each kind: exchange 5 is answered after the first odd message.
-  EXPECT_EQ(warnings,
-            (std::vector<std::string>{
-                "Warning: Sub-2 sent forces with the number 1; they are not used",
-                "Warning: Sub-2 sent a Stop with the number 1; it is not used",
-                "Warning: Sub-2 sent a Forces with a count of -1 for 1 control DOFs; it is not used",
-                "Warning: Sub-2 sent a Forces with a count of 2 for 1 control DOFs; it is not used",
-            }));
+  EXPECT_EQ(
+      warnings,
+      (std::vector<std::string>{
+          "Warning: Sub-2 sent forces with the number 1; they are not used",
+          "Warning: Sub-2 sent a Stop with the number 1; it is not used",
+          "Warning: Sub-2 sent a Forces with a count of -1 for 1 control DOFs; it is not used",
+          "Warning: Sub-2 sent a Forces with a count of 2 for 1 control DOFs; it is not used",
+      }));
   EXPECT_EQ(rig.StatusIndex("Sub-2: Stop"), -1);
   EXPECT_TRUE(rig.op.messages.empty());
 }
 
 int Refusals(const EngineRig& rig) {
-  return static_cast<int>(std::count_if(rig.op.statusLines.begin(), rig.op.statusLines.end(),
-                                        [](const std::string& line) { return line.starts_with(kUnknownSubsystem); }));
+  return static_cast<int>(
+      std::count_if(rig.op.statusLines.begin(), rig.op.statusLines.end(),
+                    [](const std::string& line) { return line.starts_with(kUnknownSubsystem); }));
 }
 
 TEST(PeerInput, HelloFloodBeyondTheSubstructureCountIsRefused) {
@@ -308,7 +315,8 @@ TEST(PeerInput, HelloFloodBeyondTheSubstructureCountIsRefused) {
   // Refused peers get no number, no reply and no text; nobody is told of them.
   for (const auto& flooder : flooders) EXPECT_TRUE(flooder->raw.isEmpty());
   int comeIn = 0;
-  for (const std::string& line : rig.op.statusLines) comeIn += line.find(" come in") != std::string::npos;
+  for (const std::string& line : rig.op.statusLines)
+    comeIn += line.find(" come in") != std::string::npos;
   EXPECT_EQ(comeIn, 2);
 }
 
@@ -321,10 +329,11 @@ TEST(PeerInput, AnAnswerThatIsNotAFiniteNumberIsNotUsed) {
       rig, frame,
       [&](int port) {
         // Three answers before the real one: a NaN or infinite force.
-        return std::make_unique<SpringPeer>(port, frame.springs[1].k[0][0], [&](int exchange, QByteArray answer) {
-          if (exchange < 10 || exchange >= 10 + static_cast<int>(std::size(bad))) return answer;
-          return EncodeForces(2, std::vector<double>{bad[exchange - 10]}) + answer;
-        });
+        return std::make_unique<SpringPeer>(
+            port, frame.springs[1].k[0][0], [&](int exchange, QByteArray answer) {
+              if (exchange < 10 || exchange >= 10 + static_cast<int>(std::size(bad))) return answer;
+              return EncodeForces(2, std::vector<double>{bad[exchange - 10]}) + answer;
+            });
       },
       nullptr);
   EXPECT_EQ(results, prompt);
@@ -375,19 +384,21 @@ TEST(PeerInput, APeerThatClosesAfterItsAnswerIsSentNothingMore) {
     bool whole;    // the 10th answer goes out whole before the close, else only its first half
     int answered;  // the peer's answers stored
   };
-  const Case cases[] = {{"half an answer, then gone", false, 9}, {"the answer, then gone", true, 10}};
+  const Case cases[] = {{"half an answer, then gone", false, 9},
+                        {"the answer, then gone", true, 10}};
   const FaultFrame frame = TwoSubstructureFrame(100000);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EngineRig rig;
     frame.Define(rig);
     rig.Launch(frame.springs[0].Options());
-    SpringPeer peer(rig.engine->ListeningPort(), frame.springs[1].k[0][0], [&](int exchange, QByteArray answer) {
-      if (exchange < 10) return answer;
-      peer.peer.Send(c.whole ? answer : answer.first(answer.size() / 2));
-      peer.peer.socket.disconnectFromHost();
-      return QByteArray();
-    });
+    SpringPeer peer(rig.engine->ListeningPort(), frame.springs[1].k[0][0],
+                    [&](int exchange, QByteArray answer) {
+                      if (exchange < 10) return answer;
+                      peer.peer.Send(c.whole ? answer : answer.first(answer.size() / 2));
+                      peer.peer.socket.disconnectFromHost();
+                      return QByteArray();
+                    });
     ASSERT_TRUE(peer.Register());
     size_t sentAtLoss = 0;
     QObject context;
@@ -415,4 +426,3 @@ TEST(PeerInput, APeerThatClosesAfterItsAnswerIsSentNothingMore) {
 }
 
 }  // namespace
-

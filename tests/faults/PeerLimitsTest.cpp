@@ -2,20 +2,19 @@
 // connections by the hundred, peers that trickle a byte at a time, and peers that flood texts,
 // Hellos and oversized partial answers. The files come out byte for byte as without them, the
 // coordinator's memory stays small, and the exchange rate with and without them is printed.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -41,7 +40,8 @@ std::string Project() {
       "Rayleigh\n0.020000,0.020000\n*ExternalloadsType\n1\n"
       "wave,FunctionSine,50.000000,9.000000,0.000000,0.000000\n*Externalloads\n1;wave\n2;wave\n"
       "**Intergration\n*IntergrationAlgorithm\nExplicit,CentralDifference,\n*Interval\n0.002000\n"
-      "*Steps\n" + std::to_string(kSteps) + "\n**Server\n*Port\n1630\n**Sub\n*SubNum\n2\n");
+      "*Steps\n" +
+      std::to_string(kSteps) + "\n**Server\n*Port\n1630\n**Sub\n*SubNum\n2\n");
 }
 
 int Connect(int port) {
@@ -189,8 +189,9 @@ struct Outcome {
 Outcome RunTest(bool intruders) {
   TempFolder folder;
   WriteBytes((folder.Path() / "limits.crd").string(), Project());
-  RunnerProcess run(folder.Path(), QStringList{PELVARO_RUN_PATH, "limits.crd", "--port", "0", "--sub",
-                                               "1=1,2", "--sub", "2=2", "--evaluate", "default", "--test"});
+  RunnerProcess run(folder.Path(),
+                    QStringList{PELVARO_RUN_PATH, "limits.crd", "--port", "0", "--sub", "1=1,2",
+                                "--sub", "2=2", "--evaluate", "default", "--test"});
   Outcome outcome;
   const int port = run.Port();
   EXPECT_GT(port, 0) << run.Out();
@@ -215,8 +216,10 @@ Outcome RunTest(bool intruders) {
   });
   Intruders peers(port);
   if (intruders) peers.Start();
-  EXPECT_EQ(run.Finish(), 0) << run.Out().substr(run.Out().size() > 2000 ? run.Out().size() - 2000 : 0);
-  outcome.exchangesPerSecond = (kSteps - kMeasuredFrom) / (static_cast<double>(clock.nsecsElapsed()) / 1e9);
+  EXPECT_EQ(run.Finish(), 0) << run.Out().substr(run.Out().size() > 2000 ? run.Out().size() - 2000
+                                                                         : 0);
+  outcome.exchangesPerSecond =
+      (kSteps - kMeasuredFrom) / (static_cast<double>(clock.nsecsElapsed()) / 1e9);
   outcome.floodedBytes = peers.Stop();
   stop = true;
   watch.join();
@@ -243,13 +246,14 @@ TEST(PeerLimits, IdleTricklingAndFloodingPeersChangeNoFileOfARun) {
   }
   // Far below what 300 connections holding a partial answer of 8 MB each would take.
   EXPECT_LT(attacked.peakKb, prompt.peakKb + 100 * 1024);
-  std::printf("exchanges per second: %.0f alone, %.0f with idle, trickling and flooding peers (%+.1f%%); "
-              "coordinator CPU per exchange: %.0f us alone, %.0f us with them; %.1f MB flooded; "
-              "coordinator memory %ld kB alone, %ld kB with them\n",
-              prompt.exchangesPerSecond, attacked.exchangesPerSecond,
-              100.0 * (attacked.exchangesPerSecond / prompt.exchangesPerSecond - 1.0),
-              prompt.cpuMicrosecondsPerExchange, attacked.cpuMicrosecondsPerExchange,
-              static_cast<double>(attacked.floodedBytes) / 1e6, prompt.peakKb, attacked.peakKb);
+  std::printf(
+      "exchanges per second: %.0f alone, %.0f with idle, trickling and flooding peers (%+.1f%%); "
+      "coordinator CPU per exchange: %.0f us alone, %.0f us with them; %.1f MB flooded; "
+      "coordinator memory %ld kB alone, %ld kB with them\n",
+      prompt.exchangesPerSecond, attacked.exchangesPerSecond,
+      100.0 * (attacked.exchangesPerSecond / prompt.exchangesPerSecond - 1.0),
+      prompt.cpuMicrosecondsPerExchange, attacked.cpuMicrosecondsPerExchange,
+      static_cast<double>(attacked.floodedBytes) / 1e6, prompt.peakKb, attacked.peakKb);
 }
 
 }  // namespace

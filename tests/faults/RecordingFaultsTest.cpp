@@ -32,7 +32,8 @@ constexpr int kFaultAtExchange = 120;
 class RecordingFaults : public testing::Test {
  protected:
   void SetUp() override {
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
       GTEST_SKIP() << "mounting is not allowed here (" << std::strerror(errno)
                    << "): the full-disk and read-only runs need a tmpfs of their own";
   }
@@ -170,11 +171,12 @@ TEST_F(RecordingFaults, TheRunHoldsUntilItsRowsCanBeWrittenAndLosesNone) {
 }
 
 std::string SpringProject(int steps) {
-  return Crlf("*Pelvaro\n**Model\n*ControlDOFs\n1\n*Mass\n1;1000.000000\n"
-              "*ExternalloadsType\n1\nPush,Constants,1000.000000\n*Externalloads\n1;Push\n"
-              "**Intergration\n*IntergrationAlgorithm\nExplicit,CentralDifference,\n"
-              "*Interval\n0.010000\n*Steps\n" +
-              std::to_string(steps) + "\n**Server\n*Port\n1630\n**Sub\n*SubNum\n1\n");
+  return Crlf(
+      "*Pelvaro\n**Model\n*ControlDOFs\n1\n*Mass\n1;1000.000000\n"
+      "*ExternalloadsType\n1\nPush,Constants,1000.000000\n*Externalloads\n1;Push\n"
+      "**Intergration\n*IntergrationAlgorithm\nExplicit,CentralDifference,\n"
+      "*Interval\n0.010000\n*Steps\n" +
+      std::to_string(steps) + "\n**Server\n*Port\n1630\n**Sub\n*SubNum\n1\n");
 }
 
 TEST_F(RecordingFaults, TheRunnerStopsARunItCannotRecordAndFails) {

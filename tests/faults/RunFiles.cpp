@@ -70,7 +70,8 @@ std::vector<std::string> RunFiles::Lines(const std::string& name) {
   for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
     lines.push_back(text.substr(start, end - start));
   if (start < text.size())
-    Problem(At(name, lines.size()) + "cut off without its line break: \"" + text.substr(start) + "\"");
+    Problem(At(name, lines.size()) + "cut off without its line break: \"" + text.substr(start) +
+            "\"");
   if (lines.empty()) Problem(name + ": no header line");
   return lines;
 }
@@ -80,7 +81,8 @@ RunFiles::Table RunFiles::ReadTable(const std::string& name) {
   const std::vector<std::string> lines = Lines(name);
   if (lines.empty()) return table;
   table.header = SplitTabs(lines[0]);
-  if (lines[0].empty() || lines[0].back() != '\t') Problem(At(name, 0) + "header without its last tab");
+  if (lines[0].empty() || lines[0].back() != '\t')
+    Problem(At(name, 0) + "header without its last tab");
   for (size_t l = 1; l < lines.size(); ++l) {
     const std::vector<std::string> fields = SplitTabs(lines[l]);
     if (fields.size() != table.header.size() || lines[l].back() != '\t') {
@@ -133,7 +135,8 @@ void RunFiles::CheckConsistency(int subCount, bool finished) {
     const size_t first = files[0].rows.size();
     for (int q = 1; q < 4; ++q) {
       const size_t rows = files[q].rows.size();
-      if (rows > first || rows + (finished ? 0 : 1) < first || (q > 1 && rows > files[q - 1].rows.size()))
+      if (rows > first || rows + (finished ? 0 : 1) < first ||
+          (q > 1 && rows > files[q - 1].rows.size()))
         Problem(std::string(files == results_ ? kResultNames[q] : kCommitNames[q]) + ": " +
                 std::to_string(rows) + " rows beside " + std::to_string(first));
     }

@@ -46,19 +46,42 @@ TEST(RunFilesCheck, SeesEveryKindOfDamage) {
   const Damage damages[] = {
       {"last line cut off", "CommitRestoreForce.txt", [](std::string& t) { t.pop_back(); }},
       {"half a last line", "Displacemnet.txt", [](std::string& t) { t.resize(t.size() - 9); }},
-      {"row lost", "Velocity.txt", [](std::string& t) { const auto [at, n] = LineSpan(t, 2); t.erase(at, n); }},
-      {"row repeated", "Acceleration.txt", [](std::string& t) { const auto [at, n] = LineSpan(t, 3); t.insert(at, t.substr(at, n)); }},
-      {"field lost", "RestoreForce.txt", [](std::string& t) { const auto [at, n] = LineSpan(t, 2); t.erase(t.find('\t', at), 1); }},
-      {"no number", "Displacemnet.txt", [](std::string& t) { t.replace(LineSpan(t, 1).first, 1, "x"); }},
-      {"commit altered", "CommitDisplacemnet.txt", [](std::string& t) { char& digit = t[LineSpan(t, 2).first + LineSpan(t, 2).second - 3]; digit = digit == '7' ? '3' : '7'; }},
-      {"commit lost", "CommitVelocity.txt", [](std::string& t) { const auto [at, n] = LineSpan(t, 2); t.erase(at, n); }},
-      {"answer without targets", "ReceiveForce.txt", [](std::string& t) { t += "2\t4\t1.000000,\n"; }},
+      {"row lost", "Velocity.txt",
+       [](std::string& t) {
+         const auto [at, n] = LineSpan(t, 2);
+         t.erase(at, n);
+       }},
+      {"row repeated", "Acceleration.txt",
+       [](std::string& t) {
+         const auto [at, n] = LineSpan(t, 3);
+         t.insert(at, t.substr(at, n));
+       }},
+      {"field lost", "RestoreForce.txt",
+       [](std::string& t) {
+         const auto [at, n] = LineSpan(t, 2);
+         t.erase(t.find('\t', at), 1);
+       }},
+      {"no number", "Displacemnet.txt",
+       [](std::string& t) { t.replace(LineSpan(t, 1).first, 1, "x"); }},
+      {"commit altered", "CommitDisplacemnet.txt",
+       [](std::string& t) {
+         char& digit = t[LineSpan(t, 2).first + LineSpan(t, 2).second - 3];
+         digit = digit == '7' ? '3' : '7';
+       }},
+      {"commit lost", "CommitVelocity.txt",
+       [](std::string& t) {
+         const auto [at, n] = LineSpan(t, 2);
+         t.erase(at, n);
+       }},
+      {"answer without targets", "ReceiveForce.txt",
+       [](std::string& t) { t += "2\t4\t1.000000,\n"; }},
       {"trace line cut", "SendData.txt", [](std::string& t) { t += "1\t4\t0.5"; }},
   };
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.name);
     TempFolder copy;
-    fs::copy(rig.folder, copy.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(rig.folder, copy.Path(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     std::string text = ReadBytes(copy / damage.file);
     damage.change(text);
     WriteBytes(copy / damage.file, text);

@@ -36,7 +36,8 @@ Outcome RunTwoStorey(const Link& link) {
   fs::copy(fs::path(QUELVRA_EXAMPLES) / "two-storey", folder.Path(), fs::copy_options::recursive);
   std::string project = ReadBytes(folder / "two-storey.crd");
   const size_t steps = project.find("*Steps\r\n");
-  project.replace(steps, project.find("\r\n", steps + 8) - steps, "*Steps\r\n" + std::to_string(kSteps));
+  project.replace(steps, project.find("\r\n", steps + 8) - steps,
+                  "*Steps\r\n" + std::to_string(kSteps));
   WriteBytes(folder / "two-storey.crd", project);
 
   std::unique_ptr<DelayedNetwork> network;
@@ -44,8 +45,8 @@ Outcome RunTwoStorey(const Link& link) {
     network = std::make_unique<DelayedNetwork>(2, link.delayMs);
     EXPECT_EQ(network->Errors(), std::vector<std::string>{});
   }
-  const QStringList runnerArguments{"two-storey.crd", "--port", "0", "--sub", "1=1,2", "--sub", "2=1",
-                                    "--evaluate", "default", "--test"};
+  const QStringList runnerArguments{"two-storey.crd", "--port", "0",          "--sub",   "1=1,2",
+                                    "--sub",          "2=1",    "--evaluate", "default", "--test"};
   RunnerProcess run(folder.Path(), network ? network->Coordinator(PELVARO_RUN_PATH, runnerArguments)
                                            : QStringList{PELVARO_RUN_PATH} + runnerArguments);
   const int port = run.Port();
@@ -53,9 +54,11 @@ Outcome RunTwoStorey(const Link& link) {
   const QStringList springs[] = {{"--k", "150000,-150000;-150000,150000", "--keep"},
                                  {"--k", "200000", "--keep"}};
   for (int k = 1; k <= 2; ++k) {
-    const QStringList arguments = springs[k - 1] + QStringList{
-        "--host", network ? DelayedNetwork::kCoordinatorAddress : "127.0.0.1", "--port",
-        QString::number(port), "--retry", "20"};
+    const QStringList arguments =
+        springs[k - 1] +
+        QStringList{"--host",  network ? DelayedNetwork::kCoordinatorAddress : "127.0.0.1",
+                    "--port",  QString::number(port),
+                    "--retry", "20"};
     EXPECT_TRUE(run.AddController(network ? network->Controller(k, SUBSIM_PATH, arguments)
                                           : QStringList{SUBSIM_PATH} + arguments))
         << run.Out();
@@ -68,8 +71,10 @@ Outcome RunTwoStorey(const Link& link) {
   EXPECT_EQ(files.Problems(), std::vector<std::string>{});
   EXPECT_EQ(files.CommitRows(), kSteps);
   Outcome outcome;
-  for (const char* name : RunFiles::kResultNames) outcome.results.push_back(ReadBytes(folder / name));
-  for (const char* name : RunFiles::kCommitNames) outcome.results.push_back(ReadBytes(folder / name));
+  for (const char* name : RunFiles::kResultNames)
+    outcome.results.push_back(ReadBytes(folder / name));
+  for (const char* name : RunFiles::kCommitNames)
+    outcome.results.push_back(ReadBytes(folder / name));
   const QRegularExpressionMatch rate =
       QRegularExpression("\\(([0-9]+) exchanges/s\\)").match(QString::fromStdString(run.Out()));
   EXPECT_TRUE(rate.hasMatch()) << run.Out();

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "FuzzInput.h"
 #include "CoordinatorStream.h"
+#include "FuzzInput.h"
 #include "comm/MessageCodec.h"
 
 namespace {
@@ -78,7 +78,8 @@ void Stream(FuzzInput& in) {
   std::vector<std::size_t> textStarts;
   for (int count = 1 + in.Byte() % 16; count > 0 && !in.Empty(); --count) {
     sent.push_back(NextMessage(in));
-    if (sent.back()[0] == static_cast<char>(CoordinatorMessageType::Text)) textStarts.push_back(stream.size());
+    if (sent.back()[0] == static_cast<char>(CoordinatorMessageType::Text))
+      textStarts.push_back(stream.size());
     stream += sent.back();
   }
   CoordinatorStream framing;

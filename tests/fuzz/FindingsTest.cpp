@@ -3,8 +3,8 @@
 
 #include "numerics/FatalError.h"
 #include "project/ProjectFile.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/RecordingOperator.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -33,7 +33,8 @@ TEST(ProjectFileFindings, OversizedCountsAreRefusedBeforeAnythingIsAllocated) {
     model.projectFolder = folder.Path().string();
     model.projectName = "p";
     RecordingOperator op;
-    const Variant variant = bad.text.starts_with("*Pelvaro") ? Variant::Pelvaro() : Variant::Zivudideduz();
+    const Variant variant =
+        bad.text.starts_with("*Pelvaro") ? Variant::Pelvaro() : Variant::Zivudideduz();
     try {
       ReadProjectFile(model, variant, op);
       ADD_FAILURE() << "read without error";

@@ -24,6 +24,7 @@ inline const std::filesystem::path& FuzzFolder() {
 
 inline std::string WriteInput(const std::string& name, const char* data, std::size_t size) {
   const std::string path = (FuzzFolder() / name).string();
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(data, static_cast<std::streamsize>(size));
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(data, static_cast<std::streamsize>(size));
   return path;
 }

@@ -52,7 +52,8 @@ void CheckMessage(Sender sender, const ProtocolMessage& message) {
 void Raw(Sender sender, std::size_t readSize, QByteArrayView stream) {
   MessageAssembler assembler(sender);
   for (qsizetype at = 0; at < stream.size(); at += static_cast<qsizetype>(readSize)) {
-    const QByteArrayView read = stream.sliced(at, std::min<qsizetype>(readSize, stream.size() - at));
+    const QByteArrayView read =
+        stream.sliced(at, std::min<qsizetype>(readSize, stream.size() - at));
     for (const ProtocolMessage& message : assembler.Feed(read)) CheckMessage(sender, message);
     Require(assembler.Pending() <= 9 + 8 * kMaxValueCount);
   }
@@ -71,10 +72,12 @@ QByteArray NextMessage(Sender sender, FuzzInput& in) {
   if (kind == 1) {
     std::vector<double> values(in.Byte() % 6);
     for (double& value : values) value = in.Real();
-    return sender == Sender::Substructure ? EncodeForces(number, values) : EncodeTargets(number, values);
+    return sender == Sender::Substructure ? EncodeForces(number, values)
+                                          : EncodeTargets(number, values);
   }
   if (kind == 2) return sender == Sender::Substructure ? EncodeStopRequest(number) : EncodeStop();
-  return sender == Sender::Substructure ? EncodeText("ok") : (number % 2 ? EncodeReset() : EncodeHelloReply(number));
+  return sender == Sender::Substructure ? EncodeText("ok")
+                                        : (number % 2 ? EncodeReset() : EncodeHelloReply(number));
 }
 
 void Stream(Sender sender, FuzzInput& in) {
@@ -95,7 +98,8 @@ void Stream(Sender sender, FuzzInput& in) {
     qsizetype end = std::min<qsizetype>(stream.size(), at + 1 + in.Byte() % 40);
     for (const auto& [start, textEnd] : texts)
       if (end > start && end < textEnd) end = textEnd;
-    for (const ProtocolMessage& message : assembler.Feed(QByteArrayView(stream).sliced(at, end - at)))
+    for (const ProtocolMessage& message :
+         assembler.Feed(QByteArrayView(stream).sliced(at, end - at)))
       received.push_back(Encoded(sender, message));
     at = end;
   }

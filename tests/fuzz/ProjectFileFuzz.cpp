@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "FuzzInput.h"
 #include "FuzzFolder.h"
+#include "FuzzInput.h"
 #include "numerics/FatalError.h"
 #include "project/ProjectFile.h"
 #include "tests/support/RecordingOperator.h"
@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const Variant variant = data[0] & 1 ? Variant::Zivudideduz() : Variant::Pelvaro();
-  const std::string path = WriteInput("fuzz.crd", reinterpret_cast<const char*>(data) + 1, size - 1);
+  const std::string path =
+      WriteInput("fuzz.crd", reinterpret_cast<const char*>(data) + 1, size - 1);
 
   ProjectModel model = ModelInFolder();
   // A project whose algorithm was never chosen is written as "Explicit," and refused when read

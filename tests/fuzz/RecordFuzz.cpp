@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "FuzzInput.h"
 #include "FuzzFolder.h"
+#include "FuzzInput.h"
 #include "execution/PatternTable.h"
 #include "project/ProjectFile.h"
 #include "tests/support/RecordingOperator.h"
@@ -38,9 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PatternTable::WriteApplyDis(FuzzFolder().string(), *values, op);
   } else {
     const auto values = ReadGroundMotionRecord(path, FuzzFolder().string(), op);
-    Require(values.has_value() && static_cast<std::size_t>(values->Size()) == LineCount(text, length));
+    Require(values.has_value() &&
+            static_cast<std::size_t>(values->Size()) == LineCount(text, length));
     std::ifstream copy(FuzzFolder() / "GroundMotion.txt", std::ios::binary);
-    const std::string copied((std::istreambuf_iterator<char>(copy)), std::istreambuf_iterator<char>());
+    const std::string copied((std::istreambuf_iterator<char>(copy)),
+                             std::istreambuf_iterator<char>());
     Require(LineCount(copied.data(), copied.size()) == static_cast<std::size_t>(values->Size()));
   }
   Require(op.messages.empty());

@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/support/IntegrationFixture.h"
 #include "integration/AccelerationSolves.h"
 #include "integration/AnalysisState.h"
 #include "integration/IntegratorSet.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/IntegrationFixture.h"
 #include "tests/support/RecordingOperator.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -91,9 +91,8 @@ TEST(CorrectAcceleration, ConvergesOnceTheLargestCorrectionIsAtMostOneMillionth)
     int notConverged;
   };
   const Case cases[] = {
-      {-1e-6, 0.0, 0},         {0.0, 1e-6, 0},          {-1.0000001e-6, 0.0, 1},
-      {0.0, 1.0000001e-6, 1},  {-1e-7, -2e-6, 1},       {3e-6, 4e-6, 1},
-      {0.0, 0.0, 0},
+      {-1e-6, 0.0, 0},   {0.0, 1e-6, 0},  {-1.0000001e-6, 0.0, 1}, {0.0, 1.0000001e-6, 1},
+      {-1e-7, -2e-6, 1}, {3e-6, 4e-6, 1}, {0.0, 0.0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.r1 << ", " << c.r2);

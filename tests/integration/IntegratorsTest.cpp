@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/IntegrationFixture.h"
 #include "boundary/BoundaryAnalysisState.h"
 #include "integration/AnalysisState.h"
 #include "integration/IntegratorSet.h"
 #include "integration/NonIterativeIntergrator.h"
 #include "numerics/FatalError.h"
 #include "project/IntegrationAlgorithm.h"
+#include "tests/support/IntegrationFixture.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -146,8 +146,10 @@ class OneTargetSequence : public testing::TestWithParam<OneTargetCase> {};
 const OneTargetCase kAlphaOS = {
     "AlphaOS",
     {-0.1},
-    {{"0.003950", "0.080000", "2.000000"}, {"0.006975", "0.140000", "1.000000"},
-     {"0.022950", "0.180000", "1.000000"}, {"0.019925", "0.120000", "-1.000000"},
+    {{"0.003950", "0.080000", "2.000000"},
+     {"0.006975", "0.140000", "1.000000"},
+     {"0.022950", "0.180000", "1.000000"},
+     {"0.019925", "0.120000", "-1.000000"},
      {"0.029950", "0.080000", "-1.000000"}},
     {"0.000000", "0.702500", "0.702500", "1.697500", "1.697500"},
     // 0.9 x 6 + 0.1 x 5 - 0.9 x 0.4 - 0.1 x 0 - 0.9 x 4 x 0.08 + 0.1 x 0 x 4;
@@ -155,15 +157,16 @@ const OneTargetCase kAlphaOS = {
     {"5.252000", "4.325750"}};
 // A = 2 / (2 + 0.05 x 4 + 0.0025 x 100) = 40/49: v+ = v + dt A a, d+ = d + dt v + dt^2 A a;
 // the correction changes only the acceleration, and the force stays the measured one.
-const OneTargetCase kChenRicles = {
-    "ChenRicles",
-    {},
-    {{"0.016327", "0.163265", "2.000000"}, {"0.016327", "0.163265", "1.000000"},
-     {"0.040816", "0.244898", "1.000000"}, {"0.040816", "0.244898", "-1.000000"},
-     {"0.057143", "0.163265", "-1.000000"}},
-    {"0.000000", "0.400000", "0.400000", "2.000000", "2.000000"},
-    // 6 - 4 x 0.163265 - 0.4; 7 - 4 x 0.244898 - 2
-    {"4.946939", "4.020408"}};
+const OneTargetCase kChenRicles = {"ChenRicles",
+                                   {},
+                                   {{"0.016327", "0.163265", "2.000000"},
+                                    {"0.016327", "0.163265", "1.000000"},
+                                    {"0.040816", "0.244898", "1.000000"},
+                                    {"0.040816", "0.244898", "-1.000000"},
+                                    {"0.057143", "0.163265", "-1.000000"}},
+                                   {"0.000000", "0.400000", "0.400000", "2.000000", "2.000000"},
+                                   // 6 - 4 x 0.163265 - 0.4; 7 - 4 x 0.244898 - 2
+                                   {"4.946939", "4.020408"}};
 
 TEST_P(OneTargetSequence, MatchesTheHandWorkedSingleDofSteps) {
   const OneTargetCase& c = GetParam();

@@ -47,9 +47,9 @@ void WriteResults(const TempFolder& folder, const std::vector<Exchange>& exchang
                   const std::string& partial = {}) {
   const char* names[] = {"Displacemnet", "Velocity", "Acceleration"};
   for (const char* name : names)
-    WriteBytes(folder / (std::string(name) + ".txt"),
-               "Step\tTotalStep\tTime\t" + std::string(name) + "-1\t\n" + Rows(exchanges, 1) +
-                   partial);
+    WriteBytes(
+        folder / (std::string(name) + ".txt"),
+        "Step\tTotalStep\tTime\t" + std::string(name) + "-1\t\n" + Rows(exchanges, 1) + partial);
   WriteBytes(folder / "RestoreForce.txt",
              "Step\tTotalStep\tTime\tRestoreForce-1\tSub-1-RF-1\t\n" + Rows(exchanges, 2));
 }
@@ -88,9 +88,10 @@ TEST(ResultFolderTest, KeepsEveryStepOfAnAlgorithmOfOneTargetPerStep) {
   WriteResults(folder, steps);
   WriteBytes(folder / "CommitDisplacemnet.txt",
              "Step\tTotalStep\tTime\tCommitDisplacemnet-1\t\n" + Rows(steps, 1));
-  WriteBytes(folder / "frame.crd",
-             "*Pelvaro\r\n**Intergration\r\n*IntergrationAlgorithm\r\nExplicit,AlphaOS,-0.050000\r\n"
-             "*Interval\r\n0.010000\r\n*Steps\r\n3\r\n");
+  WriteBytes(
+      folder / "frame.crd",
+      "*Pelvaro\r\n**Intergration\r\n*IntergrationAlgorithm\r\nExplicit,AlphaOS,-0.050000\r\n"
+      "*Interval\r\n0.010000\r\n*Steps\r\n3\r\n");
 
   RunSeries series;
   ASSERT_EQ(ResultFolder::Read(folder.Path().string(), series), "");
@@ -109,7 +110,8 @@ TEST(ResultFolderTest, KeepsEveryStepOfAnAlgorithmOfOneTargetPerStep) {
   EXPECT_TRUE(corrections.curves.empty());
   ProjectModel model;
   model.SetIntegration({0, "AlphaOS", Vector(1, -0.05)});
-  const std::string report = TestReport::Html(series, {"Pelvaro", &model, folder.Path().string(), {}, {}});
+  const std::string report =
+      TestReport::Html(series, {"Pelvaro", &model, folder.Path().string(), {}, {}});
   EXPECT_NE(report.find("<td>AlphaOS (-0.05), one target vector per step</td>"), std::string::npos);
   EXPECT_NE(report.find("AlphaOS sends one target vector per step: no step was corrected."),
             std::string::npos);
@@ -238,9 +240,9 @@ TEST(DecimationTest, ThinsALoopThatJumpsAtEveryStepToABoundedCount) {
 
 // Neighbouring ticks never read the same, and each label reads back as its value.
 TEST(AxisTicksTest, LabelsTellNeighbouringTicksApart) {
-  for (const PlotRange& range : {PlotRange{0.3 - 1e-8, 0.3 + 1e-8}, PlotRange{0.0, 1.0},
-                                 PlotRange{-2625.0, 2625.0}, PlotRange{1e-7, 3e-7},
-                                 PlotRange{-0.0331, 0.0294}}) {
+  for (const PlotRange& range :
+       {PlotRange{0.3 - 1e-8, 0.3 + 1e-8}, PlotRange{0.0, 1.0}, PlotRange{-2625.0, 2625.0},
+        PlotRange{1e-7, 3e-7}, PlotRange{-0.0331, 0.0294}}) {
     const std::vector<AxisTick> ticks = AxisTicks(range, 6);
     ASSERT_GE(ticks.size(), 3u) << range.min;
     for (size_t i = 0; i < ticks.size(); ++i) {
@@ -268,13 +270,14 @@ TEST(AxisTicksTest, ExponentLabelsAreShort) {
 
 // A logarithmic axis (the corrections) is ticked at whole decades only: a label 1eN sits at N.
 TEST(AxisTicksTest, LogarithmicTicksSitOnTheDecadesTheyName) {
-  for (const PlotRange& range : {PlotRange{-3.2, 0.1}, PlotRange{-13.6, 0.4},
-                                 PlotRange{-16.0, 1.0}, PlotRange{-0.4, 0.3}}) {
+  for (const PlotRange& range :
+       {PlotRange{-3.2, 0.1}, PlotRange{-13.6, 0.4}, PlotRange{-16.0, 1.0}, PlotRange{-0.4, 0.3}}) {
     const std::vector<AxisTick> ticks = AxisTicks(range, 6, TickKind::Decade);
     ASSERT_GE(ticks.size(), 1u) << range.min;
     for (const AxisTick& tick : ticks) {
       EXPECT_EQ(tick.value, std::round(tick.value)) << range.min << " " << tick.label;
-      EXPECT_DOUBLE_EQ(std::pow(10.0, tick.value), std::stod(tick.label)) << range.min << " " << tick.label;
+      EXPECT_DOUBLE_EQ(std::pow(10.0, tick.value), std::stod(tick.label))
+          << range.min << " " << tick.label;
     }
   }
 }
@@ -394,7 +397,10 @@ TEST(SeriesFiguresTest, TheWorstSeriesGiveFiguresThatCanBeDrawn) {
       {"10 +- 1e-15", 100, [](int i) { return i % 2 ? 10.0 + 1e-15 : 10.0 - 1e-15; }},
       {"NaN after the first step", 100, [](int i) { return i ? kNaN : 1.0; }},
       {"NaN only", 100, [](int) { return kNaN; }},
-      {"infinite among finite", 100, [](int i) { return i % 3 ? 1.0 + i : i % 2 ? kInfinity : -kInfinity; }},
+      {"infinite among finite", 100,
+       [](int i) { return i % 3   ? 1.0 + i
+                          : i % 2 ? kInfinity
+                                  : -kInfinity; }},
       {"1e300", 100, [](int) { return 1e300; }},
       {"-1e300 and 1e300", 100, [](int i) { return i % 2 ? 1e300 : -1e300; }},
       {"largest doubles", 100, [](int i) { return i % 2 ? DBL_MAX : -DBL_MAX; }},

@@ -78,9 +78,8 @@ TEST(SvgPlotTest, ShowsEveryTextAsTypedAndTheMarkerOnItsPoint) {
   PlotFigure figure = Figure({{0.0, 0.0}, {10.0, 1.0}});
   figure.marker = PlotPoint{5.0, 0.5};
   const std::string svg = SvgPlot(figure, 200, 100);
-  for (const std::string& shown :
-       {std::string(kHostileShown), std::string("Time &amp; step"), std::string("d &lt;m&gt;"),
-        std::string("DOF &quot;1&quot;")})
+  for (const std::string& shown : {std::string(kHostileShown), std::string("Time &amp; step"),
+                                   std::string("d &lt;m&gt;"), std::string("DOF &quot;1&quot;")})
     EXPECT_NE(svg.find(">" + shown + "</text>"), std::string::npos) << shown << "\n" << svg;
   EXPECT_EQ(svg.find("<script"), std::string::npos);
   EXPECT_NE(svg.find("<circle cx=\"129.00\" cy=\"43.00\" r=\"4\""), std::string::npos) << svg;
@@ -115,7 +114,7 @@ RunSeries ThreeSteps() {
     snapshot.stepExchanges = steps[i].exchanges;
     snapshot.totalExchanges = total += steps[i].exchanges;
     snapshot.time = 0.01 * (i + 1);
-    auto two = [](const double (&values)[2]) {
+    auto two = [](const double(&values)[2]) {
       return Vector(std::vector<double>{values[0], values[1]});
     };
     snapshot.d = two(steps[i].d);

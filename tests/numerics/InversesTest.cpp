@@ -20,10 +20,7 @@ void PrintTo(const InverseCase& c, std::ostream* os) { *os << c.name; }
 class BothInverses : public testing::TestWithParam<InverseCase> {};
 
 // Non-symmetric, zero diagonal entries: every column needs a row exchange.
-const Matrix kNeedsPivoting = FromRows({{0, 2, -1, 3},
-                                        {4, 0, 1, -2},
-                                        {1, 5, 0, 1},
-                                        {-3, 1, 6, 0}});
+const Matrix kNeedsPivoting = FromRows({{0, 2, -1, 3}, {4, 0, 1, -2}, {1, 5, 0, 1}, {-3, 1, 6, 0}});
 
 TEST_P(BothInverses, ProductWithInputIsIdentity) {
   const Matrix X = GetParam().inverse(kNeedsPivoting);
@@ -44,10 +41,8 @@ TEST_P(BothInverses, HilbertMatrixMatchesItsIntegerInverse) {
 
 TEST_P(BothInverses, EqualPivotMagnitudesGiveExactInverse) {
   // Rows of equal magnitude in the pivot column, one with the opposite sign.
-  EXPECT_EQ(GetParam().inverse(FromRows({{-2, 1}, {2, 1}})),
-            FromRows({{-0.25, 0.25}, {0.5, 0.5}}));
-  EXPECT_EQ(GetParam().inverse(FromRows({{1, 1}, {1, -1}})),
-            FromRows({{0.5, 0.5}, {0.5, -0.5}}));
+  EXPECT_EQ(GetParam().inverse(FromRows({{-2, 1}, {2, 1}})), FromRows({{-0.25, 0.25}, {0.5, 0.5}}));
+  EXPECT_EQ(GetParam().inverse(FromRows({{1, 1}, {1, -1}})), FromRows({{0.5, 0.5}, {0.5, -0.5}}));
 }
 
 TEST_P(BothInverses, PermutationIsItsOwnInverse) {

@@ -76,9 +76,11 @@ TEST(ExternalLoadsTest, ModelErrorsAreFatal) {
     std::initializer_list<double> values;
     const char* text;
   } cases[] = {
-      {"Connection", {0, 0, 1, 10, 1, 20},
+      {"Connection",
+       {0, 0, 1, 10, 1, 20},
        "Error: External load force, Connection, data input, time reduced"},
-      {"Connection", {0, 0, 2, 10, 1, 20},
+      {"Connection",
+       {0, 0, 2, 10, 1, 20},
        "Error: External load force, Connection, data input, time reduced"},
       {"constants", {1}, "Error: External load force, the input type does not exist"},
   };

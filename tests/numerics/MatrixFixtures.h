@@ -20,7 +20,9 @@ inline Matrix FromRows(std::initializer_list<std::initializer_list<double>> rows
   return m;
 }
 
-inline Vector Values(std::initializer_list<double> values) { return Vector(std::vector<double>(values)); }
+inline Vector Values(std::initializer_list<double> values) {
+  return Vector(std::vector<double>(values));
+}
 
 // Every element within 1e-9 of the expected one, relative to the largest expected magnitude.
 inline void ExpectMatrixNear(const Matrix& actual, const Matrix& expected) {

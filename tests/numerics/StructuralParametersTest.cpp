@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -7,8 +8,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <unistd.h>
 
 #include "MatrixFixtures.h"
 #include "numerics/StructuralParameters.h"
@@ -126,9 +125,9 @@ TEST(StructuralParametersTest, DegenerateModels) {
 class StructuralParameterFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("numerics-spf-" + std::to_string(::getpid()) + "-" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ =
+        fs::temp_directory_path() / ("numerics-spf-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     model_.SetProjectFolder(folder_.string());
@@ -292,16 +291,21 @@ TEST_F(StructuralParameterFileTest, RayleighDampingThatCannotBeDerivedIsNotStore
     std::vector<std::string> status;
   };
   const Case cases[] = {
-      {"equal frequencies", FromRows({{1, 0}, {0, 1}}), FromRows({{100, 0}, {0, 100}}),
+      {"equal frequencies",
+       FromRows({{1, 0}, {0, 1}}),
+       FromRows({{100, 0}, {0, 100}}),
        {"Rayleigh damping could not be derived: equal natural frequencies make Rayleigh damping "
         "undefined"}},
-      {"singular stiffness of the massless DOFs", FromRows({{1, 0}, {0, 0}}),
+      {"singular stiffness of the massless DOFs",
+       FromRows({{1, 0}, {0, 0}}),
        FromRows({{100, 0}, {0, 0}}),
        {"Frequencies could not be derived: the stiffness of the massless DOFs (InitKS) is "
         "singular",
         "Rayleigh damping could not be derived: the stiffness evaluation gave no natural "
         "frequencies"}},
-      {"negative eigenvalue", FromRows({{1, 0}, {0, 1}}), FromRows({{-100, 0}, {0, 50}}),
+      {"negative eigenvalue",
+       FromRows({{1, 0}, {0, 1}}),
+       FromRows({{-100, 0}, {0, 50}}),
        {"Rayleigh damping could not be derived: a lowest natural frequency is not a finite "
         "number (a negative eigenvalue)"}},
   };

@@ -1,11 +1,10 @@
-#include "project/FatalEnd.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
-#include "tests/support/TempFolder.h"
+#include "project/FatalEnd.h"
 #include "project/ProjectFile.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

@@ -1,13 +1,12 @@
-#include "project/ProjectFile.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 
-#include "tests/support/TempFolder.h"
 #include "numerics/FatalError.h"
+#include "project/ProjectFile.h"
 #include "tests/support/RecordingOperator.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -30,7 +29,8 @@ ET-2,Connection,2,0.000000,0.000000,5.000000,100.000000
 1;ET-1
 2;ET-2
 *GroundMotionFile
-)" + recordPath + R"(
+)" + recordPath +
+              R"(
 *GroundMotion
 1;1
 2;1
@@ -156,16 +156,17 @@ TEST_F(ProjectFileTest, ReadingTheExampleFillsTheModelAndWritesTheSameBytes) {
   EXPECT_EQ(read.massMatrix(2, 2), 800.0);
   EXPECT_EQ(read.massMatrix(1, 2), 0.0);
   ASSERT_EQ(read.exloadsTypeCount, 2);
-  EXPECT_EQ(read.exloadsTypes[1],
-            (ExternalLoad{"ET-2", "Connection", Vector(std::vector<double>{0.0, 0.0, 5.0, 100.0})}));
+  EXPECT_EQ(
+      read.exloadsTypes[1],
+      (ExternalLoad{"ET-2", "Connection", Vector(std::vector<double>{0.0, 0.0, 5.0, 100.0})}));
   EXPECT_EQ(read.exloadsAssignment, (std::vector<std::string>{"ET-1", "ET-2"}));
   EXPECT_EQ(read.groundMotion, Vector(std::vector<double>{0.1, 0.2}));
   EXPECT_EQ(read.groundMotionPoints, 2);
   EXPECT_EQ(read.integration, (IntegrationSetting{0, "CentralDifference", Vector()}));
   EXPECT_EQ(read.subRecords.size(), 2u);
-  for (int flag : {read.massDefined, read.rayleighDefined, read.exloadsTypesDefined,
-                   read.exloadsAssigned, read.groundMotionLoaded, read.groundMotionAssigned,
-                   read.intergrationDefined})
+  for (int flag :
+       {read.massDefined, read.rayleighDefined, read.exloadsTypesDefined, read.exloadsAssigned,
+        read.groundMotionLoaded, read.groundMotionAssigned, read.intergrationDefined})
     EXPECT_EQ(flag, 1);
   EXPECT_EQ(read.dampingDefined, 0);
   EXPECT_EQ(ReadBytes(folder / "GroundMotion.txt"), "0.100000\n0.200000\n");
@@ -262,10 +263,10 @@ TEST_F(ProjectFileTest, MoreThanTenDefinitionsAreKept) {
   std::string definitions = "12\r\n";
   for (int q = 1; q <= 12; ++q)
     definitions += "L" + std::to_string(q) + ",Constants," + std::to_string(q) + ".000000\r\n";
-  const std::string text = Replaced(
-      TwoDofProject(recordPath),
-      "2\r\nET-1,Constants,10.000000\r\nET-2,Connection,2,0.000000,0.000000,5.000000,100.000000\r\n",
-      definitions);
+  const std::string text = Replaced(TwoDofProject(recordPath),
+                                    "2\r\nET-1,Constants,10.000000\r\nET-2,Connection,2,0.000000,0."
+                                    "000000,5.000000,100.000000\r\n",
+                                    definitions);
   const ProjectModel read = Read(text);
   ASSERT_EQ(read.exloadsTypeCount, 12);
   EXPECT_EQ(read.exloadsTypes[11].values, Vector(std::vector<double>{12.0}));
@@ -385,7 +386,8 @@ TEST_F(ProjectFileTest, ReadingStopsAtTheSubstructureCount) {
 }
 
 TEST_F(ProjectFileTest, DofLinesBeforeTheDofCountAreNotRead) {
-  const ProjectModel read = Read(Crlf("*Pelvaro\n*GroundMotion\n1;1\n*ControlDOFs\n1\n*SubNum\n3\n"));
+  const ProjectModel read =
+      Read(Crlf("*Pelvaro\n*GroundMotion\n1;1\n*ControlDOFs\n1\n*SubNum\n3\n"));
   EXPECT_EQ(read.groundMotionAssigned, 1);
   EXPECT_EQ(read.groundMotionDOFs.Size(), 0);
   EXPECT_EQ(read.dofCount, 1);
@@ -412,7 +414,8 @@ TEST_F(ProjectFileTest, GroundMotionRecordValuesAndCopy) {
   };
   const Case cases[] = {
       {"0.0\n0.5\n-0.25\n", {0.0, 0.5, -0.25}, "0.000000\n0.500000\n-0.250000\n"},
-      {"abc\n1.5 m\n\n\t 2.5\r\n3", {0.0, 1.5, 0.0, 2.5, 3.0},
+      {"abc\n1.5 m\n\n\t 2.5\r\n3",
+       {0.0, 1.5, 0.0, 2.5, 3.0},
        "0.000000\n1.500000\n0.000000\n2.500000\n3.000000\n"},
       {"", {}, ""},
   };

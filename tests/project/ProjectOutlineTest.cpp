@@ -1,9 +1,8 @@
-#include "project/ProjectOutline.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
+#include "project/ProjectOutline.h"
 #include "tests/support/TempFolder.h"
 
 // The runner and the result-folder reader take program and steps from these lines alone.
@@ -18,7 +17,7 @@ TEST(ProjectOutline, FirstLineNamesTheProgramAndTheLinesAfterTheirKeywordsAlgori
        "400\r\n*Interval\r\n0.01\r\n",
        false, "Newmarkbeita", 400},
       {"*Zivudideduz\r\n*Steps\r\n25\r\n", true, "", 25},
-      {"*Zivudideduz\n*Steps\n7", true, "", 7},  // LF lines, the last without a break
+      {"*Zivudideduz\n*Steps\n7", true, "", 7},            // LF lines, the last without a break
       {"*Zivudideduz \r\n*Steps\r\n7\r\n", false, "", 7},  // another first line: no Zivudideduz
       {"*Pelvaro\r\n*IntergrationAlgorithm\r\nExplicit,CentralDifference,\r\n", false,
        "CentralDifference", 0},  // no steps named

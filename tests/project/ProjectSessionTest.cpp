@@ -1,12 +1,11 @@
-#include "project/ProjectSession.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "tests/support/TempFolder.h"
 #include "project/ProjectFile.h"
+#include "project/ProjectSession.h"
 #include "tests/support/RecordingOperator.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -186,7 +185,7 @@ TEST_F(ProjectSessionTest, NamesThatEscapeTheLocationAreRefused) {
   fs::create_directories(folder / "site");
   const std::string location = folder / "site";
   for (const std::string& name : {folder / "absolute", std::string("a/b"), std::string("../up"),
-                                 std::string(".crd"), std::string(".."), std::string()}) {
+                                  std::string(".crd"), std::string(".."), std::string()}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(CreateProject(model, name, location));
     EXPECT_EQ(model.projectName, "");

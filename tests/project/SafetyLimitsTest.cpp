@@ -1,15 +1,14 @@
-#include "project/SafetyLimits.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 
-#include "tests/support/TempFolder.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectModel.h"
 #include "project/ProjectSession.h"
+#include "project/SafetyLimits.h"
 #include "tests/support/RecordingOperator.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

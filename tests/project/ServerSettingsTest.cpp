@@ -1,11 +1,10 @@
-#include "project/ServerSettings.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "project/ProjectFile.h"
 #include "project/ProjectModel.h"
+#include "project/ServerSettings.h"
 #include "project/Variant.h"
 #include "tests/support/RecordingOperator.h"
 #include "tests/support/TempFolder.h"
@@ -35,7 +34,8 @@ TEST_F(ServerSettingsTest, TheAllowListIsReadWithErrorsThatNameTheLine) {
   const Case cases[] = {
       {"allow = 127.0.0.1, 10.1.2.3\n", {"127.0.0.1", "10.1.2.3"}, ""},
       {"# lab\r\nallow = 010.001.2.3\r\nallow = 127.0.0.1 192.168.0.9\r\n",
-       {"10.1.2.3", "127.0.0.1", "192.168.0.9"}, ""},
+       {"10.1.2.3", "127.0.0.1", "192.168.0.9"},
+       ""},
       {"allow =\n", {}, ""},
       {"allow = 127.0.0.1, 10.1.2\n", {}, "frame.server line 1: \"10.1.2\" is not an IPv4 address"},
       {"\nallow = 256.1.1.1\n", {}, "frame.server line 2: \"256.1.1.1\" is not an IPv4 address"},
@@ -62,7 +62,8 @@ TEST_F(ServerSettingsTest, TheAllowListIsReadWithErrorsThatNameTheLine) {
 // may register), opening reads it, and the project file itself never holds it.
 TEST_F(ServerSettingsTest, SavingAndOpeningAProjectCarryTheListBesideItsFile) {
   RecordingOperator op;
-  const std::string example = ReadBytes(std::string(QUELVRA_EXAMPLES) + "/single-dof/single-dof.crd");
+  const std::string example =
+      ReadBytes(std::string(QUELVRA_EXAMPLES) + "/single-dof/single-dof.crd");
   WriteBytes(folder / "frame.crd", example);
   ASSERT_TRUE(ReadProjectFile(model, Variant::Pelvaro(), op));
   WriteProjectFile(model, Variant::Pelvaro(), op);

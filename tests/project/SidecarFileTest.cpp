@@ -1,9 +1,8 @@
-#include "project/SidecarFile.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "project/SidecarFile.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

@@ -1,5 +1,3 @@
-#include "project/TextFile.h"
-
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -11,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "project/TextFile.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -132,8 +131,8 @@ TEST(TextFile, AReplaceThatCannotBeWrittenWholeLeavesTheOldFile) {
   const std::string path = folder / "frame.crd";
   const std::string old = "*Pelvaro\r\n**Model\r\n*ControlDOFs\r\n2\r\n";
   WriteBytes(path, old);
-  std::filesystem::permissions(path, std::filesystem::perms::owner_read |
-                                         std::filesystem::perms::owner_write);
+  std::filesystem::permissions(
+      path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   FileFailure failure;
   {
     const FileSizeLimit limit(old.size() / 2);

@@ -48,9 +48,9 @@ inline std::vector<std::string> DifferentRunFiles(const std::filesystem::path& e
   for (const auto& [name, bytes] : files[0]) {
     const auto other = files[1].find(name);
     const bool same = other != files[1].end() &&
-                      (name == "ReceiveForce.txt"
-                           ? ByArrivalWithinSubstructure(other->second) == ByArrivalWithinSubstructure(bytes)
-                           : other->second == bytes);
+                      (name == "ReceiveForce.txt" ? ByArrivalWithinSubstructure(other->second) ==
+                                                        ByArrivalWithinSubstructure(bytes)
+                                                  : other->second == bytes);
     if (!same) different.push_back(name);
   }
   for (const auto& [name, bytes] : files[1])

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <QProcess>
@@ -251,10 +250,10 @@ TEST_P(SiteFaultTest, TellsTheCoordinatorAndClosesWithoutAForce) {
   Site site(QStringList{"--k", "100000", "--log", siteLog.c_str()} + c.site);
   const int sitePort = site.Port();
   ASSERT_GT(sitePort, 0);
-  ASSERT_TRUE(run.AddController(QStringList{OFBRIDGE_PATH, "--port", QString::number(port),
-                                            "--site-port", QString::number(sitePort),
-                                            "--site-timeout", "0.5", "--keep"} +
-                                c.bridge));
+  ASSERT_TRUE(
+      run.AddController(QStringList{OFBRIDGE_PATH, "--port", QString::number(port), "--site-port",
+                                    QString::number(sitePort), "--site-timeout", "0.5", "--keep"} +
+                        c.bridge));
   EXPECT_EQ(run.Finish(), 1) << run.Out();
   const std::string prefix = "ofbridge: the site at 127.0.0.1:" + std::to_string(sitePort) + " ";
   EXPECT_TRUE(std::any_of(c.messages.begin(), c.messages.end(), [&](const std::string& message) {
@@ -317,12 +316,8 @@ INSTANTIATE_TEST_SUITE_P(
         SiteFaultCase{"UnaskedRightAfterAReply", {"--unasked-after", "2"}, {}, kUnasked, -1, true},
         // The copy arrives only once the next request has gone out, where it passes for the
         // answer: its displacement is the previous exchange's.
-        SiteFaultCase{"UnaskedLate",
-                      {"--late-unasked-after", "2"},
-                      {},
-                      {kStale, kTwoReplies},
-                      2,
-                      true},
+        SiteFaultCase{
+            "UnaskedLate", {"--late-unasked-after", "2"}, {}, {kStale, kTwoReplies}, 2, true},
         // Without displacements to tell, the request asked again gets the true answer.
         SiteFaultCase{"UnaskedLateWithoutDisplacements",
                       {"--late-unasked-after", "2"},
@@ -380,7 +375,8 @@ TEST(BridgeTest, NamesTheSizesASiteRefusesAtOnce) {
   Site site({"--element-dofs", "2"});
   const int port = site.Port();
   QProcess bridge;
-  bridge.start(OFBRIDGE_PATH, {"--port", "1", "--retry", "0", "--site-port", QString::number(port)});
+  bridge.start(OFBRIDGE_PATH,
+               {"--port", "1", "--retry", "0", "--site-port", QString::number(port)});
   ASSERT_TRUE(bridge.waitForFinished(kLimitMs));
   EXPECT_EQ(bridge.exitCode(), 1);
   EXPECT_EQ(bridge.readAllStandardError().toStdString(),

@@ -7,8 +7,8 @@
 #include "project/ProjectModel.h"
 #include "project/ProjectSession.h"
 #include "project/Variant.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/RecordingOperator.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 

@@ -94,8 +94,8 @@ std::vector<Step> AlphaOSReference() {
   Mat3 Meff{};
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
-      Meff[i][j] = M[i][j] + (1 + kAlpha) * gamma * dt * C[i][j] +
-                   (1 + kAlpha) * beta * dt * dt * K[i][j];
+      Meff[i][j] =
+          M[i][j] + (1 + kAlpha) * gamma * dt * C[i][j] + (1 + kAlpha) * beta * dt * dt * K[i][j];
   auto load = [&](int step) { return Vec3{std::sin(6.0 * step * dt + 0.5), 0.0, 0.0}; };
 
   Vec3 f = load(0), d{}, v{}, r{};
@@ -151,9 +151,9 @@ RunnerEnd RunFrame(const TempFolder& folder, const std::string& algorithmLine) {
   // The actuators' stroke: far beyond anything the frame does when it is integrated stably.
   WriteBytes(folder / "frame.limits",
              "dof1.displacement = 0.1\ndof2.displacement = 0.1\ndof3.displacement = 0.1\n");
-  RunnerProcess runner(folder.Path(), {PELVARO_RUN_PATH, "frame.crd", "--port", "0", "--sub",
-                                       "1=1,2", "--sub", "2=2,3", "--evaluate", "patterns.txt",
-                                       "--test"});
+  RunnerProcess runner(folder.Path(),
+                       {PELVARO_RUN_PATH, "frame.crd", "--port", "0", "--sub", "1=1,2", "--sub",
+                        "2=2,3", "--evaluate", "patterns.txt", "--test"});
   const QString port = QString::number(runner.Port());
   RunnerEnd run;
   if (!runner.AddController({SUBSIM_PATH, "--port", port, "--k", kSub1, "--keep"}) ||

@@ -85,7 +85,8 @@ class Runner {
 
 std::unique_ptr<QProcess> StartSubsim(int port, QStringList arguments) {
   auto process = std::make_unique<QProcess>();
-  arguments << "--port" << QString::number(port) << "--retry" << "20";
+  arguments << "--port" << QString::number(port) << "--retry"
+            << "20";
   process->start(SUBSIM_PATH, arguments);
   return process;
 }
@@ -123,7 +124,8 @@ std::string LastLine(const fs::path& file) {
 TEST(RunnerTest, EvaluatesAndTestsASingleDofProject) {
   TempFolder folder;
   const fs::path project = CopyExample(folder, "single-dof");
-  Runner runner(folder.Path(), {"single-dof.crd", "--port", "0", "--evaluate", "default", "--test"});
+  Runner runner(folder.Path(),
+                {"single-dof.crd", "--port", "0", "--evaluate", "default", "--test"});
   const int port = runner.Port();
   ASSERT_GT(port, 0) << runner.Out();
   auto subsim = StartSubsim(port, Arguments({"--k", "100000", "--keep", "--verbose"}));
@@ -152,13 +154,13 @@ TEST(RunnerTest, EvaluatesAndTestsASingleDofProject) {
   const int exchanges = LineCount(dir / "ReceiveForce.txt") - 1 - patterns;
   EXPECT_EQ(LineCount(dir / "SendData.txt"), 1 + patterns + exchanges);
   EXPECT_GE(exchanges, steps);
-  for (const char* file : {"Displacemnet.txt", "Velocity.txt", "Acceleration.txt",
-                           "RestoreForce.txt"}) {
+  for (const char* file :
+       {"Displacemnet.txt", "Velocity.txt", "Acceleration.txt", "RestoreForce.txt"}) {
     EXPECT_EQ(LineCount(dir / file), 1 + 1 + exchanges) << file;
     EXPECT_EQ(LastLine(dir / file).rfind(std::to_string(steps) + "\t", 0), 0u) << file;
   }
-  for (const char* file : {"CommitDisplacemnet.txt", "CommitVelocity.txt",
-                           "CommitAcceleration.txt", "CommitRestoreForce.txt"})
+  for (const char* file : {"CommitDisplacemnet.txt", "CommitVelocity.txt", "CommitAcceleration.txt",
+                           "CommitRestoreForce.txt"})
     EXPECT_EQ(LineCount(dir / file), 1 + steps) << file;
 }
 
@@ -314,7 +316,8 @@ TEST(RunnerTest, ReportsTheDemo) {
     EXPECT_EQ(rest.find(fetching), std::string::npos) << fetching;
 
   const QString chromium = QStandardPaths::findExecutable("chromium");
-  if (chromium.isEmpty()) GTEST_SKIP() << "chromium is not installed (scripts/setup.sh installs it)";
+  if (chromium.isEmpty())
+    GTEST_SKIP() << "chromium is not installed (scripts/setup.sh installs it)";
   const QString shot = QString::fromStdString((folder.Path() / "report.png").string());
   QProcess browser;
   browser.start(chromium, {"--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
@@ -418,8 +421,9 @@ TEST(RunnerTest, OnlyAllowedAddressesRegister) {
   ASSERT_TRUE(rogue.waitForConnected(5000));
   rogue.write(QByteArray(1, '\x01'));
   ASSERT_TRUE(rogue.waitForBytesWritten(5000));
-  ASSERT_TRUE(runner.WaitForOutput("Warning: An unknow subsystem is trying to connect with you: 127.0.0.2(" +
-                                   std::to_string(rogue.localPort()) + ")"));
+  ASSERT_TRUE(runner.WaitForOutput(
+      "Warning: An unknow subsystem is trying to connect with you: 127.0.0.2(" +
+      std::to_string(rogue.localPort()) + ")"));
   auto rig = StartSubsim(port, Arguments({"--k", "100000", "--keep"}));
   ASSERT_EQ(runner.Finish(), 0) << runner.Out() << runner.Err();
   EXPECT_NE(runner.Out().find("Sub-1,127.0.0.1("), std::string::npos) << runner.Out();
@@ -587,8 +591,7 @@ TEST(RunnerTest, RefusesWhatTheProjectRulesOutBeforeListening) {
   const Case cases[] = {
       {"steps", "*Steps\r\n300", "*Steps\r\n-5",
        "The number of steps is -5: a test needs at least one step. The test was not started."},
-      {"interval", "*Interval\r\n0.010000", "*Interval\r\n0",
-       "The interval 0 cannot step a test"},
+      {"interval", "*Interval\r\n0.010000", "*Interval\r\n0", "The interval 0 cannot step a test"},
       {"load", "Sine,FunctionSine,1000.000000", "Sine,FunctionSine,nan",
        "Load Sine: value 1 is nan; a load definition must hold finite numbers."},
       {"no DOFs", "*ControlDOFs\r\n1", "*ControlDOFs\r\n0",
@@ -626,20 +629,47 @@ TEST(RunnerTest, EveryRefusalBeforeTheRunEndsWithStatusTwo) {
     const char* message;
   };
   const Case cases[] = {
-      {"a mass that is not a number", "single-dof", {"1;1000.000000", "1;nan"}, nullptr,
-       {"--test"}, true, "The mass of DOF 1 is nan: a mass must be a finite number."},
-      {"no DOFs", "single-dof", {"*ControlDOFs\r\n1", "*ControlDOFs\r\n0"}, nullptr,
-       {"--test"}, true, "The test was not started."},
-      {"a test that needs an evaluation", "single-dof", {}, nullptr, {"--test"}, true,
+      {"a mass that is not a number",
+       "single-dof",
+       {"1;1000.000000", "1;nan"},
+       nullptr,
+       {"--test"},
+       true,
+       "The mass of DOF 1 is nan: a mass must be a finite number."},
+      {"no DOFs",
+       "single-dof",
+       {"*ControlDOFs\r\n1", "*ControlDOFs\r\n0"},
+       nullptr,
+       {"--test"},
+       true,
+       "The test was not started."},
+      {"a test that needs an evaluation",
+       "single-dof",
+       {},
+       nullptr,
+       {"--test"},
+       true,
        "Rayleigh damping is not derived yet"},
-      {"a missing ground-motion file", "two-storey",
-       {"*GroundMotionFile\r\nground-motion.txt", "*GroundMotionFile\r\nmissing.txt"}, nullptr,
-       {"--test", "--sub", "1=1,2", "--sub", "2=1"}, false, "missing.txt"},
-      {"a limit of a DOF the project does not have", "single-dof", {},
-       "dof1.displacement = 500\ndof2.displacement = 500\n", {"--evaluate", "default"}, false,
+      {"a missing ground-motion file",
+       "two-storey",
+       {"*GroundMotionFile\r\nground-motion.txt", "*GroundMotionFile\r\nmissing.txt"},
+       nullptr,
+       {"--test", "--sub", "1=1,2", "--sub", "2=1"},
+       false,
+       "missing.txt"},
+      {"a limit of a DOF the project does not have",
+       "single-dof",
+       {},
+       "dof1.displacement = 500\ndof2.displacement = 500\n",
+       {"--evaluate", "default"},
+       false,
        "single-dof.limits line 2: unknown setting \"dof2.displacement\": the project has 1 DOF(s)"},
-      {"a force limit of a DOF the substructure does not control", "two-storey", {},
-       "sub2.dof2.force = 500\n", {"--test", "--sub", "1=1,2", "--sub", "2=1"}, false,
+      {"a force limit of a DOF the substructure does not control",
+       "two-storey",
+       {},
+       "sub2.dof2.force = 500\n",
+       {"--test", "--sub", "1=1,2", "--sub", "2=1"},
+       false,
        "The limit sub2.dof2.force is for Sub-2 at DOF 2, which it does not control: it protects "
        "nothing. Correct the limit or --sub."},
   };
@@ -787,10 +817,12 @@ TEST(RunnerTest, ARigThatAnswersNonNumbersEndsTheRun) {
     int answers;
     const char* reason;
   } const cases[] = {
-      {3, "Sub-1 answered this exchange 3 times with forces that are not finite numbers; the run "
-          "is held"},
-      {1, "Sub-1 answered this exchange with forces that are not finite numbers and sent nothing "
-          "usable within 5 s; the run is held"},
+      {3,
+       "Sub-1 answered this exchange 3 times with forces that are not finite numbers; the run "
+       "is held"},
+      {1,
+       "Sub-1 answered this exchange with forces that are not finite numbers and sent nothing "
+       "usable within 5 s; the run is held"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answers);
@@ -816,8 +848,8 @@ TEST(RunnerTest, ARigThatAnswersNonNumbersEndsTheRun) {
 TEST(RunnerTest, AControllerLostDuringTheTestStopsTheOtherWithoutTheKeepHint) {
   TempFolder folder;
   CopyExample(folder, "two-storey");
-  Runner runner(folder.Path(), {"two-storey.crd", "--port", "0", "--sub", "1=1,2", "--sub",
-                                "2=1", "--evaluate", "default", "--test"});
+  Runner runner(folder.Path(), {"two-storey.crd", "--port", "0", "--sub", "1=1,2", "--sub", "2=1",
+                                "--evaluate", "default", "--test"});
   const int port = runner.Port();
   ASSERT_GT(port, 0) << runner.Out();
   auto first = StartSubsim(port, {"--k", "150000,-150000;-150000,150000", "--keep"});
@@ -857,12 +889,12 @@ INSTANTIATE_TEST_SUITE_P(
     BadFiles, RunnerBadProjectTest,
     ::testing::Values(
         BadProjectCase{"Signature", "*pelvaro\n", "Error: Cannot find *Pelvaro"},
-        BadProjectCase{"DampingType",
-                       "*Pelvaro\n**Model\n*ControlDOFs\n1\n*DampingType\nViscous\n",
+        BadProjectCase{"DampingType", "*Pelvaro\n**Model\n*ControlDOFs\n1\n*DampingType\nViscous\n",
                        "Error: Damping, the input type does not exist"},
-        BadProjectCase{"BoundaryAlgorithm",
-                       "*Zivudideduz\n*ControlDOFs\n1\n*IntergrationAlgorithm\nExplicit,Leapfrog,\n",
-                       "Error: Intergration Algorithm, the input type does not exist"}),
+        BadProjectCase{
+            "BoundaryAlgorithm",
+            "*Zivudideduz\n*ControlDOFs\n1\n*IntergrationAlgorithm\nExplicit,Leapfrog,\n",
+            "Error: Intergration Algorithm, the input type does not exist"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FailureCase {
@@ -879,7 +911,8 @@ class RunnerFailureTest : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(RunnerFailureTest, EndsWithStatusOne) {
   TempFolder folder;
   CopyExample(folder, "single-dof");
-  Runner runner(folder.Path(), {"single-dof.crd", "--port", "0", "--evaluate", "default", "--test"});
+  Runner runner(folder.Path(),
+                {"single-dof.crd", "--port", "0", "--evaluate", "default", "--test"});
   const int port = runner.Port();
   ASSERT_GT(port, 0) << runner.Out();
   QStringList arguments{"--k", "100000"};
@@ -895,7 +928,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Six evaluation answers, then a Stop in the test.
         FailureCase{"StoppedBySubstructure", {"--keep", "--stop-after", "20"}, "Sub-1: Stop"},
-        FailureCase{"ControllerGoneAfterEvaluation", {},
+        FailureCase{"ControllerGoneAfterEvaluation",
+                    {},
                     "(subsim --keep); an ofbridge also closes when its site server was not "
                     "started again"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -1089,9 +1123,8 @@ TEST(RunnerTest, SafetyLimitsHoldEndTheRun) {
   }
   WriteBytes((folder.Path() / "wide.limits").string(), "dof1.displacement = 1000\n");
   {
-    Runner runner(folder.Path(),
-                  {"single-dof.crd", "--port", "0", "--evaluate", "default", "--limits",
-                   "wide.limits"});
+    Runner runner(folder.Path(), {"single-dof.crd", "--port", "0", "--evaluate", "default",
+                                  "--limits", "wide.limits"});
     const int port = runner.Port();
     ASSERT_GT(port, 0) << runner.Out() << runner.Err();
     auto subsim = StartSubsim(port, Arguments({"--k", "100000"}));

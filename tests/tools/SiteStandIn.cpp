@@ -20,8 +20,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -178,7 +178,9 @@ int main(int argc, char** argv) {
         return Fail(error.what());
       }
       uncommitted = true;
-      if (log.is_open()) log << (ctrl[4] == 1 ? time : 0.0) << '\t' << NumberFormat::ValueString(forces) << std::endl;
+      if (log.is_open())
+        log << (ctrl[4] == 1 ? time : 0.0) << '\t' << NumberFormat::ValueString(forces)
+            << std::endl;
     } else if (action == kCommitState) {
       ++committedSteps;
       uncommitted = false;

@@ -18,8 +18,7 @@ namespace {
 ProjectModel ModelWithLoads(int n, const std::vector<std::string>& names) {
   ProjectModel model;
   model.SetDofCount(n);
-  for (const std::string& name : names)
-    model.AddExloadsType({name, "Constants", Vector(1, 1.0)});
+  for (const std::string& name : names) model.AddExloadsType({name, "Constants", Vector(1, 1.0)});
   return model;
 }
 

@@ -12,8 +12,8 @@
 #include "ScriptedFileChooser.h"
 #include "project/ProjectModel.h"
 #include "project/Variant.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/RecordingOperator.h"
+#include "tests/support/TempFolder.h"
 #include "ui/CDampingDlg.h"
 #include "ui/CEditConnectionDlg.h"
 #include "ui/CEditExloadsDlg.h"
@@ -55,14 +55,16 @@ struct Case {
 
 const Case kCases[] = {
     {"damping ratio", false,
-     [](Fixture& f) { return std::make_unique<CDampingDlg>(f.model, f.op); },
-     [](QDialog&) {}, "xi2Field", [](const ProjectModel& m) { return m.dampingRatio2; }},
+     [](Fixture& f) { return std::make_unique<CDampingDlg>(f.model, f.op); }, [](QDialog&) {},
+     "xi2Field", [](const ProjectModel& m) { return m.dampingRatio2; }},
     {"damping matrix cell", true,
      [](Fixture& f) { return std::make_unique<CDampingDlg>(f.model, f.op); },
      [](QDialog& d) { Child<QRadioButton>(d, "constantOption")->click(); }, "damping_1_1",
      [](const ProjectModel& m) { return m.dampingDefined == 1 ? m.damping(1, 1) : -1.0; }},
     {"time step", false,
-     [](Fixture& f) { return std::make_unique<CIntergrationDlg>(f.model, Variant::Pelvaro(), f.op); },
+     [](Fixture& f) {
+       return std::make_unique<CIntergrationDlg>(f.model, Variant::Pelvaro(), f.op);
+     },
      [](QDialog&) {}, "intervalField", [](const ProjectModel& m) { return m.interval; }},
     {"constant load", false,
      [](Fixture& f) {
@@ -70,14 +72,18 @@ const Case kCases[] = {
                                                 *ExloadsType::Find("Constants"));
      },
      [](QDialog&) {}, "fEdit",
-     [](const ProjectModel& m) { return m.exloadsTypeCount == 1 ? m.exloadsTypes[0].values[0] : -1.0; }},
+     [](const ProjectModel& m) {
+       return m.exloadsTypeCount == 1 ? m.exloadsTypes[0].values[0] : -1.0;
+     }},
     {"connection point", true,
      [](Fixture& f) { return std::make_unique<CEditConnectionDlg>(f.model, f.op, 1, "ET-1", 0); },
      [](QDialog& d) { Child<QSpinBox>(d, "pointEdit")->setValue(1); }, "f1",
-     [](const ProjectModel& m) { return m.exloadsTypeCount == 1 ? m.exloadsTypes[0].values[1] : -1.0; }},
-    {"mass", true,
-     [](Fixture& f) { return std::make_unique<CMassDlg>(f.model, f.op); }, [](QDialog&) {},
-     "mass1", [](const ProjectModel& m) { return m.massDefined == 1 ? m.mass[0] : -1.0; }},
+     [](const ProjectModel& m) {
+       return m.exloadsTypeCount == 1 ? m.exloadsTypes[0].values[1] : -1.0;
+     }},
+    {"mass", true, [](Fixture& f) { return std::make_unique<CMassDlg>(f.model, f.op); },
+     [](QDialog&) {}, "mass1",
+     [](const ProjectModel& m) { return m.massDefined == 1 ? m.mass[0] : -1.0; }},
     {"displacement pattern", true,
      [](Fixture& f) {
        return std::make_unique<CSEvalDlg>(f.model, Variant::Pelvaro(), f.op, f.chooser);

@@ -40,9 +40,9 @@ TEST(DialogFields, LeadingNumberRuleNeverFails) {
     const char* text;
     double value;
   };
-  for (const Case& c : {Case{"2.5", 2.5}, Case{" \t\r\n12.5abc", 12.5}, Case{"abc", 0.0},
-                        Case{"", 0.0}, Case{"-3e2x", -300.0}, Case{"+.5", 0.5}, Case{"1,5", 1.0},
-                        Case{"  ", 0.0}}) {
+  for (const Case& c :
+       {Case{"2.5", 2.5}, Case{" \t\r\n12.5abc", 12.5}, Case{"abc", 0.0}, Case{"", 0.0},
+        Case{"-3e2x", -300.0}, Case{"+.5", 0.5}, Case{"1,5", 1.0}, Case{"  ", 0.0}}) {
     EXPECT_EQ(DialogFields::LeadingNumber(c.text), c.value) << c.text;
   }
 }
@@ -53,10 +53,10 @@ TEST(DialogFields, StrictReadingsOfBoundFields) {
     bool number;
     bool integer;
   };
-  for (const Case& c : {Case{"0.25", true, false}, Case{" 12 ", true, true}, Case{"-7", true, true},
-                        Case{"1e3", true, false}, Case{"", false, false}, Case{"abc", false, false},
-                        Case{"12abc", false, false}, Case{"1 2", false, false},
-                        Case{"99999999999", true, false}}) {
+  for (const Case& c :
+       {Case{"0.25", true, false}, Case{" 12 ", true, true}, Case{"-7", true, true},
+        Case{"1e3", true, false}, Case{"", false, false}, Case{"abc", false, false},
+        Case{"12abc", false, false}, Case{"1 2", false, false}, Case{"99999999999", true, false}}) {
     double number = -1.0;
     int integer = -1;
     EXPECT_EQ(DialogFields::ParseNumber(c.text, number), c.number) << c.text;

@@ -105,8 +105,8 @@ TEST(ExloadsManager, CreatesLoadsUnderNewNamesOnly) {
     CreateLoad(manager, name, kConstants, Press("saveButton"));
 
   EXPECT_EQ(model.exloadsTypeCount, 4);
-  EXPECT_EQ(Rows(manager, "exloadsList"),
-            QStringList({"ET- ; FunctionLinear", "L1 ; Constants", "l1 ; Constants", " ; Constants"}));
+  EXPECT_EQ(Rows(manager, "exloadsList"), QStringList({"ET- ; FunctionLinear", "L1 ; Constants",
+                                                       "l1 ; Constants", " ; Constants"}));
 }
 
 TEST(ExloadsManager, DismissAndCancelAddNothing) {
@@ -150,7 +150,8 @@ TEST(ExloadsManager, RowsFollowTheLoadList) {
 
   Child<QListWidget>(manager, "exloadsList")->setCurrentRow(1);
   Click(manager, "deleteButton");
-  EXPECT_EQ(Rows(manager, "exloadsList"), QStringList({"L1 ; FunctionLinear", "L3 ; FunctionSine"}));
+  EXPECT_EQ(Rows(manager, "exloadsList"),
+            QStringList({"L1 ; FunctionLinear", "L3 ; FunctionSine"}));
   ASSERT_EQ(model.exloadsTypeCount, 2);
   EXPECT_EQ(model.exloadsTypes[0], l1);
   EXPECT_EQ(model.exloadsTypes[1], l3);
@@ -252,7 +253,8 @@ TEST(EditConnection, StoresPointsInRowOrderAndShowsThemAgain) {
   CEditConnectionDlg edit(model, op, 0, "P", 0);
   EXPECT_EQ(Child<QSpinBox>(edit, "pointEdit")->value(), 3);
   EXPECT_EQ(edit.Points(), 3);
-  const char* shown[][2] = {{"0.000000", "0.000000"}, {"1.000000", "10.000000"}, {"2.000000", "0.000000"}};
+  const char* shown[][2] = {
+      {"0.000000", "0.000000"}, {"1.000000", "10.000000"}, {"2.000000", "0.000000"}};
   for (int k = 0; k < 3; ++k) {
     EXPECT_EQ(Text(edit, QString("t%1").arg(k + 1).toLatin1()), shown[k][0]);
     EXPECT_EQ(Text(edit, QString("f%1").arg(k + 1).toLatin1()), shown[k][1]);
@@ -309,8 +311,8 @@ TEST(EditConnection, RowsAreReadByTheLeadingNumberRule) {
 }
 
 TEST(EditExloads, InconsistentCallsAreFatal) {
-  ProjectModel model = ModelWithLoads({{"L1", "FunctionLinear", V({3.0, 4.0})},
-                                       {"P", "Connection", V({0.0, 1.0})}});
+  ProjectModel model =
+      ModelWithLoads({{"L1", "FunctionLinear", V({3.0, 4.0})}, {"P", "Connection", V({0.0, 1.0})}});
   RecordingOperator op;
   const ExloadsType& linear = *ExloadsType::Find("FunctionLinear");
   const std::string opening = "Error: editexloads, OnInitDialog, check your codes";
@@ -319,9 +321,11 @@ TEST(EditExloads, InconsistentCallsAreFatal) {
   ExpectFatal([&] { CEditConnectionDlg(model, op, 0, "L1", 1); }, opening);
   ExpectFatal([&] { CEditConnectionDlg(model, op, 0, "P", -1); }, opening);
 
-  const std::string saving = "Error: editexloads,OnBnClickedButtoneditexloadssave, check your codes";
-  ExpectFatal([&] { CEditExloadsDlg(model, op, 2, "L3", linear).OnBnClickedButtoneditexloadssave(); },
-              saving);
+  const std::string saving =
+      "Error: editexloads,OnBnClickedButtoneditexloadssave, check your codes";
+  ExpectFatal(
+      [&] { CEditExloadsDlg(model, op, 2, "L3", linear).OnBnClickedButtoneditexloadssave(); },
+      saving);
   ExpectFatal([&] { CEditConnectionDlg(model, op, -1, "P3").OnBnClickedButtoneditexloadssave(); },
               saving);
   EXPECT_EQ(model.exloadsTypeCount, 2);

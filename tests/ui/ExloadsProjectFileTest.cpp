@@ -86,7 +86,8 @@ void EnterThroughDialogs(ProjectModel& model, const Variant& variant) {
   CAssignExloadsDlg assign(model, op, variant);
   const int choice[] = {1, 0, 2};
   for (int node = 1; node <= 3; ++node)
-    Child<QComboBox>(assign, QString("load%1").arg(node).toLatin1())->setCurrentIndex(choice[node - 1]);
+    Child<QComboBox>(assign, QString("load%1").arg(node).toLatin1())
+        ->setCurrentIndex(choice[node - 1]);
   if (!variant.boundary) {
     Child<QCheckBox>(assign, "gmAllCheck")->click();
     Child<QCheckBox>(assign, "gm2")->click();
@@ -99,7 +100,8 @@ void EnterDirectly(ProjectModel& model, const Variant& variant) {
   model.AddExloadsType({"Ramp", "FunctionLinear", Vector(std::vector<double>{2.5, -2.0})});
   model.AddExloadsType(
       {"Pulse", "Connection", Vector(std::vector<double>{0.0, 0.0, 0.5, 12.25, 1.0, 0.0})});
-  model.AddExloadsType({"Wave", "FunctionSine", Vector(std::vector<double>{2.0, 3.14159, 0.0, 0.0})});
+  model.AddExloadsType(
+      {"Wave", "FunctionSine", Vector(std::vector<double>{2.0, 3.14159, 0.0, 0.0})});
   model.SetExloadsAssignment({"Pulse", "Ramp", "Wave"});
   if (!variant.boundary) {
     model.groundMotionDOFs = IndexVector(std::vector<int32_t>{1, 0, 1});

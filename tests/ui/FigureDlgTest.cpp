@@ -58,7 +58,7 @@ TEST(FigureDlg, OpensWithTheRecordsScale) {
   RecordingOperator op;
   CFigureDlg dialog(model, op);
   EXPECT_EQ(dialog.windowTitle(), "Figure");
-  const char* fields[][2] = {{"xUnitsEdit", "2"}, {"xMinEdit", "0"}, {"xMaxEdit", "20"},
+  const char* fields[][2] = {{"xUnitsEdit", "2"}, {"xMinEdit", "0"},  {"xMaxEdit", "20"},
                              {"yUnitsEdit", "2"}, {"yMinEdit", "-8"}, {"yMaxEdit", "8"}};
   for (const auto& [name, text] : fields) EXPECT_EQ(Text(dialog, name), text) << name;
   for (const char* range : {"xMinEdit", "xMaxEdit", "yMinEdit", "yMaxEdit"})
@@ -72,7 +72,10 @@ TEST(FigureDlg, OpensWithTheRecordDrawnWithinItsRange) {
     double peak;
     const char* perDiv;
     const char* max;
-  } cases[] = {{0.35, "0.1", "0.4"}, {3.0, "1", "4"}, {6.0, "2", "8"}, {981.0, "250", "1000"},
+  } cases[] = {{0.35, "0.1", "0.4"},
+               {3.0, "1", "4"},
+               {6.0, "2", "8"},
+               {981.0, "250", "1000"},
                {0.0, "2", "8"}};
   for (const auto& c : cases) {
     ProjectModel model = ModelWithRecord(2000, 0.01, c.peak);
@@ -102,9 +105,8 @@ TEST(FigureDlg, PlotSetsRangesAndLabels) {
   Click(dialog, "plotButton");
   EXPECT_EQ(dialog.Layers(), FigurePainter::Layers::LabelsGridAndCurve);
   FigurePainter painter(dialog.PlotArea(), dialog.Scale());
-  EXPECT_EQ(LabelTexts(painter, 0, 11),
-            Labels({"0.00", "2.00", "4.00", "6.00", "8.00", "10.00", "12.00", "14.00", "16.00",
-                    "18.00", "20.00"}));
+  EXPECT_EQ(LabelTexts(painter, 0, 11), Labels({"0.00", "2.00", "4.00", "6.00", "8.00", "10.00",
+                                                "12.00", "14.00", "16.00", "18.00", "20.00"}));
   EXPECT_EQ(LabelTexts(painter, 11, 9),
             Labels({"-8.00", "-6.00", "-4.00", "-2.00", "0.00", "2.00", "4.00", "6.00", "8.00"}));
 
@@ -217,15 +219,15 @@ TEST(FigurePainter, DrawsFrameGridAndCurveWhereTheGeometryPutsThem) {
   };
 
   const QImage image = render(FigurePainter::Layers::LabelsGridAndCurve);
-  EXPECT_EQ(image.pixel(75, 120), kWhite);        // fill
-  EXPECT_EQ(image.pixel(45, 120), kBackground);   // left of the frame
-  EXPECT_EQ(image.pixel(75, 100), kBlack);        // top edge
-  EXPECT_EQ(image.pixel(75, 500), kBlack);        // bottom edge
-  EXPECT_EQ(image.pixel(50, 120), kRed);          // left edge
-  EXPECT_EQ(image.pixel(550, 120), kRed);         // right edge
+  EXPECT_EQ(image.pixel(75, 120), kWhite);       // fill
+  EXPECT_EQ(image.pixel(45, 120), kBackground);  // left of the frame
+  EXPECT_EQ(image.pixel(75, 100), kBlack);       // top edge
+  EXPECT_EQ(image.pixel(75, 500), kBlack);       // bottom edge
+  EXPECT_EQ(image.pixel(50, 120), kRed);         // left edge
+  EXPECT_EQ(image.pixel(550, 120), kRed);        // right edge
   EXPECT_EQ(image.pixel(551, 120), kBackground);
   EXPECT_EQ(image.pixel(75, 501), kBackground);
-  EXPECT_EQ(image.pixel(75, 300), kGrey);         // solid middle line
+  EXPECT_EQ(image.pixel(75, 300), kGrey);  // solid middle line
 
   int dotted = 0;  // the vertical grid line at X0 + W div 10
   for (int y = 101; y < 500; ++y) dotted += image.pixel(100, y) == kGrey ? 1 : 0;

@@ -265,8 +265,8 @@ TEST(IntergrationDialog, AlphaOutsideItsRangeIsRefusedOnSave) {
     const char* alpha;
     bool stored;
   };
-  for (const Case& c : {Case{"-0.5", false}, Case{"0.01", false}, Case{"-0.333333", true},
-                        Case{"0", true}}) {
+  for (const Case& c :
+       {Case{"-0.5", false}, Case{"0.01", false}, Case{"-0.333333", true}, Case{"0", true}}) {
     SCOPED_TRACE(c.alpha);
     ProjectModel model;
     RecordingOperator op;

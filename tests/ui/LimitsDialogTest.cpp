@@ -40,9 +40,8 @@ TEST(LimitsDialog, GridHasAColumnPerLimitTheProgramChecks) {
   EXPECT_EQ(Headers(*pelvaro.Grid()),
             (QStringList{"Displacement", "Increment", "Force Sub-1", "Force Sub-2"}));
   CLimitsDlg boundary(model, Variant::Zivudideduz(), op);
-  EXPECT_EQ(Headers(*boundary.Grid()),
-            (QStringList{"Displacement", "Velocity", "Acceleration", "Increment", "Force Sub-1",
-                         "Force Sub-2"}));
+  EXPECT_EQ(Headers(*boundary.Grid()), (QStringList{"Displacement", "Velocity", "Acceleration",
+                                                    "Increment", "Force Sub-1", "Force Sub-2"}));
   // An empty field is the limit a run applies without one.
   EXPECT_EQ(Child<QLineEdit>(pelvaro, "exchangesField")->placeholderText(), "1000");
 }
@@ -116,8 +115,9 @@ TEST(LimitsDialog, ValuesThatAreNotALimitKeepTheDialogOpen) {
       {"0,3", "nan", "A limit is a positive number; leave the field empty for no limit."},
       {"exchangesField", "2.5", "Please enter an integer."},
       {"exchangesField", "0", "The exchanges per step are a whole number of at least 1."},
-      {"toleranceField", "-1e-6", "A limit is a positive number; leave the field empty for no "
-                                  "limit."},
+      {"toleranceField", "-1e-6",
+       "A limit is a positive number; leave the field empty for no "
+       "limit."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " = " + c.text.toStdString());

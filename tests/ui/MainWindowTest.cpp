@@ -118,11 +118,10 @@ TEST(MainWindow, ShowsEachProgramsTexts) {
     const char* setup;
     const char* sysAbout;
   };
-  for (const Case& c :
-       {Case{Variant::Pelvaro(), "Quelvra-Pelvaro", "Stiffness Evaluation", "Setup SE",
-             "关于 Pelvaro(&A)..."},
-        Case{Variant::Zivudideduz(), "Quelvra-Zivudideduz", "Equ-K Evaluation", "Setup EKE",
-             "关于 Zivudideduz(&A)..."}}) {
+  for (const Case& c : {Case{Variant::Pelvaro(), "Quelvra-Pelvaro", "Stiffness Evaluation",
+                             "Setup SE", "关于 Pelvaro(&A)..."},
+                        Case{Variant::Zivudideduz(), "Quelvra-Zivudideduz", "Equ-K Evaluation",
+                             "Setup EKE", "关于 Zivudideduz(&A)..."}}) {
     WindowRig rig(c.variant);
     EXPECT_EQ(rig.window->windowTitle(), c.title);
     EXPECT_EQ(Child<QRadioButton>(*rig.window, "evaluationRadio")->text(), c.evaluation);
@@ -179,15 +178,21 @@ TEST(MainWindow, CommandsMoveTheControlsAndLampsThroughAHybridTest) {
   };
   const Step steps[] = {
       {"reset", [&] { window.ResetMainWindow(); }, {"-----", "--", "----"}},
-      {"evaluation", [&] { Child<QRadioButton>(window, "evaluationRadio")->click(); }, {"S----", "E-", "gybr"}},
+      {"evaluation",
+       [&] { Child<QRadioButton>(window, "evaluationRadio")->click(); },
+       {"S----", "E-", "gybr"}},
       {"setup cancelled",
        [&] {
          WhenModal<CSEvalDlg>([](CSEvalDlg& dialog) { Click(dialog, "cancelButton"); });
          Click(window, "setupButton");
        },
        {"Ss---", "E-", "gybr"}},
-      {"hybrid", [&] { Child<QRadioButton>(window, "hybridRadio")->click(); }, {"-s---", "-H", "gybr"}},
-      {"hybrid again", [&] { Child<QRadioButton>(window, "hybridRadio")->click(); }, {"-s---", "-H", "gybr"}},
+      {"hybrid",
+       [&] { Child<QRadioButton>(window, "hybridRadio")->click(); },
+       {"-s---", "-H", "gybr"}},
+      {"hybrid again",
+       [&] { Child<QRadioButton>(window, "hybridRadio")->click(); },
+       {"-s---", "-H", "gybr"}},
       {"start",
        [&] {
          Click(window, "startButton");
@@ -216,9 +221,9 @@ TEST(MainWindow, CommandsMoveTheControlsAndLampsThroughAHybridTest) {
   std::ifstream logFile(std::filesystem::path(rig.model.projectFolder) / "StatusLog.txt");
   std::stringstream log;
   log << logFile.rdbuf();
-  for (const char* line : {"Start Without GroundMotion", "Zivudideduz: Start", "Zivudideduz: Hold",
-                           "Zivudideduz: Continue", "Zivudideduz: check the actuator",
-                           "Zivudideduz: Stop"}) {
+  for (const char* line :
+       {"Start Without GroundMotion", "Zivudideduz: Start", "Zivudideduz: Hold",
+        "Zivudideduz: Continue", "Zivudideduz: check the actuator", "Zivudideduz: Stop"}) {
     EXPECT_TRUE(HasStatus(rig, line)) << line;
     EXPECT_NE(log.str().find(std::string("\t") + line + "\n"), std::string::npos) << line;
   }
@@ -429,9 +434,15 @@ TEST(MainWindow, ACompletedEvaluationLeavesItReadyForAHybridTestOnTheModelPage) 
     std::vector<const char*> enabled;
   };
   const Case cases[] = {
-      {Variant::Pelvaro(), "CentralDifference", {"--k", "100"},
-       {"dampingState", "stiffnessState", "frequencyState"}, {"stiffnessButton", "frequencyButton"}},
-      {Variant::Zivudideduz(), "Newmarkbeita", {"--boundary", "--k", "100"}, {"equKState"},
+      {Variant::Pelvaro(),
+       "CentralDifference",
+       {"--k", "100"},
+       {"dampingState", "stiffnessState", "frequencyState"},
+       {"stiffnessButton", "frequencyButton"}},
+      {Variant::Zivudideduz(),
+       "Newmarkbeita",
+       {"--boundary", "--k", "100"},
+       {"equKState"},
        {"equKButton"}},
   };
   for (const Case& c : cases) {

@@ -9,8 +9,8 @@
 #include "ModalDriver.h"
 #include "ScriptedFileChooser.h"
 #include "project/ProjectModel.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/RecordingOperator.h"
+#include "tests/support/TempFolder.h"
 #include "ui/CAssignExloadsDlg.h"
 #include "ui/CDampingDlg.h"
 #include "ui/CMassDlg.h"
@@ -287,7 +287,8 @@ TEST(ModelPage, RefreshResetAndEvaluationCompleteFollowTheirRules) {
       EXPECT_EQ(rig.State(state), "Undefined") << state;
     for (const char* state : {"stiffnessState", "frequencyState"})
       EXPECT_EQ(rig.State(state), "Unavailable") << state;
-    for (const char* button : {"stiffnessButton", "frequencyButton", "gmLoadButton", "gmPlotButton"})
+    for (const char* button :
+         {"stiffnessButton", "frequencyButton", "gmLoadButton", "gmPlotButton"})
       EXPECT_FALSE(rig.Enabled(button)) << button;
   }
 }
@@ -310,8 +311,8 @@ TEST(ModelPage, StateFieldsAfterTheirDialogsFollowTheFlagsWhicheverButtonClosedT
     int rayleigh, matrix;
     const char* state;
   };
-  for (const Damping& d : {Damping{1, 0, "Defined"}, Damping{1, 1, "Available"},
-                           Damping{0, 0, "Undefined"}}) {
+  for (const Damping& d :
+       {Damping{1, 0, "Defined"}, Damping{1, 1, "Available"}, Damping{0, 0, "Undefined"}}) {
     rig.model.rayleighDefined = d.rayleigh;
     rig.model.dampingDefined = d.matrix;
     WhenModal<CDampingDlg>([](CDampingDlg& dialog) { dialog.reject(); });

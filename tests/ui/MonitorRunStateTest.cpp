@@ -20,8 +20,8 @@
 #include "ui/CModelDlg.h"
 #include "ui/CMonitorDlg.h"
 #include "ui/CUnitsDlg.h"
-#include "ui/ComparisonPage.h"
 #include "ui/CommandLamp.h"
+#include "ui/ComparisonPage.h"
 #include "ui/PlotView.h"
 
 // The Monitor through a whole demo test with real subsim controllers: the banner's state and
@@ -238,7 +238,8 @@ TEST_F(MonitorRunStateTest, UnitsSetOnTheModelPageAreOnEveryAxisAndInTheReport) 
   // The run beside a copy of itself: the comparison's axes and table are in the units too.
   const fs::path copy = folder_ / "copy";
   fs::create_directory(copy);
-  for (const std::string& name : ResultFolder::FileNames()) fs::copy_file(folder_ / name, copy / name);
+  for (const std::string& name : ResultFolder::FileNames())
+    fs::copy_file(folder_ / name, copy / name);
   rig_.chooser.answers = {copy.string()};
   Child<QAction>(*monitor_, "actionCompareResults")->trigger();
   monitor_->Redraw();

@@ -70,8 +70,10 @@ std::vector<std::string> SeriesRow(const RunSeries& series, const std::string& f
                                   std::to_string(static_cast<int>(series.TotalExchanges()[j])),
                                   Fixed(series.Time()[j])};
   const std::map<std::string, Quantity> quantities = {
-      {"Displacemnet.txt", Quantity::Displacement}, {"Velocity.txt", Quantity::Velocity},
-      {"Acceleration.txt", Quantity::Acceleration}, {"RestoreForce.txt", Quantity::RestoringForce}};
+      {"Displacemnet.txt", Quantity::Displacement},
+      {"Velocity.txt", Quantity::Velocity},
+      {"Acceleration.txt", Quantity::Acceleration},
+      {"RestoreForce.txt", Quantity::RestoringForce}};
   const Quantity q = quantities.at(file);
   for (int i = 0; i < series.Outline().dofs; ++i) {
     row.push_back(Fixed(series.Values(q, i)[j]));
@@ -103,8 +105,8 @@ TEST_F(MonitorWindowTest, PlotsTheCommittedStepsTheResultFilesHold) {
 
   ASSERT_TRUE(RunToEnd());
   ASSERT_EQ(live.Count(), 400u);  // steps 1 to 399 committed, and the last exchange of step 400
-  for (const char* file : {"Displacemnet.txt", "Velocity.txt", "Acceleration.txt",
-                           "RestoreForce.txt"}) {
+  for (const char* file :
+       {"Displacemnet.txt", "Velocity.txt", "Acceleration.txt", "RestoreForce.txt"}) {
     const auto rows = LastRowOfEachStep(folder_ / file);
     ASSERT_EQ(rows.size(), live.Count()) << file;
     for (size_t j = 0; j < rows.size(); ++j) ASSERT_EQ(SeriesRow(live, file, j), rows[j]) << file;
@@ -276,8 +278,7 @@ TEST_F(MonitorWindowTest, AHeldTestsPaceSaysSinceWhenNoStepCame) {
   ASSERT_TRUE(WindowRig::RunUntil([&] { return live.Count() >= 20; }));
   Click(*rig_.window, "holdButton");
   const QLabel& pace = monitor_->PaceLabel();
-  ASSERT_TRUE(WindowRig::RunUntil([&] { return pace.text().contains("(no new step for "); },
-                                  10000))
+  ASSERT_TRUE(WindowRig::RunUntil([&] { return pace.text().contains("(no new step for "); }, 10000))
       << pace.text().toStdString();
   Click(*rig_.window, "continueButton");
   ASSERT_TRUE(RunToEnd());
@@ -371,10 +372,10 @@ TEST(BoundaryMonitorTest, AForceConstantToTheLastDigitDoesNotStopTheTest) {
   rig.window->OnFileOpen();
   rig.window->show();
   rig.StartServer();
-  ASSERT_TRUE(rig.Launch({"--boundary", "--k", "100", "--c", "2", "--m", "1", "--keep",
-                          "--delay-ms", "5"}));
-  ASSERT_TRUE(rig.Launch({"--boundary", "--k", "300", "--c", "1", "--m", "0.5", "--keep",
-                          "--delay-ms", "5"}));
+  ASSERT_TRUE(rig.Launch(
+      {"--boundary", "--k", "100", "--c", "2", "--m", "1", "--keep", "--delay-ms", "5"}));
+  ASSERT_TRUE(rig.Launch(
+      {"--boundary", "--k", "300", "--c", "1", "--m", "0.5", "--keep", "--delay-ms", "5"}));
   rig.model.SetControlDofs(1, IndexVector(1, 1));
   rig.model.SetControlDofs(2, IndexVector(1, 1));
 

@@ -116,8 +116,10 @@ TEST(DampingDialog, OpensByTheTwoFlags) {
     DampingFixture f(c.rayleigh, c.matrix);
     CDampingDlg dialog(f.model, f.op);
     const std::string which = std::to_string(c.rayleigh) + "," + std::to_string(c.matrix);
-    EXPECT_EQ(Child<QRadioButton>(dialog, "rayleighOption")->isChecked(), c.rayleighChecked) << which;
-    EXPECT_EQ(Child<QRadioButton>(dialog, "constantOption")->isChecked(), c.constantChecked) << which;
+    EXPECT_EQ(Child<QRadioButton>(dialog, "rayleighOption")->isChecked(), c.rayleighChecked)
+        << which;
+    EXPECT_EQ(Child<QRadioButton>(dialog, "constantOption")->isChecked(), c.constantChecked)
+        << which;
     EXPECT_EQ(Child<QLineEdit>(dialog, "xi1Field")->isReadOnly(), !c.ratiosEditable) << which;
     EXPECT_EQ(Child<QLineEdit>(dialog, "xi2Field")->isReadOnly(), !c.ratiosEditable) << which;
     EXPECT_EQ(Child<QLineEdit>(dialog, "xi1Field")->text(), c.xi1) << which;

@@ -62,9 +62,10 @@ TEST(StartSession, BothProgramsStartIntoItAndClosingItWorksInTheDefaultProject) 
     const char* product;
     const char* title;
   };
-  for (const Case& c : {Case{Variant::Pelvaro(), "Quelvra-Pelvaro", "DefaultProject:Quelvra-Pelvaro"},
-                        Case{Variant::Zivudideduz(), "Quelvra-Zivudideduz",
-                             "DefaultProject:Quelvra-Zivudideduz"}}) {
+  for (const Case& c :
+       {Case{Variant::Pelvaro(), "Quelvra-Pelvaro", "DefaultProject:Quelvra-Pelvaro"},
+        Case{Variant::Zivudideduz(), "Quelvra-Zivudideduz",
+             "DefaultProject:Quelvra-Zivudideduz"}}) {
     WindowRig rig(c.variant);
     const fs::path defaultFolder = rig.start.Path() / "DefaultProject";
     QString title, product;

@@ -23,7 +23,9 @@ std::vector<std::string> LogLines(const std::filesystem::path& folder) {
 // What a line says, without the time it came.
 std::string Said(const std::string& logged) { return logged.substr(logged.find('\t') + 1); }
 
-QString Line(size_t k) { return QString("Send to Sub-1, Step: %1 (0), num: 3, data: 0.5\t0\t0").arg(k); }
+QString Line(size_t k) {
+  return QString("Send to Sub-1, Step: %1 (0), num: 3, data: 0.5\t0\t0").arg(k);
+}
 
 TEST(StatusBox, ABurstIsShownInOneRepaintKeepingTheLastLinesAndEveryLineIsLogged) {
   TempFolder folder;
@@ -87,8 +89,9 @@ TEST(StatusBox, TheLogOutlivesTheBoxAndAFailureIsSaidOnce) {
   box.ShowPending();
   box.Append("two");
   box.ShowPending();
-  EXPECT_TRUE(box.toPlainText().endsWith(
-      "one\nFailed: StatusLog.txt: No such file or directory; the status lines are not logged\ntwo"))
+  EXPECT_TRUE(
+      box.toPlainText().endsWith("one\nFailed: StatusLog.txt: No such file or directory; the "
+                                 "status lines are not logged\ntwo"))
       << box.toPlainText().toStdString();
 }
 

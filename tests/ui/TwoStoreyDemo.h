@@ -20,8 +20,8 @@ inline constexpr double kStoreyOneYield = 2500.0;
 
 inline std::filesystem::path Open(WindowRig& rig) {
   const std::filesystem::path copy = rig.start.Path() / "two-storey";
-  std::filesystem::copy(std::filesystem::path(QUELVRA_EXAMPLES) / "two-storey",
-                        copy, std::filesystem::copy_options::recursive);
+  std::filesystem::copy(std::filesystem::path(QUELVRA_EXAMPLES) / "two-storey", copy,
+                        std::filesystem::copy_options::recursive);
   rig.chooser.answers = {(copy / "two-storey.crd").string()};
   rig.op.statusSink = [&rig](const std::string& line) { rig.window->AppendStatus(line); };
   rig.window->OnFileOpen();

@@ -28,7 +28,8 @@ const std::string kUnknownSubsystem = "Warning: An unknow subsystem is trying to
 std::vector<QMessageBox*> OpenBoxes() {
   std::vector<QMessageBox*> boxes;
   for (QWidget* widget : QApplication::topLevelWidgets())
-    if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) boxes.push_back(box);
+    if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+      boxes.push_back(box);
   return boxes;
 }
 
@@ -119,7 +120,8 @@ TEST_F(UnknownSubsystemBox, AHelloFloodOpensOneBoxAndNamesEveryPeerInTheStatusBo
     for (int i = 0; i < kFlooders; ++i) {
       flooders.push_back(std::make_unique<LoopbackPeer>(engine.ListeningPort()));
       EXPECT_TRUE(flooders.back()->WaitConnected());
-      expected.push_back(kUnknownSubsystem + ": 127.0.0.1(" + std::to_string(flooders.back()->LocalPort()) + ")");
+      expected.push_back(kUnknownSubsystem + ": 127.0.0.1(" +
+                         std::to_string(flooders.back()->LocalPort()) + ")");
       flooders.back()->Send(EncodeHello());
       EXPECT_TRUE(RunEventsUntil(
           [&] {

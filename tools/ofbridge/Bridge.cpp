@@ -51,7 +51,8 @@ std::optional<int> Bridge::Handle(const CoordinatorMessage& message) {
       }
       if (options_.verbose)
         std::printf("Sub-%d step %d: targets %s forces %s\n", link_->Number(), message.field,
-                    NumberFormat::ValueString(message.values).c_str(), NumberFormat::ValueString(forces).c_str());
+                    NumberFormat::ValueString(message.values).c_str(),
+                    NumberFormat::ValueString(forces).c_str());
       link_->SendForces(forces);
       break;
     }

@@ -51,7 +51,8 @@ SiteSession::SiteSession(const BridgeOptions& options,
   protocol::AppendInt32(info, options_.dataSize);
   if (!Send(info)) FailClosed("closed the connection before the sizes were declared");
   const long read = stream_.ReadSome(received_, kRefusalWindowMs);
-  if (read < 0) FailClosed("closed the connection on reading the declared sizes: it refuses them " +
+  if (read < 0)
+    FailClosed("closed the connection on reading the declared sizes: it refuses them " +
                DeclaredSizes());
   if (read > 0) ExpectSilence();
 }
@@ -94,8 +95,9 @@ std::vector<double> SiteSession::MeasuredResponse() {
   // Asked once more, the site answers with the measurement it keeps for the trial; a reply
   // that was not for it shows as a difference here, before its forces go anywhere.
   if (Ask() != response)
-    Fail("answered the same request twice with different values: a reply came that nobody "
-         "asked for");
+    Fail(
+        "answered the same request twice with different values: a reply came that nobody "
+        "asked for");
   ExpectSilence();
   return response;
 }
@@ -149,11 +151,10 @@ void SiteSession::CheckTracking(const std::vector<double>& response) {
   for (size_t i = 0; i < measured; ++i) {
     // Written so that a NaN fails too.
     if (!(std::fabs(response[i] - trial_[i]) <= *options_.trackTolerance))
-      Fail(
-          "measured " + Number(response[i]) + " at site DOF " + std::to_string(i + 1) + " where " +
-          Number(trial_[i]) + " was sent (more than --track-tol " +
-          Number(*options_.trackTolerance) +
-          " apart): the reply is for another target, or the actuator does not follow");
+      Fail("measured " + Number(response[i]) + " at site DOF " + std::to_string(i + 1) + " where " +
+           Number(trial_[i]) + " was sent (more than --track-tol " +
+           Number(*options_.trackTolerance) +
+           " apart): the reply is for another target, or the actuator does not follow");
   }
 }
 
@@ -169,9 +170,8 @@ std::string SiteSession::DeclaredSizes() const {
     for (int size : sizes) text += (text.empty() ? "" : ",") + std::to_string(size);
     return text;
   };
-  return "(--ctrl-sizes " + list(options_.ctrlSizes) +
-         " --daq-sizes " + list(options_.daqSizes) + " --data-size " +
-         std::to_string(options_.dataSize) + ")";
+  return "(--ctrl-sizes " + list(options_.ctrlSizes) + " --daq-sizes " + list(options_.daqSizes) +
+         " --data-size " + std::to_string(options_.dataSize) + ")";
 }
 
 std::string SiteSession::Message(double code, std::span<const double> response,

@@ -91,10 +91,8 @@ std::optional<int> HeadlessRun::Begin() {
   engine_->NameOperator("pelvaro-run");
   if (const std::optional<int> status = CheckPatternLimits()) return status;
   if (!options_.report.empty()) engine_->SetSnapshotSink(&series_);
-  connect(engine_.get(), &TestEngine::substructureRegistered, this,
-          &HeadlessRun::OnRegistered);
-  connect(engine_.get(), &TestEngine::connectionLost, this,
-          &HeadlessRun::OnConnectionLost);
+  connect(engine_.get(), &TestEngine::substructureRegistered, this, &HeadlessRun::OnRegistered);
+  connect(engine_.get(), &TestEngine::connectionLost, this, &HeadlessRun::OnConnectionLost);
   connect(engine_.get(), &TestEngine::evaluationCompleted, this,
           &HeadlessRun::OnEvaluationCompleted);
   connect(engine_.get(), &TestEngine::exchangeCompleted, this,
@@ -288,8 +286,7 @@ void HeadlessRun::AssignControlDofs() {
 std::optional<int> HeadlessRun::ReadPatterns() {
   if (options_.evaluate.empty() || options_.evaluate == "default") return std::nullopt;
   // Checked before the controllers are waited for: a file that measures nothing ends here.
-  std::optional<std::vector<double>> values =
-      PatternTable::ReadPatternFile(options_.evaluate, op_);
+  std::optional<std::vector<double>> values = PatternTable::ReadPatternFile(options_.evaluate, op_);
   if (!values) return kRunUsage;
   if (const std::string refusal = PatternTable::PatternValuesRefusal(*values); !refusal.empty()) {
     op_.ShowMessage(options_.evaluate + ": " + refusal);
@@ -382,8 +379,9 @@ void HeadlessRun::OnConnectionLost(int number) {
   std::string text = "Sub-" + std::to_string(number) + " closed its connection during the run.";
   // One that answered the test's targets stayed through the Reset: it had --keep.
   if (evaluated_ && testing_ && exchanges_ == 0)
-    text += " A controller must stay connected after the evaluation's Reset (subsim --keep);"
-            " an ofbridge also closes when its site server was not started again for the test.";
+    text +=
+        " A controller must stay connected after the evaluation's Reset (subsim --keep);"
+        " an ofbridge also closes when its site server was not started again for the test.";
   op_.ShowMessage(text);
   Finish(kRunFailed);
 }

@@ -86,7 +86,8 @@ std::optional<int> SubstructureClient::AnswerTargets(const CoordinatorMessage& t
   }
   if (options_.verbose)
     std::printf("Sub-%d step %d: targets %s forces %s\n", link_->Number(), targets.field,
-                NumberFormat::ValueString(targets.values).c_str(), NumberFormat::ValueString(forces).c_str());
+                NumberFormat::ValueString(targets.values).c_str(),
+                NumberFormat::ValueString(forces).c_str());
   Schedule(protocol::EncodeForces(link_->Number(), forces), options_.delayMs, true);
   if (options_.delayMs == 0) SendDue();
   return std::nullopt;

@@ -14,8 +14,8 @@ namespace quelvra {
 
 // A substructure controller's connection to the coordinator, for its whole life: connect,
 // announce with Hello, then receive Targets, Reset, Stop and Text and answer with Forces. There
-// is no reconnecting: the coordinator numbers a substructure by its connection, so a new one
-// would be a new substructure.
+// is no reconnecting: the coordinator numbers a substructure by its connection; a new link is
+// a new substructure, except while a run is held for a lost one, which it then takes back.
 class SubstructureLink {
  public:
   // Connects and sends Hello; retries a refused connection until retrySeconds have passed.

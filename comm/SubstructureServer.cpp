@@ -151,17 +151,19 @@ void SubstructureServer::OnReceiveData(SubstructureConnection* connection,
 void SubstructureServer::Register(SubstructureConnection* connection) {
   connection->MarkAnnounced();
   const bool full = model_.connectedCount >= model_.subCount;
-  if (full) WarnOfUnknownSubsystem(*connection);
   if (connection->Number() != 0) {
+    if (full) WarnOfUnknownSubsystem(*connection);
     // A repeated Hello keeps the number it was given: registering one connection twice would
     // give one rig two numbers.
     connection->Send(EncodeHelloReply(connection->Number()));
     return;
   }
-  if (full) return;
-  const std::vector<std::string>& allowed = model_.allowedAddresses;
-  if (!allowed.empty() &&
-      std::find(allowed.begin(), allowed.end(), connection->PeerAddress()) == allowed.end()) {
+  if (lostNumbersKept_ && Allowed(*connection) && Rejoin(connection)) return;
+  if (full) {
+    WarnOfUnknownSubsystem(*connection);
+    return;
+  }
+  if (!Allowed(*connection)) {
     // A rig's targets go only to the addresses the operator named.
     WarnOfUnknownSubsystem(*connection);
     return;
@@ -179,6 +181,37 @@ void SubstructureServer::Register(SubstructureConnection* connection) {
   op_.AppendStatus(line);
   emit substructureRegistered(number);
   model_.connectedCount += 1;
+}
+
+void SubstructureServer::KeepLostNumbers(bool open) {
+  lostNumbersKept_ = open;
+  if (!open) return;
+  const std::list<SubstructureConnection*> waiting = unregistered_;
+  for (SubstructureConnection* connection : waiting)
+    if (connection->Announced() && Allowed(*connection) && !Rejoin(connection)) return;
+}
+
+bool SubstructureServer::Allowed(const SubstructureConnection& connection) const {
+  const std::vector<std::string>& allowed = model_.allowedAddresses;
+  return allowed.empty() ||
+         std::find(allowed.begin(), allowed.end(), connection.PeerAddress()) != allowed.end();
+}
+
+bool SubstructureServer::Rejoin(SubstructureConnection* connection) {
+  const auto lost = std::find_if(registered_.begin(), registered_.end(),
+                                 [](const SubstructureConnection* c) { return !c->IsOpen(); });
+  if (lost == registered_.end()) return false;
+  const int number = static_cast<int>(lost - registered_.begin()) + 1;
+  Forget(*lost);
+  *lost = connection;
+  unregistered_.remove(connection);
+  connection->SetNumber(number);
+  connection->SetExpectedForces(ControlledForces(number));
+  model_.SetLastConnection(number, connection->PeerAddress(), connection->PeerPort());
+  connection->Send(EncodeHelloReply(number));
+  op_.AppendStatus("Sub-" + std::to_string(number) + " rejoined from " + connection->Peer());
+  emit substructureRejoined(number);
+  return true;
 }
 
 void SubstructureServer::WarnOfUnknownSubsystem(const SubstructureConnection& connection) {

@@ -42,6 +42,10 @@ class SubstructureServer : public QObject {
   // Number of registered substructures (the connection list only grows).
   int RegisteredCount() const;
   bool IsConnected(int number) const;
+  // While open, a Hello from an allowed address is given back the lowest number whose
+  // connection was lost, in place of a new one: a run held for a lost controller takes it back.
+  // A Hello that came before the loss was noticed is answered at once.
+  void KeepLostNumbers(bool open);
 
   // Sends the targets to Sub-subNumber; false when it is not connected and nothing went out.
   bool SendTargets(int step, const Vector& values, int subNumber);
@@ -60,6 +64,8 @@ class SubstructureServer : public QObject {
   // After a Hello was accepted and `lastConnection` stored; connectedCount is incremented after
   // the handlers return.
   void substructureRegistered(int number);
+  // A lost substructure's number was given to a new connection; "Sub-k rejoined" is shown.
+  void substructureRejoined(int number);
   // A registered substructure sent forces for itself, no more than it controls (fewer when it
   // answers short); emitted while the message is handled.
   void forcesArrived(int number, const std::vector<double>& values);
@@ -80,6 +86,9 @@ class SubstructureServer : public QObject {
   // One whole message of a connection, dispatched on its type.
   void OnReceiveData(SubstructureConnection* connection, const ProtocolMessage& message);
   void Register(SubstructureConnection* connection);
+  // Gives the new connection the lowest lost number; false when none is lost.
+  bool Rejoin(SubstructureConnection* connection);
+  bool Allowed(const SubstructureConnection& connection) const;
   // The warning line with the peer's address, and the warning box unless one is due already.
   void WarnOfUnknownSubsystem(const SubstructureConnection& connection);
   void EchoText(const SubstructureConnection& connection, const std::string& text);
@@ -108,6 +117,7 @@ class SubstructureServer : public QObject {
   // Accepted and not registered, oldest first.
   std::list<SubstructureConnection*> unregistered_;
   bool unknownSubsystemBoxDue_ = false;
+  bool lostNumbersKept_ = false;
   // Lines of one connection, and of all connections from one address.
   PeerOutputLimit connectionLines_{20, 5};
   PeerOutputLimit addressLines_{200, 50};

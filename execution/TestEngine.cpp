@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <string>
 #include <utility>
 
@@ -46,6 +47,7 @@ TestEngine::TestEngine(ProjectModel& model, Variant variant, Operator& op, Hybri
           &TestEngine::substructureRegistered);
   connect(server_.get(), &SubstructureServer::connectionLost, this, &TestEngine::OnConnectionLost);
   connect(server_.get(), &SubstructureServer::connectionLost, this, &TestEngine::connectionLost);
+  connect(server_.get(), &SubstructureServer::substructureRejoined, this, &TestEngine::OnRejoined);
   connect(server_.get(), &SubstructureServer::forcesArrived, this, &TestEngine::OnForcesArrived);
   connect(server_.get(), &SubstructureServer::stopRequested, this, &TestEngine::OnStopRequested);
   connect(server_.get(), &SubstructureServer::messagesHandled, this, [this] {
@@ -169,6 +171,7 @@ void TestEngine::HoldRun(const std::string& reason, RunState::Kind why) {
 
 void TestEngine::Stop() {
   resume_ = nullptr;
+  CloseRejoin();
   StopSubstructures();
   if (model_.recorder.Pending() && !model_.recorder.Retry())
     op_.AppendStatus("Not recorded at Stop: " + RecordingShortfall());
@@ -248,6 +251,7 @@ ExchangeRecord::Stamp TestEngine::Stamp() const {
 
 void TestEngine::StartWorkers() {
   resume_ = nullptr;
+  CloseRejoin();
   limitedExchanges_ = 0;
   limitChecks_.NewRun();
   server_->NewRun();
@@ -404,20 +408,34 @@ void TestEngine::SendExchange(ExchangeTargets exchange) {
   ++sentExchanges_;
   const uint64_t run = runNumber_;
   const auto ended = [&] { return run != runNumber_ || !gate_.Running(); };
+  sentExchange_ = std::move(exchange);
+  sentOnConnection_.assign(sentExchange_.targets.size(), false);
+  std::vector<int> all(sentExchange_.targets.size());
+  std::iota(all.begin(), all.end(), 1);
+  SendTo(all);
+  if (ended()) return;
+  limitChecks_.Sent(sentExchange_.targets);
+  emit targetsSent();
+}
+
+void TestEngine::SendTo(const std::vector<int>& subs) {
+  const uint64_t run = runNumber_;
+  const auto ended = [&] { return run != runNumber_ || !gate_.Running(); };
   std::vector<int> sent;
-  for (int k = 1; k <= static_cast<int>(exchange.targets.size()); ++k) {
+  for (const int k : subs) {
     // The run ended while the targets went out (a rig lost on the way ends a pelvaro-run run):
     // nothing more is sent.
     if (ended()) break;
-    if (server_->SendTargets(exchange.step, exchange.targets[static_cast<size_t>(k - 1)], k))
+    if (server_->SendTargets(sentExchange_.step, sentExchange_.targets[static_cast<size_t>(k - 1)],
+                             k)) {
+      sentOnConnection_[static_cast<size_t>(k - 1)] = true;
       sent.push_back(k);
+    }
   }
   // Every rig has its targets and starts moving before the first trace line is written.
   for (const int k : sent)
-    record_.TraceTargets(k, exchange.step, exchange.targets[static_cast<size_t>(k - 1)], Stamp());
-  if (ended()) return;
-  limitChecks_.Sent(exchange.targets);
-  emit targetsSent();
+    record_.TraceTargets(k, sentExchange_.step, sentExchange_.targets[static_cast<size_t>(k - 1)],
+                         Stamp());
 }
 
 void TestEngine::OnForcesArrived(int number, const std::vector<double>& values) {
@@ -595,6 +613,7 @@ void TestEngine::PublishStep() {
 
 void TestEngine::ResetSubstructures() {
   gate_.Close();
+  CloseRejoin();
   server_->SendResetToAll();
   op_.AppendStatus("Zivudideduz: Reset");
 }
@@ -611,6 +630,32 @@ void TestEngine::OnConnectionLost(int number) {
   op_.AppendStatus(line);
   journal_.Held(JournalStep(),
                 {.kind = RunState::Kind::HeldSubLost, .reason = line, .sub = number});
-  // The run cannot complete an exchange without it; the operator decides how to go on.
+  // The run cannot complete an exchange without it; the operator decides how to go on. Its
+  // number waits for it to come back; the held exchange's targets go to it on Continue.
+  server_->KeepLostNumbers(true);
+  if (!resume_) resume_ = [this] { ResendHeldExchange(); };
   if (!gate_.IsHeld()) HoldGate();
 }
+
+void TestEngine::OnRejoined(int number) {
+  if (number <= static_cast<int>(sentOnConnection_.size()))
+    sentOnConnection_[static_cast<size_t>(number - 1)] = false;
+  emit substructureRejoined(number);
+}
+
+void TestEngine::ResendHeldExchange() {
+  for (int k = 1; k <= static_cast<int>(sentOnConnection_.size()); ++k)
+    if (!server_->IsConnected(k)) {
+      resume_ = [this] { ResendHeldExchange(); };
+      HoldRun(Printed("Sub-%d: connection lost", k), RunState::Kind::HeldSubLost);
+      return;
+    }
+  std::vector<int> due;
+  for (int k = 1; k <= static_cast<int>(sentOnConnection_.size()); ++k)
+    if (!sentOnConnection_[static_cast<size_t>(k - 1)] &&
+        model_.subRecords[static_cast<size_t>(k - 1)].answered == 0)
+      due.push_back(k);
+  SendTo(due);
+}
+
+void TestEngine::CloseRejoin() { server_->KeepLostNumbers(false); }

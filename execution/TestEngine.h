@@ -111,6 +111,8 @@ class TestEngine : public QObject {
   // A substructure registered (after its Hello was accepted), or its connection closed or failed.
   void substructureRegistered(int number);
   void connectionLost(int number);
+  // A lost substructure took its number back while the run was held for it.
+  void substructureRejoined(int number);
   void controlsChanged();
   void runStateChanged();
   // The last pattern was evaluated and the structural parameters derived: show the Model page.
@@ -166,6 +168,8 @@ class TestEngine : public QObject {
   // reason; then the run is held with them to go out on Continue.
   void SendExchange(ExchangeTargets exchange);
   std::string SendRefusal(const ExchangeTargets& exchange) const;
+  // The held exchange's targets to these substructures, traced once all went out.
+  void SendTo(const std::vector<int>& subs);
   void FinishHybridTest();
   // The end of a run with rows not yet recorded: held, and `end` runs again on Continue.
   bool HeldForRecording(std::function<void()> end);
@@ -181,6 +185,13 @@ class TestEngine : public QObject {
   void ResetSubstructures();
   void StopSubstructures();
   void OnConnectionLost(int number);
+  void OnRejoined(int number);
+  // Continue after a lost connection: the held exchange's targets go to each substructure that
+  // has not answered it and whose connection never had them (a rejoined one); while one is
+  // still lost, the run stays held.
+  void ResendHeldExchange();
+  // No lost number is given back outside a run held for it.
+  void CloseRejoin();
   // Sub-number sent Stop: the Stop command runs as if the operator pressed it.
   void OnStopRequested(int number);
   void OnForcesArrived(int number, const std::vector<double>& values);
@@ -208,6 +219,10 @@ class TestEngine : public QObject {
   static constexpr int kRefusedAnswersBeforeHold = 3;
   static constexpr int kRefusedAnswerWaitMs = 5000;
   std::vector<int> refusedAnswers_;
+  // The targets that went out last, and by substructure whether its present connection had
+  // them: what a rejoined one is sent on Continue.
+  ExchangeTargets sentExchange_;
+  std::vector<bool> sentOnConnection_;
   // Counts the exchanges sent, so a wait started for one exchange knows it is over.
   uint64_t sentExchanges_ = 0;
   LimitChecks limitChecks_;

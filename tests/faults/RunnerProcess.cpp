@@ -45,12 +45,25 @@ int RunnerProcess::Port() {
   return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
-bool RunnerProcess::AddController(const QStringList& command) {
+void RunnerProcess::Launch(const QStringList& command) {
   controllers_.push_back(std::make_unique<QProcess>());
   controllers_.back()->setStandardOutputFile(QProcess::nullDevice());
   controllers_.back()->start(command.first(), command.mid(1));
+}
+
+bool RunnerProcess::AddController(const QStringList& command) {
+  Launch(command);
   // "Sub-%d,%s(%d) come in" once it is numbered.
   return AwaitOutput("Sub-" + std::to_string(controllers_.size()) + ",");
+}
+
+bool RunnerProcess::RejoinController(const QStringList& command, int number) {
+  Launch(command);
+  return AwaitRejoin(number);
+}
+
+bool RunnerProcess::AwaitRejoin(int number) {
+  return AwaitOutput("Sub-" + std::to_string(number) + " rejoined from ");
 }
 
 bool RunnerProcess::AwaitLines(const std::string& file, int lines) {

@@ -21,6 +21,10 @@ class RunnerProcess {
   int Port();
   // Starts a controller and waits until the runner has numbered it.
   bool AddController(const QStringList& command);
+  // Starts a controller in place of lost Sub-number and waits until it has rejoined.
+  bool RejoinController(const QStringList& command, int number);
+  // Waits until lost Sub-number has taken its number back.
+  bool AwaitRejoin(int number);
   // Waits until a file of the project folder has at least `lines` lines while the run goes on.
   bool AwaitLines(const std::string& file, int lines);
   bool Running() const { return process_.state() == QProcess::Running; }
@@ -36,6 +40,7 @@ class RunnerProcess {
 
  private:
   bool AwaitOutput(const std::string& text);
+  void Launch(const QStringList& command);
 
   std::filesystem::path folder_;
   QProcess process_;

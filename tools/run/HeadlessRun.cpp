@@ -93,6 +93,13 @@ std::optional<int> HeadlessRun::Begin() {
   if (!options_.report.empty()) engine_->SetSnapshotSink(&series_);
   connect(engine_.get(), &TestEngine::substructureRegistered, this, &HeadlessRun::OnRegistered);
   connect(engine_.get(), &TestEngine::connectionLost, this, &HeadlessRun::OnConnectionLost);
+  connect(engine_.get(), &TestEngine::substructureRejoined, this, &HeadlessRun::OnRejoined);
+  rejoinTimer_.setSingleShot(true);
+  connect(&rejoinTimer_, &QTimer::timeout, this, [this] {
+    op_.ShowMessage(
+        Printed("A lost controller did not rejoin within %g s.", options_.rejoinSeconds));
+    Finish(kRunFailed);
+  });
   connect(engine_.get(), &TestEngine::evaluationCompleted, this,
           &HeadlessRun::OnEvaluationCompleted);
   connect(engine_.get(), &TestEngine::exchangeCompleted, this,
@@ -377,6 +384,12 @@ void HeadlessRun::OnTestFinished() {
 void HeadlessRun::OnConnectionLost(int number) {
   if (finishing_ || !engine_->RunActive()) return;
   std::string text = "Sub-" + std::to_string(number) + " closed its connection during the run.";
+  if (options_.rejoinSeconds > 0.0) {
+    op_.AppendStatus(text + Printed(" Waiting %g s for it to rejoin.", options_.rejoinSeconds));
+    if (!rejoinTimer_.isActive())
+      rejoinTimer_.start(static_cast<int>(options_.rejoinSeconds * 1000.0));
+    return;
+  }
   // One that answered the test's targets stayed through the Reset: it had --keep.
   if (evaluated_ && testing_ && exchanges_ == 0)
     text +=
@@ -384,6 +397,17 @@ void HeadlessRun::OnConnectionLost(int number) {
         " an ofbridge also closes when its site server was not started again for the test.";
   op_.ShowMessage(text);
   Finish(kRunFailed);
+}
+
+void HeadlessRun::OnRejoined() {
+  for (int k = 1; k <= model_.subCount; ++k)
+    if (!engine_->IsConnected(k)) return;
+  rejoinTimer_.stop();
+  // After the Hello reply has gone out.
+  QTimer::singleShot(0, this, [this] {
+    if (!finishing_ && engine_->RunActive() && engine_->State().kind == RunState::Kind::HeldSubLost)
+      engine_->Continue();
+  });
 }
 
 bool HeadlessRun::WriteReport() {

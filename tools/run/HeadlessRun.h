@@ -68,6 +68,8 @@ class HeadlessRun : public QObject {
   void OnExchange(int step);
   void OnTestFinished();
   void OnConnectionLost(int number);
+  // Every lost controller is back: the run goes on as after the operator's Continue.
+  void OnRejoined();
   void Finish(int status);
   // The report of the test so far; false when it could not be written (the reason is shown).
   bool WriteReport();
@@ -81,6 +83,8 @@ class HeadlessRun : public QObject {
   std::unique_ptr<TestEngine> engine_;
   RunSeries series_;
   QTimer waitTimer_;
+  // Runs while lost controllers may come back (--rejoin).
+  QTimer rejoinTimer_;
   std::chrono::steady_clock::time_point waitDeadline_;
   SignalWatch signals_;
   // Stop went to every substructure (the engine's Stop or the runner's end).

@@ -10,6 +10,9 @@
 
 namespace {
 
+// A day: a timer holds the wait in one piece.
+constexpr double kLongestRejoin = 86400.0;
+
 long ParseInteger(const std::string& text, const std::string& what) {
   errno = 0;
   char* end = nullptr;
@@ -56,7 +59,7 @@ OptionValues ReadOptions(const std::vector<std::string>& arguments) {
   // Every option may be given again, as the runner has always taken them: --sub and --allow
   // gather their values, the others take the last.
   const std::set<std::string> flags = {"--help", "--scale-patterns", "--test"};
-  const std::set<std::string> valued = {"--allow",    "--port",   "--wait",   "--sub",
+  const std::set<std::string> valued = {"--allow",    "--port",   "--wait",   "--rejoin", "--sub",
                                         "--evaluate", "--limits", "--report", "--compare"};
   std::set<std::string> every = flags;
   every.insert(valued.begin(), valued.end());
@@ -93,6 +96,13 @@ RunOptions ParseRunOptions(const std::vector<std::string>& arguments) {
       if (value.empty() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0.0)
         throw UsageError("--wait must be a number of seconds above 0, not '" + value + "'");
       options.waitSeconds = seconds;
+    } else if (name == "--rejoin") {
+      char* end = nullptr;
+      const double seconds = std::strtod(value.c_str(), &end);
+      if (value.empty() || *end != '\0' || !(seconds >= 0.0 && seconds <= kLongestRejoin))
+        throw UsageError("--rejoin must be a number of seconds from 0 to 86400, not '" + value +
+                         "'");
+      options.rejoinSeconds = seconds;
     } else if (name == "--sub") {
       ParseSub(value, options);
     } else if (name == "--evaluate") {
@@ -144,6 +154,9 @@ const char* const kRunHelp =
     "                    project's NAME.server list. Others get the unknown-subsystem line\n"
     "  --wait S          seconds to wait for the project's number of substructure controllers\n"
     "                    to announce themselves (default 60)\n"
+    "  --rejoin S        a controller whose connection is lost may connect again within S\n"
+    "                    seconds and take its number back; the run then goes on by itself\n"
+    "                    (default 0: a lost connection ends the run with status 1)\n"
     "  --sub K=LIST      control DOFs of substructure K, for example --sub 1=1,2 --sub 2=2;\n"
     "                    needed for every substructure. Without --sub the assignment kept\n"
     "                    with the project (NAME.assign, written by the Sub page) is used; an\n"

@@ -13,6 +13,8 @@ struct RunOptions {
   // project says.
   std::vector<std::string> allow;
   double waitSeconds = 60.0;
+  // Seconds a lost controller has to come back before the run ends; 0: a lost one ends it.
+  double rejoinSeconds = 0.0;
   // Control DOFs (1-based) by substructure number.
   std::map<int, std::vector<int>> controlDofs;
   // Empty: no evaluation; "default": the "Default" patterns; otherwise a pattern file.

@@ -22,6 +22,9 @@ class SubstructureClient {
   // The status to end with, or none to go on.
   std::optional<int> Handle(const quelvra::CoordinatorMessage& message);
   std::optional<int> AnswerTargets(const quelvra::CoordinatorMessage& targets);
+  // A connection lost during a run (--keep): connects again, retrying as at the start, and
+  // keeps the model's state, so the held run takes it back under its number.
+  std::optional<int> Reconnect();
   // An answer sent later (--delay-ms, the second segment of --split), unless the run ends first.
   void Schedule(std::string bytes, int delayMs, bool whole);
   void SendDue();
@@ -37,4 +40,6 @@ class SubstructureClient {
   };
   std::optional<PendingWrite> pending_;
   int targetsReceived_ = 0;
+  // Targets came since the start or the last Reset: a close now is a lost connection.
+  bool inRun_ = false;
 };

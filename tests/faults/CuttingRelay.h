@@ -1,0 +1,40 @@
+#pragma once
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+// A TCP relay on the loopback address to a coordinator's port, on a thread of its own: every
+// connection made to Port() is joined to one made upstream, byte for byte, until Cut() closes
+// all of them at once, as a broken network link would. Connections made after a cut are relayed
+// again.
+class CuttingRelay {
+ public:
+  explicit CuttingRelay(int upstreamPort);
+  ~CuttingRelay();
+  CuttingRelay(const CuttingRelay&) = delete;
+  CuttingRelay& operator=(const CuttingRelay&) = delete;
+
+  int Port() const { return port_; }
+  void Cut();
+
+ private:
+  struct Pair {
+    int down;
+    int up;
+  };
+  void Serve();
+  void Accept();
+  // False when either side closed.
+  bool Forward(int from, int to);
+  void CloseAll();
+
+  int upstreamPort_;
+  int listener_ = -1;
+  int port_ = 0;
+  int wake_[2] = {-1, -1};
+  std::atomic<bool> cut_{false};
+  std::atomic<bool> ending_{false};
+  std::vector<Pair> pairs_;
+  std::thread thread_;
+};

@@ -78,6 +78,8 @@ CPelvaroDlg::CPelvaroDlg(ProjectModel& model, const Variant& variant, Operator& 
           [this] { subPage_->OnSubConnected(); });
   connect(&engine_, &TestEngine::connectionLost, this,
           [this](int number) { subPage_->OnConnectionLost(number); });
+  connect(&engine_, &TestEngine::substructureRejoined, this,
+          [this](int number) { subPage_->OnSubRejoined(number); });
   engine_.SetSnapshotSink(series_.get());
   ShowControls();
 }

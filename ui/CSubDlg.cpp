@@ -172,6 +172,17 @@ void CSubDlg::OnConnectionLost(int number) {
   ShowOnline();
 }
 
+void CSubDlg::OnSubRejoined(int number) {
+  for (const Row& row : rows_) {
+    if (row.sub->text() != DialogFields::Integer(number)) continue;
+    row.address->setText(QString::fromStdString(model_.lastConnectionAddress));
+    row.address->setToolTip(QString());
+    row.port->setText(DialogFields::Integer(model_.lastConnectionPort));
+    for (QLineEdit* edit : {row.sub, row.address, row.port}) edit->setEnabled(true);
+  }
+  ShowOnline();
+}
+
 void CSubDlg::ShowOnline() {
   int online = 0;
   for (const Row& row : rows_) {

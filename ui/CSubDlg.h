@@ -33,6 +33,8 @@ class CSubDlg : public QWidget {
   void OnSubConnected();
   // A registered substructure's connection closed: its row says so and it is no longer online.
   void OnConnectionLost(int number);
+  // Sub-number took its number back: its row shows the new connection, its DOFs as they were.
+  void OnSubRejoined(int number);
   // Row r (0-based): the DOFs of the substructure shown in it. A row that shows no registered
   // substructure's number has none to assign, and the button does nothing.
   void OnBnClickedControlDof(int r);

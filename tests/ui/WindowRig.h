@@ -83,13 +83,21 @@ class BasicWindowRig {
   // standard output goes to `output` when given.
   bool Launch(const QStringList& options = {}, const QString& output = {}) {
     const int registered = engine->RegisteredCount();
+    StartController(options, output);
+    return RunUntil([&] { return engine->RegisteredCount() > registered; });
+  }
+  // A controller in place of lost Sub-number, until it has taken the number back.
+  bool Rejoin(int number, const QStringList& options = {}) {
+    StartController(options, {});
+    return RunUntil([&] { return engine->IsConnected(number); });
+  }
+  void StartController(const QStringList& options, const QString& output) {
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(output.isEmpty() ? QProcess::nullDevice() : output);
     QStringList arguments{"--port", QString::number(engine->ListeningPort()), "--retry", "10"};
     process->start(QStringLiteral(SUBSIM_PATH), arguments << options);
     controllers.push_back(std::move(process));
-    return RunUntil([&] { return engine->RegisteredCount() > registered; });
   }
 
   TempFolder start;

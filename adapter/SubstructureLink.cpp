@@ -8,9 +8,23 @@
 namespace quelvra {
 
 SubstructureLink::SubstructureLink(const std::string& host, int port, double retrySeconds)
-    : stream_(TcpStream::Connect(host, port, retrySeconds)) {
+    : host_(host),
+      port_(port),
+      retrySeconds_(retrySeconds),
+      stream_(TcpStream::Connect(host, port, retrySeconds)) {
+  SendHello();
+}
+
+void SubstructureLink::Reconnect() {
+  stream_.Close();
+  framing_ = CoordinatorStream();
+  stream_ = TcpStream::Connect(host_, port_, retrySeconds_);
+  SendHello();
+}
+
+void SubstructureLink::SendHello() {
   if (!stream_.SendAll(protocol::EncodeHello()))
-    throw LinkError("the coordinator at " + host + ":" + std::to_string(port) +
+    throw LinkError("the coordinator at " + host_ + ":" + std::to_string(port_) +
                     " closed the connection");
 }
 
@@ -36,7 +50,21 @@ std::optional<CoordinatorMessage> SubstructureLink::Receive(int timeoutMs) {
   }
   CoordinatorMessage message = std::move(queued_.front());
   queued_.pop_front();
-  if (message.type == CoordinatorMessageType::HelloReply) number_ = message.field;
+  switch (message.type) {
+    case CoordinatorMessageType::HelloReply:
+      number_ = message.field;
+      break;
+    case CoordinatorMessageType::Targets:
+      inRun_ = true;
+      break;
+    case CoordinatorMessageType::Reset:
+    case CoordinatorMessageType::Stop:
+      inRun_ = false;
+      break;
+    case CoordinatorMessageType::Text:
+    case CoordinatorMessageType::Closed:
+      break;
+  }
   return message;
 }
 
@@ -48,8 +76,15 @@ bool SubstructureLink::SendText(std::string_view utf8) { return Send(protocol::E
 
 bool SubstructureLink::SendStopRequest() { return Send(protocol::EncodeStopRequest(number_)); }
 
-bool SubstructureLink::Send(std::string_view bytes) { return stream_.SendAll(bytes); }
+bool SubstructureLink::Send(std::string_view bytes) {
+  if (stream_.SendAll(bytes)) return true;
+  stream_.Close();
+  return false;
+}
 
-void SubstructureLink::Close() { stream_.Close(); }
+void SubstructureLink::Close() {
+  inRun_ = false;
+  stream_.Close();
+}
 
 }  // namespace quelvra

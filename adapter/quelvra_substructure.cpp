@@ -12,6 +12,9 @@ struct quelvra_link {
   quelvra::SubstructureLink link;
   // What the last quelvra_message points into.
   quelvra::CoordinatorMessage last;
+  // quelvra_set_reconnect, and whether connecting again failed, which has said why.
+  bool reconnect = false;
+  bool reconnectFailed = false;
 };
 
 namespace {
@@ -24,6 +27,25 @@ int Fail(const std::string& why, int code = -1) {
 }
 
 int Sent(bool sent) { return sent ? 0 : Fail("the coordinator closed the connection"); }
+
+// The next message; a connection lost during a run is made again first when the link
+// reconnects.
+std::optional<quelvra::CoordinatorMessage> Receive(quelvra_link* link, int timeoutMs) {
+  while (true) {
+    std::optional<quelvra::CoordinatorMessage> received = link->link.Receive(timeoutMs);
+    if (!received || received->type != quelvra::CoordinatorMessageType::Closed ||
+        !link->reconnect || !link->link.InRun())
+      return received;
+    try {
+      link->link.Reconnect();
+    } catch (const std::exception& error) {
+      Fail(std::string("the connection was lost during the run; ") + error.what());
+      link->reconnectFailed = true;
+      link->link.Close();
+      return received;
+    }
+  }
+}
 
 // Tells the coordinator why no forces come and closes, so it holds the run.
 int GiveUp(quelvra_link* link, const std::string& why) {
@@ -52,13 +74,19 @@ void quelvra_close(quelvra_link* link) { delete link; }
 
 int quelvra_number(const quelvra_link* link) { return link ? link->link.Number() : 0; }
 
+int quelvra_set_reconnect(quelvra_link* link, int reconnect) {
+  if (!link) return Fail("no link");
+  link->reconnect = reconnect != 0;
+  return 0;
+}
+
 int quelvra_receive(quelvra_link* link, quelvra_message* message, int timeout_ms) {
   if (!link || !message) {
     Fail("no link or no message to receive into");
     return QUELVRA_CLOSED;
   }
   *message = quelvra_message{QUELVRA_TIMEOUT, 0, 0, nullptr, ""};
-  std::optional<quelvra::CoordinatorMessage> received = link->link.Receive(timeout_ms);
+  std::optional<quelvra::CoordinatorMessage> received = Receive(link, timeout_ms);
   if (!received) return QUELVRA_TIMEOUT;
   link->last = std::move(*received);
   const quelvra::CoordinatorMessage& last = link->last;
@@ -117,7 +145,9 @@ int quelvra_serve_with_reset(quelvra_link* link, int values_per_dof, int keep,
                 force(user, message.step, message.values, message.count, forces.data(), count))
           return GiveUp(
               link, "rig adapter: no forces for step " + std::to_string(message.step) + ": " + why);
-        if (quelvra_send_forces(link, forces.data(), count) != 0)
+        // With reconnect the answer is dropped: the next receive connects again and the
+        // coordinator sends the targets again.
+        if (quelvra_send_forces(link, forces.data(), count) != 0 && !link->reconnect)
           return Fail("the connection broke while answering step " + std::to_string(message.step),
                       QUELVRA_SERVE_LINK_LOST);
         break;
@@ -130,9 +160,10 @@ int quelvra_serve_with_reset(quelvra_link* link, int values_per_dof, int keep,
       case QUELVRA_STOP:
         return QUELVRA_SERVE_ENDED;
       case QUELVRA_CLOSED:
-        return afterReset ? QUELVRA_SERVE_ENDED
-                          : Fail("the coordinator closed the connection during the run",
-                                 QUELVRA_SERVE_LINK_LOST);
+        if (afterReset) return QUELVRA_SERVE_ENDED;
+        if (link->reconnectFailed) return QUELVRA_SERVE_LINK_LOST;
+        return Fail("the coordinator closed the connection during the run",
+                    QUELVRA_SERVE_LINK_LOST);
       default:
         break;
     }

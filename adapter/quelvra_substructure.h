@@ -15,9 +15,9 @@
    keeps its major version (the number in its file name, libquelvra_substructure.so.1) while
    every program built against an older header of the same major version still runs with it. */
 #define QUELVRA_SUBSTRUCTURE_VERSION_MAJOR 1
-#define QUELVRA_SUBSTRUCTURE_VERSION_MINOR 1
+#define QUELVRA_SUBSTRUCTURE_VERSION_MINOR 2
 #define QUELVRA_SUBSTRUCTURE_VERSION_PATCH 0
-#define QUELVRA_SUBSTRUCTURE_VERSION_STRING "1.1.0"
+#define QUELVRA_SUBSTRUCTURE_VERSION_STRING "1.2.0"
 /* For #if: 10000 * major + 100 * minor + patch. */
 #define QUELVRA_SUBSTRUCTURE_VERSION                                                       \
   (QUELVRA_SUBSTRUCTURE_VERSION_MAJOR * 10000 + QUELVRA_SUBSTRUCTURE_VERSION_MINOR * 100 + \
@@ -57,7 +57,7 @@ typedef struct quelvra_message {
 } quelvra_message;      /* values and text stay valid until the next quelvra_receive,
                            quelvra_serve or quelvra_close on the same link */
 
-/* The library's version, "1.1.0": a static text, valid for the life of the program. */
+/* The library's version, "1.2.0": a static text, valid for the life of the program. */
 QUELVRA_API const char* quelvra_version(void);
 
 /* Connects to the coordinator at host:port (host NULL: 127.0.0.1) and announces the
@@ -69,6 +69,28 @@ QUELVRA_API quelvra_link* quelvra_connect(const char* host, int port, double ret
 QUELVRA_API void quelvra_close(quelvra_link* link);
 /* The number the coordinator assigned, 0 before its reply (and for NULL). */
 QUELVRA_API int quelvra_number(const quelvra_link* link);
+
+/* Since 1.2. With reconnect nonzero, a connection lost in the middle of a run (Targets have
+   come since connecting or since the last Reset or Stop) is made again to the same address,
+   trying for the retry_seconds given to quelvra_connect, and announced with Hello: the
+   coordinator, holding the run for the lost controller, gives it its number back and sends the
+   exchange it holds again. The program's own state (a specimen's history) is untouched, so the
+   test goes on as if nothing had happened. What the program sees:
+   - quelvra_serve goes on by itself. The force function is called again with the held
+     exchange's targets unless its answer reached the coordinator before the loss; they carry
+     the step field of the targets before them, so a rig with a history tries them, as any
+     correction, from the last committed state. An answer that could not be sent is dropped.
+   - quelvra_receive does not return QUELVRA_CLOSED for such a loss: it connects again (which
+     may take up to retry_seconds beyond timeout_ms) and waits on; the next message is the
+     coordinator's reply, QUELVRA_HELLO with the number given back. A quelvra_send_forces that
+     fails returns -1 as before; its answer is dropped and the next quelvra_receive connects
+     again. The message last received is left as it was.
+   When the coordinator cannot be reached again within retry_seconds, or the loss comes outside
+   a run (closing after a Reset is how a run served with keep ends), the link is closed as
+   without the option: QUELVRA_CLOSED, QUELVRA_SERVE_LINK_LOST or QUELVRA_SERVE_ENDED, with the
+   reason in quelvra_last_error. Off (0) after quelvra_connect. Returns 0, or -1 for a NULL
+   link. */
+QUELVRA_API int quelvra_set_reconnect(quelvra_link* link, int reconnect);
 
 /* Waits up to timeout_ms (-1: without limit) for the next message, fills message and returns
    its type. A NULL link or message receives nothing and returns QUELVRA_CLOSED. */

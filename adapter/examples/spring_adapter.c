@@ -22,8 +22,15 @@ int main(int argc, char** argv) {
   }
   double k = strtod(argv[2], NULL);
   quelvra_link* link = quelvra_connect("127.0.0.1", atoi(argv[1]), 30.0);
+  if (!link) {
+    fprintf(stderr, "spring_adapter: %s\n", quelvra_last_error());
+    return 1;
+  }
+  /* A connection lost during the run is made again (trying for 30 s) and takes its number
+     back; a spring has no state to lose. */
+  quelvra_set_reconnect(link, 1);
   /* One value per DOF (Pelvaro); keep: an evaluation followed by a test. */
-  int status = link ? quelvra_serve(link, 1, 1, measure, &k) : QUELVRA_SERVE_LINK_LOST;
+  int status = quelvra_serve(link, 1, 1, measure, &k);
   if (status != QUELVRA_SERVE_ENDED) fprintf(stderr, "spring_adapter: %s\n", quelvra_last_error());
   quelvra_close(link);
   return status == QUELVRA_SERVE_ENDED ? 0 : 1;

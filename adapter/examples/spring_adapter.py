@@ -22,5 +22,6 @@ def measure(step, targets):
     return [sum(stiffness(i, j) * targets[j] for j in range(n)) for i in range(n)]
 
 
-with Substructure(port=port) as rig:
+# A connection lost during the run is made again (trying for 30 s) and takes its number back.
+with Substructure(port=port, reconnect=True) as rig:
     rig.serve(measure, keep=True)

@@ -21,7 +21,7 @@ import struct
 import time
 from typing import Callable, Iterable, List, Optional, Sequence
 
-__version__ = "1.1.0"
+__version__ = "1.2.0"
 
 
 class MessageType(enum.IntEnum):
@@ -173,12 +173,38 @@ def encode_stop_request(number: int) -> bytes:
 
 
 class Substructure:
-    """A connection to the coordinator. There is no reconnecting: the coordinator numbers a
-    substructure by its connection, so a new one would be a new substructure."""
+    """A connection to the coordinator. The coordinator numbers a substructure by its
+    connection, so a new one is a new substructure, except while a run is held for a lost one:
+    with `reconnect`, a connection lost in the middle of a run is made again and takes its
+    number back."""
 
-    def __init__(self, host: str = "127.0.0.1", port: int = 1630, retry: float = 30.0) -> None:
+    def __init__(self, host: str = "127.0.0.1", port: int = 1630, retry: float = 30.0,
+                 reconnect: bool = False) -> None:
         """Connects, trying again for `retry` seconds while the coordinator is not listening,
-        and announces the substructure. Raises LinkError."""
+        and announces the substructure. Raises LinkError.
+
+        reconnect (since 1.2): a connection lost in the middle of a run (Targets have come since
+        connecting or since the last Reset or Stop) is made again in the same way and announced
+        with Hello; the coordinator, holding the run for the lost controller, gives the number
+        back and sends the held exchange again. The script's own state is untouched. serve()
+        goes on by itself: measure is called again with the held exchange's targets unless its
+        answer reached the coordinator before the loss (they carry the step field of the targets
+        before them: a correction of the same step), and an answer that could not be sent is
+        dropped. receive() returns no CLOSED for such a loss but connects again (which may take
+        up to `retry` seconds beyond its timeout) and waits on: the next message is the
+        coordinator's HELLO_REPLY with the number given back. A send that fails returns False as
+        before; its answer is dropped and the next receive() connects again. When the
+        coordinator cannot be reached again within `retry`, receive() returns a CLOSED message
+        whose text says why, and serve() returns LINK_LOST."""
+        self._address = (host, port, retry)
+        self._reconnect = reconnect
+        #: The number the coordinator assigned; 0 until its Hello reply has been received.
+        self.number = 0
+        self._in_run = False
+        self._connect()
+
+    def _connect(self) -> None:
+        host, port, retry = self._address
         limit = time.monotonic() + retry
         while True:
             try:
@@ -191,12 +217,12 @@ class Substructure:
                 time.sleep(_RETRY_PAUSE)
         # Every message is one small write that must not wait for a delayed acknowledgement.
         self._socket.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        # A message the lost connection cut short goes with it.
         self._framing = Framing()
         self._queued: List[Message] = []
         self._closed = False
-        #: The number the coordinator assigned; 0 until its Hello reply has been received.
-        self.number = 0
-        self._send(b"\x01")
+        if not self._send(b"\x01"):
+            raise LinkError("the coordinator at %s:%d closed the connection" % (host, port))
 
     def __enter__(self) -> "Substructure":
         return self
@@ -210,7 +236,16 @@ class Substructure:
         deadline = None if timeout is None else time.monotonic() + timeout
         while not self._queued:
             if self._closed:
-                return Message(CLOSED)
+                if not (self._reconnect and self._in_run):
+                    return Message(CLOSED)
+                try:
+                    self._connect()
+                except LinkError as error:
+                    self.close()
+                    return Message(CLOSED, text="the connection was lost during the run; %s"
+                                   % error)
+                deadline = None if timeout is None else time.monotonic() + timeout
+                continue
             wait = None if deadline is None else max(deadline - time.monotonic(), 0.0)
             self._socket.settimeout(wait)
             try:
@@ -220,12 +255,16 @@ class Substructure:
             except OSError:
                 data = b""
             if not data:
-                self.close()
-                return Message(CLOSED)
+                self._lose()
+                continue
             self._queued.extend(self._framing.feed(data))
         message = self._queued.pop(0)
         if message.type == HELLO_REPLY:
             self.number = message.step
+        elif message.type == TARGETS:
+            self._in_run = True
+        elif message.type in (RESET, STOP):
+            self._in_run = False
         return message
 
     def send_forces(self, forces: Iterable[float]) -> bool:
@@ -242,7 +281,12 @@ class Substructure:
         return self._send(encode_stop_request(self.number))
 
     def close(self) -> None:
-        """Closing tells the coordinator the controller is gone: the run holds."""
+        """Closing tells the coordinator the controller is gone: the run holds. The controller
+        leaves the run with it, so nothing connects again."""
+        self._in_run = False
+        self._lose()
+
+    def _lose(self) -> None:
         if not self._closed:
             self._closed = True
             self._socket.close()
@@ -277,7 +321,9 @@ class Substructure:
                     self.send_text("rig adapter: no forces for step %d: %s" % (message.step, error))
                     self.close()
                     raise
-                if not self.send_forces(forces):
+                # With reconnect the answer is dropped: the next receive() connects again and
+                # the coordinator sends the targets again.
+                if not self.send_forces(forces) and not self._reconnect:
                     return ServeResult.LINK_LOST
             elif message.type == RESET:
                 after_reset = True
@@ -299,5 +345,5 @@ class Substructure:
             self._socket.sendall(data)
             return True
         except OSError:
-            self.close()
+            self._lose()
             return False

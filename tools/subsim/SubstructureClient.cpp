@@ -52,10 +52,8 @@ std::optional<int> SubstructureClient::Handle(const CoordinatorMessage& message)
       if (options_.verbose) std::printf("text: %s\n", message.text.c_str());
       break;
     case CoordinatorMessageType::Targets:
-      inRun_ = true;
       return AnswerTargets(message);
     case CoordinatorMessageType::Reset:
-      inRun_ = false;
       if (!options_.keep) return 0;
       model_.DiscardTrial();
       if (options_.verbose) std::printf("reset\n");
@@ -65,7 +63,7 @@ std::optional<int> SubstructureClient::Handle(const CoordinatorMessage& message)
       return 0;
     case CoordinatorMessageType::Closed:
       if (options_.verbose) std::printf("connection closed\n");
-      if (options_.keep && inRun_) return Reconnect();
+      if (options_.keep && link_->InRun()) return Reconnect();
       return 0;
   }
   return std::nullopt;
@@ -100,7 +98,7 @@ std::optional<int> SubstructureClient::Reconnect() {
   // An answer not sent is lost with the connection; the coordinator sends its targets again.
   pending_.reset();
   try {
-    link_.emplace(options_.host, options_.port, options_.retrySeconds);
+    link_->Reconnect();
   } catch (const quelvra::LinkError& error) {
     return Fail(error.what());
   }

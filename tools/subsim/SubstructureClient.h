@@ -40,6 +40,4 @@ class SubstructureClient {
   };
   std::optional<PendingWrite> pending_;
   int targetsReceived_ = 0;
-  // Targets came since the start or the last Reset: a close now is a lost connection.
-  bool inRun_ = false;
 };

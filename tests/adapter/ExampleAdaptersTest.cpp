@@ -25,13 +25,6 @@ class ExampleAdaptersTest : public ::testing::Test {
 // A command line of a controller; P stands for the coordinator's port.
 using Command = QStringList;
 
-QStringList WithPort(const Command& command, int port) {
-  QStringList arguments;
-  for (const QString& argument : command)
-    arguments << (argument == "P" ? QString::number(port) : argument);
-  return arguments;
-}
-
 const QStringList kDemo{"--port", "0",          "--sub",   "1=1,2", "--sub",
                         "2=1",    "--evaluate", "default", "--test"};
 

@@ -46,6 +46,8 @@ void CuttingRelay::Cut() {
   (void)!write(wake_[1], "c", 1);
 }
 
+void CuttingRelay::CutAfterNextTargets() { cutAfterTargets_ = true; }
+
 void CuttingRelay::Serve() {
   while (!ending_) {
     std::vector<pollfd> polled{{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
@@ -62,9 +64,11 @@ void CuttingRelay::Serve() {
       CloseAll();
       continue;
     }
+    bool passedDown = false;
     for (size_t i = 0; i < pairs_.size(); ++i) {
       const short down = polled[2 + 2 * i].revents;
       const short up = polled[3 + 2 * i].revents;
+      passedDown = passedDown || up != 0;
       const bool open = (down == 0 || Forward(pairs_[i].down, pairs_[i].up)) &&
                         (up == 0 || Forward(pairs_[i].up, pairs_[i].down));
       if (!open) {
@@ -74,6 +78,8 @@ void CuttingRelay::Serve() {
       }
     }
     std::erase_if(pairs_, [](const Pair& pair) { return pair.down < 0; });
+    // Before the controller can answer what was just passed on.
+    if (passedDown && cutAfterTargets_.exchange(false)) CloseAll();
     if (polled[0].revents != 0) Accept();
   }
 }

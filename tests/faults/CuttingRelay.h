@@ -7,7 +7,8 @@
 // A TCP relay on the loopback address to a coordinator's port, on a thread of its own: every
 // connection made to Port() is joined to one made upstream, byte for byte, until Cut() closes
 // all of them at once, as a broken network link would. Connections made after a cut are relayed
-// again.
+// again. CutAfterNextTargets() cuts in the middle of an exchange: right after the coordinator's
+// next bytes have been passed on, so the controller has its targets and its answer is lost.
 class CuttingRelay {
  public:
   explicit CuttingRelay(int upstreamPort);
@@ -17,6 +18,7 @@ class CuttingRelay {
 
   int Port() const { return port_; }
   void Cut();
+  void CutAfterNextTargets();
 
  private:
   struct Pair {
@@ -34,6 +36,7 @@ class CuttingRelay {
   int port_ = 0;
   int wake_[2] = {-1, -1};
   std::atomic<bool> cut_{false};
+  std::atomic<bool> cutAfterTargets_{false};
   std::atomic<bool> ending_{false};
   std::vector<Pair> pairs_;
   std::thread thread_;

@@ -12,6 +12,13 @@ int LineCount(const std::filesystem::path& file) {
   return count;
 }
 
+QStringList WithPort(const QStringList& command, int port) {
+  QStringList arguments;
+  for (const QString& argument : command)
+    arguments << (argument == "P" ? QString::number(port) : argument);
+  return arguments;
+}
+
 RunnerProcess::RunnerProcess(const std::filesystem::path& folder, const QStringList& command)
     : folder_(folder) {
   process_.setWorkingDirectory(QString::fromStdString(folder.string()));

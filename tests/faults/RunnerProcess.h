@@ -49,3 +49,6 @@ class RunnerProcess {
 };
 
 int LineCount(const std::filesystem::path& file);
+
+// A controller's command line with the coordinator's port in place of every "P".
+QStringList WithPort(const QStringList& command, int port);

@@ -36,7 +36,7 @@ cp "$prefix/share/quelvra/adapters/spring_adapter.c" "$consumer/"
 cat > "$consumer/CMakeLists.txt" <<'EOF'
 cmake_minimum_required(VERSION 3.16)
 project(spring LANGUAGES C)
-find_package(quelvra_substructure 1.1 CONFIG REQUIRED)
+find_package(quelvra_substructure 1.2 CONFIG REQUIRED)
 add_executable(spring spring_adapter.c)
 target_link_libraries(spring PRIVATE quelvra::substructure)
 add_executable(spring-static spring_adapter.c)

@@ -258,54 +258,66 @@ TEST(SubPage, ALostControllerIsShownLostAndNoLongerOnline) {
 }
 
 // Lost while the evaluation waits for its answer, Sub-1 comes back: its row is online again with
-// its DOFs, and Continue sends it the held targets, so the exchange completes.
+// its DOFs, and Continue sends it the held targets, so the exchange completes. In both programs:
+// the boundary one sends its held exchange (d, v, a per DOF) as the dynamic one does.
 TEST(SubPage, ALostControllerRejoinsItsRowAndContinueCompletesTheExchange) {
-  WindowRig rig;
-  Enter(rig.window->ModelPage(), "dofField", "1");
-  ASSERT_TRUE(rig.engine->StartServer(0));
-  const CSubDlg& page = rig.window->SubPage();
-  SetText(page, "subCountField", "2");
-  ASSERT_TRUE(rig.Launch({"--keep", "--delay-ms", "60000"}));
-  rig.model.SetControlDofs(1, IndexVector(1, 1));
-  ASSERT_TRUE(rig.Launch({"--keep"}));
-  rig.model.SetControlDofs(2, IndexVector(1, 1));
-  rig.model.sePatterns = Matrix(1, 1);
-  rig.model.sePatterns(1, 1) = 0.5;
-  rig.model.patternCount = 1;
-  const TempFolder project;
-  rig.model.projectFolder = project.Path().string();
-  Child<QRadioButton>(*rig.window, "evaluationRadio")->click();
-  WhenModal<CSEvalDlg>([](CSEvalDlg& dialog) { dialog.reject(); });
-  Click(*rig.window, "setupButton");
-  Click(*rig.window, "startButton");
-  ASSERT_TRUE(WindowRig::RunUntil([&] { return rig.model.subRecords[1].answered != 0; }));
+  struct Case {
+    Variant variant;
+    QStringList controller;
+  };
+  const Case cases[] = {
+      {Variant::Pelvaro(), {"--keep"}},
+      {Variant::Zivudideduz(), {"--keep", "--boundary"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variant.program);
+    WindowRig rig(c.variant);
+    Enter(rig.window->ModelPage(), "dofField", "1");
+    ASSERT_TRUE(rig.engine->StartServer(0));
+    const CSubDlg& page = rig.window->SubPage();
+    SetText(page, "subCountField", "2");
+    ASSERT_TRUE(rig.Launch(c.controller + QStringList{"--delay-ms", "60000"}));
+    rig.model.SetControlDofs(1, IndexVector(1, 1));
+    ASSERT_TRUE(rig.Launch(c.controller));
+    rig.model.SetControlDofs(2, IndexVector(1, 1));
+    rig.model.sePatterns = Matrix(1, 1);
+    rig.model.sePatterns(1, 1) = 0.5;
+    rig.model.patternCount = 1;
+    const TempFolder project;
+    rig.model.projectFolder = project.Path().string();
+    Child<QRadioButton>(*rig.window, "evaluationRadio")->click();
+    WhenModal<CSEvalDlg>([](CSEvalDlg& dialog) { dialog.reject(); });
+    Click(*rig.window, "setupButton");
+    Click(*rig.window, "startButton");
+    ASSERT_TRUE(WindowRig::RunUntil([&] { return rig.model.subRecords[1].answered != 0; }));
 
-  const QString dofs = Child<QPushButton>(page, "controlDof1")->text();
-  rig.controllers[0]->kill();
-  ASSERT_TRUE(WindowRig::RunUntil([&] { return Text(page, "onlineField") == "1"; }));
-  EXPECT_EQ(Text(page, "ip1"), "(lost) 127.0.0.1");
-  ASSERT_TRUE(rig.Rejoin(1, {"--keep"}));
-  EXPECT_EQ(Text(page, "onlineField"), "2");
-  EXPECT_EQ(Text(page, "sub1"), "1");
-  EXPECT_EQ(Text(page, "ip1"), "127.0.0.1");
-  EXPECT_TRUE(Child<QLineEdit>(page, "sub1")->isEnabled());
-  EXPECT_EQ(Text(page, "port1"), QString::number(rig.model.lastConnectionPort));
-  EXPECT_EQ(Child<QPushButton>(page, "controlDof1")->text(), dofs);
-  const std::vector<std::string>& lines = rig.op.statusLines;
-  EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "Sub-1 rejoined from 127.0.0.1(" +
-                          std::to_string(rig.model.lastConnectionPort) + ")"),
-            lines.end());
-  EXPECT_TRUE(rig.engine->RunActive());
+    const QString dofs = Child<QPushButton>(page, "controlDof1")->text();
+    rig.controllers[0]->kill();
+    ASSERT_TRUE(WindowRig::RunUntil([&] { return Text(page, "onlineField") == "1"; }));
+    EXPECT_EQ(Text(page, "ip1"), "(lost) 127.0.0.1");
+    ASSERT_TRUE(rig.Rejoin(1, c.controller));
+    EXPECT_EQ(Text(page, "onlineField"), "2");
+    EXPECT_EQ(Text(page, "sub1"), "1");
+    EXPECT_EQ(Text(page, "ip1"), "127.0.0.1");
+    EXPECT_TRUE(Child<QLineEdit>(page, "sub1")->isEnabled());
+    EXPECT_EQ(Text(page, "port1"), QString::number(rig.model.lastConnectionPort));
+    EXPECT_EQ(Child<QPushButton>(page, "controlDof1")->text(), dofs);
+    const std::vector<std::string>& lines = rig.op.statusLines;
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "Sub-1 rejoined from 127.0.0.1(" +
+                            std::to_string(rig.model.lastConnectionPort) + ")"),
+              lines.end());
+    EXPECT_TRUE(rig.engine->RunActive());
 
-  // The exchange completes with Sub-2's kept answer and Sub-1's to the targets sent again: the
-  // evaluation reaches its end, where the parameter file this bare folder lacks holds it.
-  Click(*rig.window, "continueButton");
-  ASSERT_TRUE(WindowRig::RunUntil([&] {
-    return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-      return line.rfind("Held: 1 row(s) not recorded", 0) == 0;
-    });
-  })) << ::testing::PrintToString(lines);
+    // The exchange completes with Sub-2's kept answer and Sub-1's to the targets sent again: the
+    // evaluation reaches its end, where the parameter file this bare folder lacks holds it.
+    Click(*rig.window, "continueButton");
+    ASSERT_TRUE(WindowRig::RunUntil([&] {
+      return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("Held: 1 row(s) not recorded", 0) == 0;
+      });
+    })) << ::testing::PrintToString(lines);
+  }
 }
 
 TEST(SubPage, ARowWithoutASubstructureOpensNothingAndManyRowsScroll) {

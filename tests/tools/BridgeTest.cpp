@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "tests/faults/CuttingRelay.h"
 #include "tests/faults/RunnerProcess.h"
 #include "tests/support/ExampleRuns.h"
 
@@ -97,6 +98,9 @@ struct BridgedCase {
   QStringList bridgeOptions;
   // The bridge's --dt, for a site that is sent the time; 0: none.
   double dt = 0;
+  // The bridge's link to the coordinator is cut in an exchange of the test once the result
+  // files have this many lines, and the bridge connects again; 0: never.
+  int cutAt = 0;
 };
 
 // The session ended with DIE after committing every step it was sent, the last one too. With a
@@ -124,6 +128,9 @@ class BridgedRunTest : public ::testing::TestWithParam<BridgedCase> {};
 // The bridge passes targets and forces through unchanged and commits as subsim does, so the
 // coordinator cannot tell the site from subsim: every file of the run is the same, byte for
 // byte. Between the evaluation and the test the site server is started again, as a lab would.
+// A bridge whose link to the coordinator is cut connects again and keeps its site session: the
+// site's spring keeps its history and commits every step once; only the send trace differs,
+// by the targets sent again.
 TEST_P(BridgedRunTest, GivesTheFilesOfTheSameRunAgainstSubsim) {
   const BridgedCase& c = GetParam();
   TempFolder direct;
@@ -144,12 +151,15 @@ TEST_P(BridgedRunTest, GivesTheFilesOfTheSameRunAgainstSubsim) {
     ASSERT_GT(port, 0) << run.Out();
     std::unique_ptr<Site> site;
     int sitePort = -1;
+    std::unique_ptr<CuttingRelay> relay;
+    if (folder == &bridged && c.cutAt > 0) relay = std::make_unique<CuttingRelay>(port);
     for (size_t k = 0; k < c.models.size(); ++k) {
       if (folder == &bridged && static_cast<int>(k) + 1 == c.bridged) {
         site = std::make_unique<Site>(siteArguments("evaluation"));
         sitePort = site->Port();
         ASSERT_GT(sitePort, 0);
-        ASSERT_TRUE(run.AddController(QStringList{OFBRIDGE_PATH, "--port", QString::number(port),
+        const int bridgePort = relay ? relay->Port() : port;
+        ASSERT_TRUE(run.AddController(QStringList{OFBRIDGE_PATH, "--port", QString::number(bridgePort),
                                                   "--site-port", QString::number(sitePort),
                                                   "--retry", "20", "--keep"} +
                                       bridgeOptions))
@@ -163,6 +173,11 @@ TEST_P(BridgedRunTest, GivesTheFilesOfTheSameRunAgainstSubsim) {
       ExpectEveryStepCommitted(*site, logs.Path() / "evaluation", c.dt);
       site = std::make_unique<Site>(siteArguments("test"), sitePort);
     }
+    if (relay) {
+      ASSERT_TRUE(run.AwaitLines("Displacemnet.txt", c.cutAt)) << run.Out();
+      relay->CutAfterNextTargets();
+      ASSERT_TRUE(run.AwaitRejoin(c.bridged)) << run.Out();
+    }
     ASSERT_EQ(run.Finish(), 0) << run.Out();
     if (site) {
       ExpectEveryStepCommitted(*site, logs.Path() / "test", c.dt);
@@ -170,7 +185,8 @@ TEST_P(BridgedRunTest, GivesTheFilesOfTheSameRunAgainstSubsim) {
     EXPECT_TRUE(run.ControllersEnded());
   }
   ASSERT_TRUE(fs::exists(direct.Path() / "RestoreForce.txt"));
-  EXPECT_EQ(DifferentRunFiles(direct.Path(), bridged.Path()), std::vector<std::string>{});
+  EXPECT_EQ(DifferentRunFiles(direct.Path(), bridged.Path()),
+            c.cutAt > 0 ? std::vector<std::string>{"SendData.txt"} : std::vector<std::string>{});
 }
 
 const QStringList kTwoStorey{"--sub", "1=1,2", "--sub", "2=1", "--evaluate", "default", "--test"};
@@ -213,7 +229,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"--model", "epp", "--k", "100000", "--fy", "1200"}},
                     1,
                     {"--model", "epp", "--k", "100000", "--fy", "1200"},
-                    {}}),
+                    {}},
+        BridgedCase{"SingleDofYieldingSpringLinkCutAndRejoined",
+                    "single-dof",
+                    {"--evaluate", "patterns.txt", "--test", "--rejoin", "20"},
+                    {{"--model", "epp", "--k", "100000", "--fy", "1200"}},
+                    1,
+                    {"--model", "epp", "--k", "100000", "--fy", "1200"},
+                    {},
+                    0,
+                    300}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SiteFaultCase {

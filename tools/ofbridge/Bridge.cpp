@@ -62,11 +62,24 @@ std::optional<int> Bridge::Handle(const CoordinatorMessage& message) {
       if (!options_.keep) return 0;
       if (options_.verbose) std::printf("reset: site session ended\n");
       break;
-    case CoordinatorMessageType::Stop:
     case CoordinatorMessageType::Closed:
+      if (options_.keep && link_->InRun()) return Reconnect();
+      CloseSite(false);
+      return 0;
+    case CoordinatorMessageType::Stop:
       CloseSite(false);
       return 0;
   }
+  return std::nullopt;
+}
+
+std::optional<int> Bridge::Reconnect() {
+  try {
+    link_->Reconnect();
+  } catch (const quelvra::LinkError& error) {
+    return Fail(error.what());
+  }
+  if (options_.verbose) std::printf("connection lost during the run: connected again\n");
   return std::nullopt;
 }
 

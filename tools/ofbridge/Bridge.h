@@ -21,6 +21,10 @@ class Bridge {
  private:
   // The status to end with, or none to go on.
   std::optional<int> Handle(const quelvra::CoordinatorMessage& message);
+  // A connection to the coordinator lost during a run (--keep): made again, retrying as at the
+  // start, with the site session kept, so the held run takes the bridge back under its number
+  // and the targets sent again are a trial of the same step.
+  std::optional<int> Reconnect();
   // The site's measured forces of our control DOFs for one Targets. Throws SiteError.
   std::vector<double> Measure(const quelvra::CoordinatorMessage& targets);
   // A new session; tells the lab while the site is not up yet.

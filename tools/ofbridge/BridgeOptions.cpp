@@ -26,7 +26,10 @@ Coordinator:
   --retry S         keep trying to connect, to the coordinator and to the site, for S seconds
                     (default 30)
   --keep            stay connected after Reset (an evaluation followed by a test); the next
-                    Targets open a new site session, so restart the site server meanwhile
+                    Targets open a new site session, so restart the site server meanwhile. A
+                    connection to the coordinator lost during a run is made again (retrying
+                    as --retry) with the site session kept, so the coordinator gives the
+                    number back
   --verbose         one line per exchange on standard output
   --boundary        for Zivudideduz: targets are d, v, a per DOF, one force per DOF answers
 

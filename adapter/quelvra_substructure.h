@@ -84,12 +84,12 @@ QUELVRA_API int quelvra_number(const quelvra_link* link);
      may take up to retry_seconds beyond timeout_ms) and waits on; the next message is the
      coordinator's reply, QUELVRA_HELLO with the number given back. A quelvra_send_forces that
      fails returns -1 as before; its answer is dropped and the next quelvra_receive connects
-     again. The message last received is left as it was.
-   When the coordinator cannot be reached again within retry_seconds, or the loss comes outside
-   a run (closing after a Reset is how a run served with keep ends), the link is closed as
-   without the option: QUELVRA_CLOSED, QUELVRA_SERVE_LINK_LOST or QUELVRA_SERVE_ENDED, with the
-   reason in quelvra_last_error. Off (0) after quelvra_connect. Returns 0, or -1 for a NULL
-   link. */
+     again. The targets received last stay valid until then, as always.
+   When the coordinator cannot be reached again within retry_seconds, the link closes as without
+   the option (QUELVRA_CLOSED, QUELVRA_SERVE_LINK_LOST) and quelvra_last_error says why. A
+   connection closed outside a run (closing after a Reset is how a run served with keep ends)
+   or by the program itself is not made again. Off (0) after quelvra_connect. Returns 0, or -1
+   for a NULL link. */
 QUELVRA_API int quelvra_set_reconnect(quelvra_link* link, int reconnect);
 
 /* Waits up to timeout_ms (-1: without limit) for the next message, fills message and returns

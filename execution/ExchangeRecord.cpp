@@ -30,10 +30,11 @@ bool ExchangeRecord::Answer(int number, const std::vector<double>& values, const
   model_.StoreForces(number, count, Vector(values));
   gate_.NotifyAnswer();
   const int step = stamp.evaluation ? 0 : stamp.step;
-  const std::string text = NumberFormat::ValueString(values);
-  AppendTraceLine(model_.recorder, model_.projectFolder, RunFiles::kReceiveForce, number, step,
-                  text);
-  if (variant_.boundary) AppendExchangeLine("Rec from", number, step, values.size(), text, stamp);
+  AppendTraceLine(model_.recorder, model_.projectFolder, RunFiles::kReceiveForce,
+                  TraceLine(number, step, values));
+  if (variant_.boundary)
+    AppendExchangeLine("Rec from", number, step, values.size(), NumberFormat::ValueString(values),
+                       stamp);
   const int controlled = number <= model_.controlCount.Size() ? model_.controlCount[number - 1] : 0;
   if (count < controlled)
     op_.AppendStatus(
@@ -43,12 +44,13 @@ bool ExchangeRecord::Answer(int number, const std::vector<double>& values, const
 }
 
 void ExchangeRecord::TraceTargets(int sub, int step, const Vector& values, const Stamp& stamp) {
-  const std::string text = NumberFormat::ValueString(values.Values());
   if (variant_.boundary) {
-    AppendExchangeLine("Send to", sub, step, values.Values().size(), text, stamp);
+    AppendExchangeLine("Send to", sub, step, values.Values().size(),
+                       NumberFormat::ValueString(values.Values()), stamp);
     return;
   }
-  AppendTraceLine(model_.recorder, model_.projectFolder, RunFiles::kSendData, sub, step, text);
+  AppendTraceLine(model_.recorder, model_.projectFolder, RunFiles::kSendData,
+                  TraceLine(sub, step, values.Values()));
 }
 
 void ExchangeRecord::AppendExchangeLine(const char* direction, int number, int step, size_t count,

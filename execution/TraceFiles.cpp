@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "project/NumberFormat.h"
+#include "project/NumberRow.h"
 #include "project/RunFiles.h"
 #include "project/RunRecorder.h"
 #include "project/TextFile.h"
@@ -41,15 +41,16 @@ void CreateMissingTraceFiles(RunRecorder& recorder, const std::string& folder,
   });
 }
 
-void AppendTraceLine(RunRecorder& recorder, const std::string& folder, const RunFile& file, int sub,
-                     int step, const std::string& values) {
-  std::string line;
-  line.reserve(2 * NumberFormat::kUsualWidth + values.size());
-  NumberFormat::AppendInteger(line, sub);
-  line += '\t';
-  NumberFormat::AppendInteger(line, step);
-  line += '\t';
-  line += values;
-  line += '\n';
+std::string TraceLine(int sub, int step, std::span<const double> values) {
+  NumberRow line(2 + values.size());
+  line.Integer(sub, '\t');
+  line.Integer(step, '\t');
+  for (double value : values) line.Fixed(value, ',');
+  line.EndLine();
+  return std::move(line).Text();
+}
+
+void AppendTraceLine(RunRecorder& recorder, const std::string& folder, const RunFile& file,
+                     std::string line) {
   recorder.Append(PathOf(folder, file.name), std::move(line));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "project/Variant.h"
@@ -18,6 +19,8 @@ bool CreateTraceFiles(RunRecorder& recorder, const std::string& folder, const Va
 void CreateMissingTraceFiles(RunRecorder& recorder, const std::string& folder,
                              const Variant& variant);
 
-// Appends "sub\tstep\tvalues\n" to an existing trace file (it is never created here).
-void AppendTraceLine(RunRecorder& recorder, const std::string& folder, const RunFile& file, int sub,
-                     int step, const std::string& values);
+// "sub\tstep\tvalues\n", every value "%f,".
+std::string TraceLine(int sub, int step, std::span<const double> values);
+// Appends a trace line to an existing trace file (it is never created here).
+void AppendTraceLine(RunRecorder& recorder, const std::string& folder, const RunFile& file,
+                     std::string line);

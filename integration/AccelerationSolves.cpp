@@ -48,18 +48,18 @@ bool InitialAcceleration(AnalysisState& state, Operator& op) {
   for (int i = 0; i < state.n; ++i) AddLine(text, {ex[i], g[i], f0[i]});
   if (!CreateTrace(state, std::move(text).Text(), op)) return false;
 
-  state.a = state.effectiveInverse * f0;
+  state.a = state.InverseTimes(f0);
   return true;
 }
 
 bool RestAcceleration(AnalysisState& state, const Vector& load, Operator& op) {
   if (!CreateTrace(state, {}, op)) return false;
-  state.a = state.effectiveInverse * load;
+  state.a = state.InverseTimes(load);
   return true;
 }
 
 bool StepAcceleration(AnalysisState& state, const Vector& rhs) {
-  const Vector a = state.effectiveInverse * rhs;
+  const Vector a = state.InverseTimes(rhs);
   if (!AllFinite(a)) return false;
   NumberRow text(3 * static_cast<size_t>(state.n));
   for (int i = 0; i < state.n; ++i)
@@ -72,7 +72,7 @@ bool StepAcceleration(AnalysisState& state, const Vector& rhs) {
 int CorrectAcceleration(AnalysisState& state) {
   const Vector u = state.UnbalancedForce();
   const Vector& ma = state.massTimesAcceleration;
-  const Vector delta = state.effectiveInverse * u;
+  const Vector delta = state.InverseTimes(u);
   // NaN > 1e-6 is false: a non-finite correction would pass for converged.
   if (!AllFinite(delta)) return kCorrectionNotFinite;
 

@@ -10,8 +10,11 @@ void AnalysisState::Prepare(ProjectModel& model) {
   M = model.massMatrix;
   C = model.damping;
   K = model.initialStiffness;
+  massRows_ = SparseMatrix(M);
+  dampingRows_ = SparseMatrix(C);
   effectiveMatrix = Matrix();
   effectiveInverse = Matrix();
+  inverseRows_ = SparseMatrix();
   for (Vector* x : {&externalForce, &groundForce, &restoringForce, &massTimesAcceleration,
                     &unbalancedForce, &d, &v, &a})
     *x = Vector(n, 0.0);
@@ -41,15 +44,17 @@ void AnalysisState::GatherRestoringForce() {
 
 Vector AnalysisState::UnbalancedForce() {
   GatherRestoringForce();
-  massTimesAcceleration = M * a;
-  unbalancedForce =
-      (((ExternalForce() + GroundForce()) - massTimesAcceleration) - C * v) - restoringForce;
+  massTimesAcceleration = massRows_.Times(a);
+  unbalancedForce = (((ExternalForce() + GroundForce()) - massTimesAcceleration) -
+                     dampingRows_.Times(v)) -
+                    restoringForce;
   return unbalancedForce;
 }
 
 const Matrix& AnalysisState::SetEffectiveMatrix(const Matrix& matrix) {
   effectiveMatrix = matrix;
   effectiveInverse = GaussJordanInverse(matrix);
+  inverseRows_ = SparseMatrix(effectiveInverse);
   return effectiveInverse;
 }
 

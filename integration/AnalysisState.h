@@ -1,6 +1,7 @@
 #pragma once
 
 #include "numerics/Matrix.h"
+#include "numerics/SparseMatrix.h"
 #include "numerics/Vector.h"
 
 class ProjectModel;
@@ -55,9 +56,15 @@ class AnalysisState {
   // The matrix does not change during a test, so its Gauss-Jordan inverse is taken once here and
   // every acceleration solve of the test uses it. Returns the inverse (empty when singular).
   const Matrix& SetEffectiveMatrix(const Matrix& matrix);
+  // effectiveInverse x.
+  Vector InverseTimes(const Vector& x) const { return inverseRows_.Times(x); }
 
   void Commit(const Vector& dNext, const Vector& vNext, const Vector& aNext);
 
   // subForces and restoringForce from the substructure records.
   void GatherRestoringForce();
+
+ private:
+  // M, C and the effective inverse as the products of every exchange use them, taken with them.
+  SparseMatrix massRows_, dampingRows_, inverseRows_;
 };

@@ -1,13 +1,11 @@
 #include "NumberFormat.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 #include "NumberRow.h"
 
@@ -19,9 +17,16 @@ constexpr int kFixedCapacity = 330;
 // Six decimals in fixed notation, correctly rounded from the exact binary value, with halves to
 // even, as "%f" prints them; NaN and the infinities as "nan", "-nan", "inf" and "-inf".
 constexpr int kDecimals = 6;
-constexpr std::uint64_t kMillion = 1000000;
 
-// round(|value| x 10^6), halves to even, from the exact binary value of a value below 1e12:
+// Numbers of 1e12 and more, NaN and the infinities: rare enough for the library's conversion.
+[[gnu::noinline]] void AppendLarge(std::string& text, double value) {
+  char digits[kFixedCapacity];
+  const char* end =
+      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, kDecimals).ptr;
+  text.append(digits, static_cast<size_t>(end - digits));
+}
+}  // namespace
+
 // value = m x 2^-shift x 2^-6 with shift >= 7, and m x 10^6 = (m x 5^6) x 2^6 needs at most 67
 // bits.
 std::uint64_t ExactScaledMagnitude(double value) {
@@ -43,70 +48,10 @@ std::uint64_t ExactScaledMagnitude(double value) {
   return quotient + (up ? 1 : 0);
 }
 
-// Below it |value| x 10^6 stays under 2^51, where every half of an integer is a double.
-constexpr double kProductLimit = 1e9;
-// 2^52: adding it rounds a smaller double to an integer, halves to even in the default rounding.
-constexpr double kRounder = 4503599627370496.0;
-
-// round(|value| x 10^6): for most values of a test from the product in doubles. Rounding to a
-// double keeps a product on the side of a half the exact one lies on, since the half is a double
-// itself, so only a product that is a half exactly needs the exact value; larger values too.
-std::uint64_t ScaledMagnitude(double value) {
-  const double magnitude = std::fabs(value);
-  if (magnitude < kProductLimit) {
-    const double product = magnitude * 1e6;
-    const double rounded = (product + kRounder) - kRounder;
-    if (std::fabs(product - rounded) < 0.5) return static_cast<std::uint64_t>(rounded);
-  }
-  return ExactScaledMagnitude(value);
-}
-
-// "00" to "99": the six decimals go out two at a time.
-constexpr std::array<char, 200> kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-    pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
-
-// Writes the two digits of `pair` at `at`.
-void WritePair(char* at, std::uint32_t pair) { std::memcpy(at, &kDigitPairs[2 * pair], 2); }
-
-// Numbers of 1e12 and more, NaN and the infinities: rare enough for the library's conversion.
-[[gnu::noinline]] void AppendLarge(std::string& text, double value) {
-  char digits[kFixedCapacity];
-  const char* end =
-      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, kDecimals).ptr;
-  text.append(digits, static_cast<size_t>(end - digits));
-}
-}  // namespace
-
 void AppendInteger(std::string& text, long long value) {
   char digits[24];
   const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
   text.append(digits, end.ptr);
-}
-
-char* WriteExactFixed(char* at, double value) {
-  const std::uint64_t scaled = ScaledMagnitude(value);
-  const std::uint64_t whole = scaled / kMillion;
-  const auto decimals = static_cast<std::uint32_t>(scaled % kMillion);
-  if (std::signbit(value)) *at++ = '-';
-  // Most values of a test have one integer digit.
-  if (whole < 10)
-    *at++ = static_cast<char>('0' + whole);
-  else
-    at = std::to_chars(at, at + 12, whole).ptr;
-  *at = '.';
-  const std::uint32_t first = decimals / 10000;
-  const std::uint32_t rest = decimals - 10000 * first;
-  const std::uint32_t second = rest / 100;
-  WritePair(at + 1, first);
-  WritePair(at + 3, second);
-  WritePair(at + 5, rest - 100 * second);
-  return at + 7;
 }
 
 void AppendFixed(std::string& text, double value) {

@@ -1,17 +1,29 @@
 #include "LittleEndian.h"
 
 #include <bit>
+#include <cstring>
 
 namespace protocol {
 
 namespace {
 
+// On a little-endian host the field is the value's own bytes: one load or store.
+constexpr bool kHostIsLittleEndian = std::endian::native == std::endian::little;
+
 void WriteLittleEndian(char* at, std::uint64_t value, int size) {
+  if constexpr (kHostIsLittleEndian) {
+    std::memcpy(at, &value, static_cast<size_t>(size));
+    return;
+  }
   for (int i = 0; i < size; ++i) at[i] = static_cast<char>((value >> (8 * i)) & 0xff);
 }
 
 std::uint64_t LittleEndian(const char* at, int size) {
   std::uint64_t value = 0;
+  if constexpr (kHostIsLittleEndian) {
+    std::memcpy(&value, at, static_cast<size_t>(size));
+    return value;
+  }
   for (int i = 0; i < size; ++i)
     value |= std::uint64_t{static_cast<unsigned char>(at[i])} << (8 * i);
   return value;

@@ -38,6 +38,11 @@ TEST(NumberFormat, FixedIsPrintfsFixedOnHardValues) {
     SCOPED_TRACE(Printf("%.17g", value));
     EXPECT_EQ(NumberFormat::Fixed(value), Printf("%f", value));
   }
+  // Every six decimals, each pair of digits written from its own part of the fraction.
+  for (int k = 0; k < 1000000; ++k) {
+    const double value = (3e6 + k) / 1e6;
+    ASSERT_EQ(NumberFormat::Fixed(value), Printf("%f", value)) << k;
+  }
   // Every odd multiple of 1/128 lies exactly halfway between two sixth decimals.
   for (int k = -4000; k <= 4000; ++k) {
     const double value = k + std::ldexp(2 * k + 1, -7);

@@ -67,11 +67,11 @@ inline char* WriteExactFixed(char* at, double value) {
   *at = '.';
   // decimals x ceil(2^32 / 10^4): the first two decimals are the bits above 2^32, and each
   // further pair the bits above 2^32 of the rest times 100 (exact for every value below 10^6).
-  std::uint64_t digits = std::uint64_t{decimals} * 429497;
-  for (char* pair = at + 1; pair != at + 7; pair += 2) {
-    std::memcpy(pair, &kDigitPairs[2 * (digits >> 32)], 2);
-    digits = (digits & 0xffffffff) * 100;
-  }
+  const auto pair = [](char* to, std::uint64_t digits) {
+    std::memcpy(to, &kDigitPairs[2 * (digits >> 32)], 2);
+    return (digits & 0xffffffff) * 100;
+  };
+  pair(at + 5, pair(at + 3, pair(at + 1, std::uint64_t{decimals} * 429497)));
   return at + 7;
 }
 

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <charconv>
 
-NumberRow::NumberRow(std::size_t numbers)
-    : text_(std::max<std::size_t>(numbers, 1) * kNumberRoom, '\0'),
-      at_(text_.data()),
-      end_(text_.data() + text_.size()) {}
+NumberRow::NumberRow(std::size_t numbers) {
+  const std::size_t bytes = std::max<std::size_t>(numbers, 1) * kNumberRoom;
+  room_ = std::make_unique_for_overwrite<char[]>(bytes);
+  at_ = room_.get();
+  end_ = at_ + bytes;
+}
 
 void NumberRow::Integer(long long value, char separator) {
   Room(kNumberRoom);
@@ -23,13 +25,13 @@ void NumberRow::Large(double value, char separator) {
 }
 
 void NumberRow::Grow(std::size_t bytes) {
-  const std::size_t written = static_cast<std::size_t>(at_ - text_.data());
-  text_.resize(std::max(2 * text_.size(), written + bytes));
-  at_ = text_.data() + written;
-  end_ = text_.data() + text_.size();
+  const auto written = static_cast<std::size_t>(at_ - room_.get());
+  const std::size_t size = std::max(2 * static_cast<std::size_t>(end_ - room_.get()), written + bytes);
+  std::unique_ptr<char[]> larger = std::make_unique_for_overwrite<char[]>(size);
+  std::copy(room_.get(), at_, larger.get());
+  room_ = std::move(larger);
+  at_ = room_.get() + written;
+  end_ = room_.get() + size;
 }
 
-std::string NumberRow::Text() && {
-  text_.resize(static_cast<std::size_t>(at_ - text_.data()));
-  return std::move(text_);
-}
+std::string NumberRow::Text() && { return std::string(room_.get(), at_); }

@@ -2,13 +2,14 @@
 
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "NumberFormat.h"
 
 // A row of numbers as the files print them, each followed by its separator, written straight into
-// the text that becomes the row: room for the numbers is made once, so a number is no append of
-// its own and the row is not copied on its way out.
+// one buffer: room for the numbers is made once (and not filled first), so a number is no append
+// of its own, and the row is copied once, into its text.
 class NumberRow {
  public:
   // Room for `numbers` numbers below NumberFormat::kExactLimit; more get room as they come.
@@ -38,7 +39,7 @@ class NumberRow {
   void Grow(std::size_t bytes);
   void Large(double value, char separator);
 
-  std::string text_;
+  std::unique_ptr<char[]> room_;
   char* at_;
   char* end_;
 };

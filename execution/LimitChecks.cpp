@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "integration/HybridScheme.h"
 #include "project/NumberFormat.h"
@@ -55,6 +56,9 @@ std::string LimitChecks::TargetRefusal(const SafetyLimits& limits,
   const double tightest = std::min(
       {limits.displacement.Smallest(), limits.velocity.Smallest(), limits.acceleration.Smallest()});
   const double tightestIncrement = limits.increment.Smallest();
+  // Without any limit no target is refused, not even a non-number (that is refused before).
+  constexpr double kNoLimit = std::numeric_limits<double>::infinity();
+  if (tightest == kNoLimit && tightestIncrement == kNoLimit) return {};
   for (size_t k = 0; k < targets.size(); ++k) {
     const Vector& values = targets[k];
     const int sub = static_cast<int>(k) + 1;
@@ -95,11 +99,17 @@ std::string LimitChecks::ForceRefusal(const SafetyLimits& limits, const ProjectM
     const Vector& values = model.subRecords[k].values;
     const IndexVector& column = model.controlMask[k];
     const int sub = static_cast<int>(k) + 1;
+    // A force within the substructure's tightest limit and within any load cell passes at
+    // whichever DOF it is: only the others need their limit looked up.
+    const double tightest = std::min(
+        k < limits.forces.size() ? limits.forces[k].Smallest() : kImplausibleForce,
+        kImplausibleForce);
     // Value j is the force at the j-th DOF the substructure controls, as the assembly spreads it.
     int next = 0;
     for (int i = 0; i < n && i < column.Size() && next < values.Size(); ++i) {
       if (column[i] != 1) continue;
       const double force = values[next++];
+      if (std::fabs(force) <= tightest) continue;
       const double limit = limits.Force(sub, i + 1);
       if (std::fabs(force) > limit) {
         return Printed("Limit: Sub-%d DOF %d force %.6g exceeds %.6g; the run is held", sub, i + 1,

@@ -51,6 +51,6 @@ std::string TraceLine(int sub, int step, std::span<const double> values) {
 }
 
 void AppendTraceLine(RunRecorder& recorder, const std::string& folder, const RunFile& file,
-                     std::string line) {
-  recorder.Append(PathOf(folder, file.name), std::move(line));
+                     std::string_view line) {
+  recorder.Append(PathOf(folder, file.name), line);
 }

@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "project/Variant.h"
 
@@ -23,4 +24,4 @@ void CreateMissingTraceFiles(RunRecorder& recorder, const std::string& folder,
 std::string TraceLine(int sub, int step, std::span<const double> values);
 // Appends a trace line to an existing trace file (it is never created here).
 void AppendTraceLine(RunRecorder& recorder, const std::string& folder, const RunFile& file,
-                     std::string line);
+                     std::string_view line);

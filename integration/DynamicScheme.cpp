@@ -99,15 +99,17 @@ HybridScheme::Convergence DynamicScheme::Exchange(Operator&) {
 
 void DynamicScheme::Advance(Operator&) {
   // A step of one exchange has written its commit rows with its result rows.
-  if (integrators_.NonIterative() == nullptr)
-    ResultFiles::WriteCommitRows(state_, std::move(resultRows_));
+  if (integrators_.NonIterative() == nullptr) {
+    ResultFiles::WriteCommitRows(state_, resultRows_);
+    resultRows_ = {};
+  }
   integrators_.current->Predict();
 }
 
 void DynamicScheme::WriteCommittedRows() {
-  ResultFiles::Rows rows = ResultFiles::RowsOf(state_);
+  const ResultFiles::Rows rows = ResultFiles::RowsOf(state_);
   ResultFiles::WriteResultRows(state_, rows);
-  ResultFiles::WriteCommitRows(state_, std::move(rows));
+  ResultFiles::WriteCommitRows(state_, rows);
 }
 
 Vector DynamicScheme::Targets(int sub) const { return model_.TargetsFor(state_.d, sub); }

@@ -78,9 +78,9 @@ static_assert([] {
   return std::size(RunFiles::kCommits) == std::size(RunFiles::kResults);
 }());
 
-void AppendRows(const AnalysisState& state, const RunFile (&files)[4], ResultFiles::Rows rows) {
-  for (size_t i = 0; i < rows.size(); ++i)
-    RecorderOf(state).Append(PathOf(state, files[i]), std::move(rows[i]));
+void AppendRows(const AnalysisState& state, const RunFile (&files)[4],
+                const ResultFiles::Rows& rows) {
+  for (size_t i = 0; i < rows.size(); ++i) RecorderOf(state).Append(PathOf(state, files[i]), rows[i]);
 }
 }  // namespace
 
@@ -98,10 +98,10 @@ ResultFiles::Rows ResultFiles::RowsOf(const AnalysisState& state) {
   return rows;
 }
 
-void ResultFiles::WriteResultRows(const AnalysisState& state, Rows rows) {
-  AppendRows(state, RunFiles::kResults, std::move(rows));
+void ResultFiles::WriteResultRows(const AnalysisState& state, const Rows& rows) {
+  AppendRows(state, RunFiles::kResults, rows);
 }
 
-void ResultFiles::WriteCommitRows(const AnalysisState& state, Rows rows) {
-  AppendRows(state, RunFiles::kCommits, std::move(rows));
+void ResultFiles::WriteCommitRows(const AnalysisState& state, const Rows& rows) {
+  AppendRows(state, RunFiles::kCommits, rows);
 }

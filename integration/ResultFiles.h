@@ -22,7 +22,7 @@ class ResultFiles {
   static Rows RowsOf(const AnalysisState& state);
   // One row of the current state to each of the four result files.
   static void WriteResultRows(const AnalysisState& state) { WriteResultRows(state, RowsOf(state)); }
-  static void WriteResultRows(const AnalysisState& state, Rows rows);
+  static void WriteResultRows(const AnalysisState& state, const Rows& rows);
   // The rows of a state to each of the four commit files.
-  static void WriteCommitRows(const AnalysisState& state, Rows rows);
+  static void WriteCommitRows(const AnalysisState& state, const Rows& rows);
 };

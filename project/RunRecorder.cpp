@@ -2,24 +2,24 @@
 
 #include <algorithm>
 
-void RunRecorder::Append(const std::string& path, std::string row) {
-  Write(path, TextFile::Mode::Append, std::move(row));
+void RunRecorder::Append(const std::string& path, std::string_view row) {
+  Write(path, TextFile::Mode::Append, row);
 }
 
-void RunRecorder::Create(const std::string& path, std::string header) {
-  Write(path, TextFile::Mode::Create, std::move(header));
+void RunRecorder::Create(const std::string& path, std::string_view header) {
+  Write(path, TextFile::Mode::Create, header);
 }
 
-void RunRecorder::Write(const std::string& path, TextFile::Mode mode, std::string text) {
+void RunRecorder::Write(const std::string& path, TextFile::Mode mode, std::string_view text) {
   // Behind a kept row of its file: written after it, never before.
   if (Holds(path)) {
-    kept_.push_back({mode, std::move(text), FileFailure{path}});
+    kept_.push_back({mode, std::string(text), FileFailure{path}});
     return;
   }
   FileFailure failure = TextFile::Write(path, mode, text);
   if (!failure) return;
   Failed(failure);
-  kept_.push_back({mode, std::move(text), std::move(failure)});
+  kept_.push_back({mode, std::string(text), std::move(failure)});
 }
 
 bool RunRecorder::Retry() {

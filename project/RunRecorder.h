@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TextFile.h"
@@ -14,10 +15,10 @@ class RunRecorder {
   // Called for every failed write with the number of failed writes of that file in this run.
   using FailureHandler = std::function<void(const FileFailure& failure, int failures)>;
 
-  // Appends `row` to the existing file, or keeps it.
-  void Append(const std::string& path, std::string row);
+  // Appends `row` to the existing file, or keeps a copy of it.
+  void Append(const std::string& path, std::string_view row);
   // Creates the file afresh with `header`, or keeps that for later like a row.
-  void Create(const std::string& path, std::string header);
+  void Create(const std::string& path, std::string_view header);
 
   // Writes the kept rows in order; a file whose row fails again keeps that row and the rest of
   // its rows. True when nothing is kept any more.
@@ -40,7 +41,7 @@ class RunRecorder {
     std::string text;
     FileFailure failure;
   };
-  void Write(const std::string& path, TextFile::Mode mode, std::string text);
+  void Write(const std::string& path, TextFile::Mode mode, std::string_view text);
   bool Holds(const std::string& path) const;
   void Failed(const FileFailure& failure);
 

@@ -45,7 +45,7 @@ std::string TraceLine(int sub, int step, std::span<const double> values) {
   NumberRow line(2 + values.size());
   line.Integer(sub, '\t');
   line.Integer(step, '\t');
-  for (double value : values) line.Fixed(value, ',');
+  line.Fixed(values, ',');
   line.EndLine();
   return std::move(line).Text();
 }

@@ -1,5 +1,6 @@
 #include "ResultFiles.h"
 
+#include <span>
 #include <string>
 
 #include "AnalysisState.h"
@@ -39,25 +40,26 @@ std::string Row(const AnalysisState& state, const RunFile& file) {
   line.Integer(state.step, '\t');
   line.Integer(state.correctionCount, '\t');
   line.Fixed(static_cast<double>(state.step) * state.project->interval, '\t');
-  for (int i = 0; i < state.n; ++i) {
-    switch (file.quantity) {
-      case Quantity::Displacement:
-        line.Fixed(state.d[i], '\t');
-        break;
-      case Quantity::Velocity:
-        line.Fixed(state.v[i], '\t');
-        break;
-      case Quantity::Acceleration:
-        line.Fixed(state.a[i], '\t');
-        break;
-      case Quantity::RestoringForce:
+  const auto n = static_cast<size_t>(state.n);
+  switch (file.quantity) {
+    case Quantity::Displacement:
+      line.Fixed(std::span(state.d.Values()).first(n), '\t');
+      break;
+    case Quantity::Velocity:
+      line.Fixed(std::span(state.v.Values()).first(n), '\t');
+      break;
+    case Quantity::Acceleration:
+      line.Fixed(std::span(state.a.Values()).first(n), '\t');
+      break;
+    case Quantity::RestoringForce:
+      for (int i = 0; i < state.n; ++i) {
         line.Fixed(state.restoringForce[i], '\t');
         for (int k = 0; k < state.m; ++k) {
           const bool held = i < state.subForces.Rows() && k < state.subForces.Cols();
           line.Fixed(held ? state.subForces[i][k] : 0.0, '\t');
         }
-        break;
-    }
+      }
+      break;
   }
   line.EndLine();
   return std::move(line).Text();

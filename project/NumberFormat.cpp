@@ -74,7 +74,7 @@ std::string General(double value) {
 
 std::string ValueString(std::span<const double> values) {
   NumberRow text(values.size());
-  for (double value : values) text.Fixed(value, ',');
+  text.Fixed(values, ',');
   return std::move(text).Text();
 }
 

@@ -16,6 +16,26 @@ void NumberRow::Integer(long long value, char separator) {
   *at_++ = separator;
 }
 
+void NumberRow::Fixed(std::span<const double> values, char separator) {
+  Room(values.size() * kNumberRoom);
+  // The end kept apart from the member: a write through a char pointer could change the member, so
+  // it would be read again for every number.
+  char* at = at_;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const double value = values[i];
+    if (!(std::fabs(value) < NumberFormat::kExactLimit)) [[unlikely]] {
+      at_ = at;
+      Large(value, separator);
+      Room((values.size() - i - 1) * kNumberRoom);
+      at = at_;
+      continue;
+    }
+    at = NumberFormat::WriteExactFixed(at, value);
+    *at++ = separator;
+  }
+  at_ = at;
+}
+
 // Numbers of 1e12 and more, NaN and the infinities.
 void NumberRow::Large(double value, char separator) {
   const std::string digits = NumberFormat::Fixed(value);

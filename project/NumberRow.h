@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "NumberFormat.h"
@@ -24,6 +25,8 @@ class NumberRow {
     at_ = NumberFormat::WriteExactFixed(at_, value);
     *at_++ = separator;
   }
+  // Every value as Fixed(value, separator) writes it.
+  void Fixed(std::span<const double> values, char separator);
   void EndLine() {
     Room(1);
     *at_++ = '\n';

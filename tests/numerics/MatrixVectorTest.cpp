@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <random>
 #include <stdexcept>
 
 #include "MatrixFixtures.h"
+#include "numerics/SparseMatrix.h"
 
 namespace {
 
@@ -107,6 +112,61 @@ TEST(VectorTest, ResizeKeepsValuesOnlyForSameSize) {
   EXPECT_EQ(v(3), 3.0);
   v.Resize(2);
   EXPECT_EQ(v, Vector(2, 0.0));
+}
+
+// Every bit of the dense product, signs of zero and NaN included, whatever the matrix and vector:
+// the scheme's printed numbers come from these products.
+TEST(SparseMatrixTest, ProductIsTheDenseProductBitForBit) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  auto sameBits = [](const Vector& a, const Vector& b) {
+    if (a.Size() != b.Size()) return false;
+    for (int i = 0; i < a.Size(); ++i)
+      if (std::bit_cast<std::uint64_t>(a[i]) != std::bit_cast<std::uint64_t>(b[i])) return false;
+    return true;
+  };
+  Matrix cancelling(2, 3, 0.0);
+  cancelling[0][0] = 1.0;
+  cancelling[0][2] = -1.0;
+  cancelling[1][1] = -0.0;
+  Matrix dense(3, 3, 2.0);
+  dense[1][1] = 0.0;
+  const struct {
+    const char* name;
+    Matrix matrix;
+    Vector x;
+  } cases[] = {
+      {"a unit mass and negative zeros", Matrix::Identity(3, 1.0), Vector({-0.0, 2.5, -0.0})},
+      {"no damping and a negative zero", Matrix(3, 3, 0.0), Vector({-0.0, -1.0, 3.0})},
+      {"no damping and an infinite velocity", Matrix(3, 3, 0.0), Vector({1.0, inf, 3.0})},
+      {"a mass and a NaN", Matrix::Identity(3, 2.0), Vector({nan, 1.0, -2.0})},
+      {"terms that cancel to zero", cancelling, Vector({0.25, -7.0, 0.25})},
+      {"a dense matrix", dense, Vector({1e300, -1e300, 3.0})},
+      {"a longer vector", Matrix::Identity(2, 1.0), Vector({1.0, 2.0, 3.0})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(sameBits(SparseMatrix(c.matrix).Times(c.x), c.matrix * c.x));
+  }
+  // Sparse matrices of every density with values that overflow, underflow and cancel.
+  std::mt19937_64 random(20270101);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-1074, 1023);
+  for (int trial = 0; trial < 400; ++trial) {
+    const int n = 1 + trial % 13;
+    const double density = unit(random);
+    auto value = [&] {
+      return std::ldexp(unit(random) - 0.5, trial % 4 == 0 ? exponent(random) : 0);
+    };
+    Matrix a(n, n, 0.0);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j)
+        if (unit(random) < density) a[i][j] = unit(random) < 0.1 ? -0.0 : value();
+    Vector x(n);
+    for (int j = 0; j < n; ++j) x[j] = unit(random) < 0.1 ? -0.0 : value();
+    ASSERT_TRUE(sameBits(SparseMatrix(a).Times(x), a * x)) << trial;
+  }
+  EXPECT_THROW(SparseMatrix(Matrix::Identity(3, 1.0)).Times(Vector(2)), std::out_of_range);
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ bool ExchangeRecord::Answer(int number, const std::vector<double>& values, const
   model_.StoreForces(number, count, Vector(values));
   gate_.NotifyAnswer();
   const int step = stamp.evaluation ? 0 : stamp.step;
-  AppendTraceLine(model_.recorder, model_.projectFolder, RunFiles::kReceiveForce,
-                  TraceLine(number, step, values));
+  AppendTraceLine(model_.recorder, model_.projectFolder, RunFiles::kReceiveForce, number, step,
+                  values);
   if (variant_.boundary)
     AppendExchangeLine("Rec from", number, step, values.size(), NumberFormat::ValueString(values),
                        stamp);
@@ -49,8 +49,8 @@ void ExchangeRecord::TraceTargets(int sub, int step, const Vector& values, const
                        NumberFormat::ValueString(values.Values()), stamp);
     return;
   }
-  AppendTraceLine(model_.recorder, model_.projectFolder, RunFiles::kSendData,
-                  TraceLine(sub, step, values.Values()));
+  AppendTraceLine(model_.recorder, model_.projectFolder, RunFiles::kSendData, sub, step,
+                  values.Values());
 }
 
 void ExchangeRecord::AppendExchangeLine(const char* direction, int number, int step, size_t count,

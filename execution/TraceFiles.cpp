@@ -41,16 +41,12 @@ void CreateMissingTraceFiles(RunRecorder& recorder, const std::string& folder,
   });
 }
 
-std::string TraceLine(int sub, int step, std::span<const double> values) {
+void AppendTraceLine(RunRecorder& recorder, const std::string& folder, const RunFile& file, int sub,
+                     int step, std::span<const double> values) {
   NumberRow line(2 + values.size());
   line.Integer(sub, '\t');
   line.Integer(step, '\t');
   line.Fixed(values, ',');
   line.EndLine();
-  return std::move(line).Text();
-}
-
-void AppendTraceLine(RunRecorder& recorder, const std::string& folder, const RunFile& file,
-                     std::string_view line) {
-  recorder.Append(PathOf(folder, file.name), line);
+  recorder.Append(PathOf(folder, file.name), line.Written());
 }

@@ -2,7 +2,6 @@
 
 #include <span>
 #include <string>
-#include <string_view>
 
 #include "project/Variant.h"
 
@@ -20,8 +19,7 @@ bool CreateTraceFiles(RunRecorder& recorder, const std::string& folder, const Va
 void CreateMissingTraceFiles(RunRecorder& recorder, const std::string& folder,
                              const Variant& variant);
 
-// "sub\tstep\tvalues\n", every value "%f,".
-std::string TraceLine(int sub, int step, std::span<const double> values);
-// Appends a trace line to an existing trace file (it is never created here).
-void AppendTraceLine(RunRecorder& recorder, const std::string& folder, const RunFile& file,
-                     std::string_view line);
+// Appends "sub\tstep\tvalues\n", every value "%f,", to an existing trace file (it is never
+// created here).
+void AppendTraceLine(RunRecorder& recorder, const std::string& folder, const RunFile& file, int sub,
+                     int step, std::span<const double> values);

@@ -64,7 +64,7 @@ bool StepAcceleration(AnalysisState& state, const Vector& rhs) {
   NumberRow text(3 * static_cast<size_t>(state.n));
   for (int i = 0; i < state.n; ++i)
     AddLine(text, {state.externalForce[i], state.groundForce[i], rhs[i]});
-  state.project->recorder.Append(TracePath(state), std::move(text).Text());
+  state.project->recorder.Append(TracePath(state), text.Written());
   state.a = a;
   return true;
 }
@@ -80,7 +80,7 @@ int CorrectAcceleration(AnalysisState& state) {
   for (int i = 0; i < state.n; ++i)
     AddLine(text,
             {state.externalForce[i], state.groundForce[i], u[i], ma[i], state.restoringForce[i]});
-  state.project->recorder.Append(TracePath(state), std::move(text).Text());
+  state.project->recorder.Append(TracePath(state), text.Written());
 
   state.a = state.a + delta;
 

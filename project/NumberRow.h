@@ -5,12 +5,13 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "NumberFormat.h"
 
 // A row of numbers as the files print them, each followed by its separator, written straight into
 // one buffer: room for the numbers is made once (and not filled first), so a number is no append
-// of its own, and the row is copied once, into its text.
+// of its own; the row goes to its file from there, or is copied once into its text.
 class NumberRow {
  public:
   // Room for `numbers` numbers below NumberFormat::kExactLimit; more get room as they come.
@@ -33,6 +34,8 @@ class NumberRow {
   }
   // The row as written; the NumberRow is spent.
   std::string Text() &&;
+  // What is written so far, valid while the row is neither written to nor gone.
+  std::string_view Written() const { return {room_.get(), at_}; }
 
  private:
   static constexpr std::size_t kNumberRoom = NumberFormat::kExactWidth + 1;

@@ -1,5 +1,7 @@
 #include "AnalysisState.h"
 
+#include <algorithm>
+
 #include "numerics/Inverses.h"
 #include "project/ProjectModel.h"
 
@@ -39,7 +41,10 @@ Vector AnalysisState::GroundForce() {
 void AnalysisState::GatherRestoringForce() {
   subForces = project->ForcesBySubstructure();
   restoringForce = Vector(n, 0.0);
-  for (int k = 0; k < subForces.Cols(); ++k) restoringForce = restoringForce + subForces.Column(k);
+  // Each DOF's forces added substructure by substructure, in place: the sum of the columns.
+  const int rows = std::min(n, subForces.Rows());
+  for (int i = 0; i < rows; ++i)
+    for (int k = 0; k < subForces.Cols(); ++k) restoringForce[i] += subForces[i][k];
 }
 
 Vector AnalysisState::UnbalancedForce() {

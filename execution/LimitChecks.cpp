@@ -101,9 +101,9 @@ std::string LimitChecks::ForceRefusal(const SafetyLimits& limits, const ProjectM
     const int sub = static_cast<int>(k) + 1;
     // A force within the substructure's tightest limit and within any load cell passes at
     // whichever DOF it is: only the others need their limit looked up.
-    const double tightest = std::min(
-        k < limits.forces.size() ? limits.forces[k].Smallest() : kImplausibleForce,
-        kImplausibleForce);
+    const double tightest =
+        std::min(k < limits.forces.size() ? limits.forces[k].Smallest() : kImplausibleForce,
+                 kImplausibleForce);
     // Value j is the force at the j-th DOF the substructure controls, as the assembly spreads it.
     int next = 0;
     for (int i = 0; i < n && i < column.Size() && next < values.Size(); ++i) {

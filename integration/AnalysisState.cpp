@@ -50,9 +50,9 @@ void AnalysisState::GatherRestoringForce() {
 Vector AnalysisState::UnbalancedForce() {
   GatherRestoringForce();
   massTimesAcceleration = massRows_.Times(a);
-  unbalancedForce = (((ExternalForce() + GroundForce()) - massTimesAcceleration) -
-                     dampingRows_.Times(v)) -
-                    restoringForce;
+  unbalancedForce =
+      (((ExternalForce() + GroundForce()) - massTimesAcceleration) - dampingRows_.Times(v)) -
+      restoringForce;
   return unbalancedForce;
 }
 

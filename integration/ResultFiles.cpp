@@ -82,7 +82,8 @@ static_assert([] {
 
 void AppendRows(const AnalysisState& state, const RunFile (&files)[4],
                 const ResultFiles::Rows& rows) {
-  for (size_t i = 0; i < rows.size(); ++i) RecorderOf(state).Append(PathOf(state, files[i]), rows[i]);
+  for (size_t i = 0; i < rows.size(); ++i)
+    RecorderOf(state).Append(PathOf(state, files[i]), rows[i]);
 }
 }  // namespace
 

@@ -13,8 +13,6 @@
 // notation, six decimals) in the "C" locale, so 0.5 is 0.500000 and -120 is -120.000000.
 namespace NumberFormat {
 
-// Room for a usual number and its separator: a row reserved with it is built in one buffer.
-inline constexpr std::size_t kUsualWidth = 16;
 // Below it in magnitude a real is formatted here, in at most kExactWidth characters (a sign,
 // twelve digits, the point, six decimals); beyond it, and NaN and the infinities, by the library.
 inline constexpr double kExactLimit = 1e12;

@@ -46,7 +46,8 @@ void NumberRow::Large(double value, char separator) {
 
 void NumberRow::Grow(std::size_t bytes) {
   const auto written = static_cast<std::size_t>(at_ - room_.get());
-  const std::size_t size = std::max(2 * static_cast<std::size_t>(end_ - room_.get()), written + bytes);
+  const std::size_t size =
+      std::max(2 * static_cast<std::size_t>(end_ - room_.get()), written + bytes);
   std::unique_ptr<char[]> larger = std::make_unique_for_overwrite<char[]>(size);
   std::copy(room_.get(), at_, larger.get());
   room_ = std::move(larger);

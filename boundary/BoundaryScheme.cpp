@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "EquivalentStiffness.h"
+#include "integration/StateFields.h"
 #include "integration/ResultFiles.h"
 #include "project/IntegrationAlgorithm.h"
 #include "project/Operator.h"
@@ -25,7 +26,7 @@ std::string BoundaryScheme::ModelRefusal() const {
   return StartChecks::HybridTestRefusal(model_, true);
 }
 
-std::string BoundaryScheme::Prepare(Operator& op) {
+std::string BoundaryScheme::PrepareNumerics() {
   state_.Prepare(model_);
   integrators_.Create(model_, state_, true);
   correction_ = Vector();
@@ -33,6 +34,11 @@ std::string BoundaryScheme::Prepare(Operator& op) {
   if (!refusal.empty()) return refusal + " The test was not started.";
   // Keq stays as the evaluation left it for the whole test: one inverse serves every correction.
   state_.SetEffectiveMatrix(model_.equivalentStiffness);
+  return {};
+}
+
+std::string BoundaryScheme::Prepare(Operator& op) {
+  if (std::string refusal = PrepareNumerics(); !refusal.empty()) return refusal;
 
   ResultFiles::CreateResultFiles(state_);
   StructuralParameterFile parameters(model_.projectFolder);
@@ -41,6 +47,12 @@ std::string BoundaryScheme::Prepare(Operator& op) {
 
   model_.ClearAnswered();
   return {};
+}
+
+void BoundaryScheme::Fields(StateFields& fields) {
+  state_.Fields(fields);
+  integrators_.current->Fields(fields);
+  fields.Field("correction", correction_);
 }
 
 bool BoundaryScheme::FirstStep(Operator& op) {

@@ -23,6 +23,8 @@ class BoundaryScheme : public HybridScheme {
   std::string ModelRefusal() const override;
   std::string StartNote() const override { return {}; }
   std::string Prepare(Operator& op) override;
+  std::string PrepareNumerics() override;
+  void Fields(StateFields& fields) override;
   // Names the DOFs each substructure controls on the status box, then predicts step 1.
   bool FirstStep(Operator& op) override;
   Convergence Exchange(Operator& op) override;

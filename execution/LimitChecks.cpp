@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "integration/HybridScheme.h"
+#include "integration/StateFields.h"
 #include "project/NumberFormat.h"
 #include "project/Printed.h"
 #include "project/ProjectModel.h"
@@ -124,4 +125,11 @@ std::string LimitChecks::ForceRefusal(const SafetyLimits& limits, const ProjectM
     }
   }
   return {};
+}
+
+void LimitChecks::Fields(StateFields& fields) {
+  int count = static_cast<int>(sent_.size());
+  fields.Field("sent", count);
+  sent_.resize(static_cast<size_t>(std::max(count, 0)));
+  for (Vector& targets : sent_) fields.Field("sent.targets", targets);
 }

@@ -9,6 +9,7 @@
 
 class HybridScheme;
 class ProjectModel;
+class StateFields;
 
 // The one judge of what a run sends and takes: every exchange's targets before any of them is
 // sent, every answer as it arrives, and the answered forces against the operator's safety limits
@@ -39,6 +40,8 @@ class LimitChecks {
                             const HybridScheme& scheme) const;
   // The targets went out: the next increments are measured from them.
   void Sent(const std::vector<Vector>& targets) { sent_ = targets; }
+  // What the increments are measured from, for a checkpoint.
+  void Fields(StateFields& fields);
   // The forces of every substructure record, spread over the DOFs it controls.
   std::string ForceRefusal(const SafetyLimits& limits, const ProjectModel& model) const;
 

@@ -8,10 +8,12 @@
 #include <string>
 #include <utility>
 
+#include "RunCheckpoint.h"
 #include "RunSnapshot.h"
 #include "comm/SubstructureServer.h"
 #include "integration/AnalysisState.h"
 #include "integration/HybridScheme.h"
+#include "integration/StateFields.h"
 #include "numerics/FatalError.h"
 #include "project/FatalEnd.h"
 #include "project/Operator.h"
@@ -32,7 +34,8 @@ TestEngine::TestEngine(ProjectModel& model, Variant variant, Operator& op, Hybri
       gate_(model),
       record_(model, op, variant_, gate_),
       fatal_([this](const FatalError& error) { EndOnFatalError(error, op_); }),
-      evaluation_(model, scheme) {
+      evaluation_(model, scheme),
+      checkpoint_(std::make_unique<RunCheckpoint>()) {
   model_.recorder.SetFailureHandler([this](const FileFailure& failure, int failures) {
     // Once per file and run; later failures of it are counted in the hold's line.
     if (failures > 1) return;
@@ -371,6 +374,12 @@ void TestEngine::StartHybridTest() {
     gate_.Close();
     return;
   }
+  BeginCheckpoints();
+  KeepCheckpoint(false);
+  BeginTestExchanges();
+}
+
+void TestEngine::BeginTestExchanges() {
   if (const std::string open = LimitChecks::UnboundedTargets(model_.limits, model_);
       !open.empty()) {
     op_.AppendStatus(open);
@@ -381,6 +390,61 @@ void TestEngine::StartHybridTest() {
   run_.HybridRunning();
   emit controlsChanged();
   SendHybridTargets();
+}
+
+std::string TestEngine::ResumeRefusal() const { return RunCheckpoint::Read(model_).refusal; }
+
+void TestEngine::ResumeTest() {
+  if (!model_.limitsUnreadable.empty()) {
+    op_.ShowMessage(model_.limitsUnreadable + "\nMend the limits file or save the limits again. "
+                    "The test was not resumed.",
+                    Operator::Icon::Warning);
+    return;
+  }
+  if (ModeChangeRefused()) return;
+  Guarded([this] {
+    run_.SetMode(RunMode::HybridTest);
+    const RunCheckpoint::Found found = RunCheckpoint::Read(model_);
+    std::string refusal = found.refusal;
+    if (refusal.empty()) refusal = StartRefusal();
+    // The matrices the test computed with: an evaluation's as it derived them, not as its file
+    // prints them.
+    if (refusal.empty())
+      refusal = RunCheckpoint::Restore(found.matrices, [this](StateFields& fields) {
+        RunCheckpoint::ModelMatrices(model_, fields);
+      });
+    // The model's own checks were passed when the test started; the checkpoint holds the same
+    // model, with what the evaluation derived that a reopened project may not have again.
+    if (refusal.empty()) refusal = scheme_.RecordRefusal();
+    if (refusal.empty()) refusal = scheme_.PrepareNumerics();
+    if (!refusal.empty()) {
+      op_.ShowMessage(refusal, Operator::Icon::Warning);
+      return;
+    }
+    model_.recorder.Clear();
+    model_.ClearAnswered();
+    StartWorkers();
+    refusal =
+        RunCheckpoint::Restore(found.fields, [this](StateFields& fields) { CheckpointFields(fields); });
+    RunArchive::Outcome kept;
+    if (refusal.empty()) {
+      kept = RunArchive::KeepBeyond(model_.projectFolder, found.lengths);
+      if (!kept.failure.empty())
+        refusal = "The rows written after the checkpoint could not be moved to the archive (" +
+                  kept.failure + "). The test was not resumed and nothing was cut.";
+    }
+    if (!refusal.empty()) {
+      gate_.Close();
+      op_.ShowMessage(refusal, Operator::Icon::Warning);
+      return;
+    }
+    if (!kept.folder.empty())
+      op_.AppendStatus("Rows of step " + std::to_string(found.step) + " and later moved to " +
+                       kept.folder);
+    op_.AppendStatus("Zivudideduz: Resume at step " + std::to_string(scheme_.Step()));
+    BeginCheckpoints();
+    BeginTestExchanges();
+  });
 }
 
 TestEngine::ExchangeTargets TestEngine::HybridTargets() const {
@@ -524,6 +588,7 @@ void TestEngine::HybridStep() {
   if (converged) {
     scheme_.Advance(op_);
     limitedExchanges_ = 0;
+    KeepCheckpoint(false);
   } else if (++limitedExchanges_ >= model_.limits.ExchangesPerStep()) {
     // Held instead of sending the next correction; Continue sends it and allows as many again.
     limitedExchanges_ = 0;
@@ -540,10 +605,39 @@ void TestEngine::HybridStep() {
 void TestEngine::FinishHybridTest() {
   if (HeldForRecording([this] { FinishHybridTest(); })) return;
   ResetSubstructures();
+  KeepCheckpoint(true);
   run_.HybridFinished();
   journal_.Completed(scheme_.Step());
   emit hybridTestFinished();
   emit controlsChanged();
+}
+
+void TestEngine::CheckpointFields(StateFields& fields) {
+  scheme_.Fields(fields);
+  limitChecks_.Fields(fields);
+  // The answers the next exchange's forces are gathered with.
+  for (SubRecord& record : model_.subRecords) {
+    fields.Field("sub.valueCount", record.valueCount);
+    fields.Field("sub.values", record.values);
+  }
+}
+
+void TestEngine::BeginCheckpoints() {
+  checkpointFailed_ = false;
+  ReportCheckpointFailure(checkpoint_->Begin(model_));
+}
+
+void TestEngine::KeepCheckpoint(bool finished) {
+  // Rows still to be written would be missing from the lengths it keeps: the last one stands.
+  if (model_.recorder.Pending()) return;
+  ReportCheckpointFailure(
+      checkpoint_->Write([this](StateFields& fields) { CheckpointFields(fields); }, finished));
+}
+
+void TestEngine::ReportCheckpointFailure(const std::string& failure) {
+  if (failure.empty() || std::exchange(checkpointFailed_, true)) return;
+  op_.AppendStatus("Checkpoint not written: " + failure + "; the test goes on, but cannot be "
+                   "resumed from a later step");
 }
 
 // Rows not recorded

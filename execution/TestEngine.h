@@ -23,7 +23,9 @@ class FatalError;
 class HybridScheme;
 class Operator;
 class ProjectModel;
+class RunCheckpoint;
 class SnapshotSink;
+class StateFields;
 class SubstructureServer;
 
 // The coordinator's run, without widgets: the substructure server, the exchange gate and its
@@ -70,6 +72,13 @@ class TestEngine : public QObject {
   void SetupClosed();
   // Starts an evaluation or a hybrid test, by the run mode.
   void Start();
+  // Why the hybrid test cannot go on from the project folder's checkpoint (none, of a finished
+  // test, of another project, model or limits, or files shorter than it says); empty when it can.
+  std::string ResumeRefusal() const;
+  // The hybrid test goes on from the folder's checkpoint: the rows written after its step go to
+  // the archive and are cut from the files, and the targets its state gives go out, the bytes
+  // an uninterrupted test would have sent. Refused like Start, with a box.
+  void ResumeTest();
   void Hold();
   // Also resumes what the coordinator's own hold kept back (targets, answers, the run's end), if
   // it passes the checks now.
@@ -171,6 +180,15 @@ class TestEngine : public QObject {
   // The held exchange's targets to these substructures, traced once all went out.
   void SendTo(const std::vector<int>& subs);
   void FinishHybridTest();
+  // The state the next exchange goes on from, for a checkpoint to keep or restore.
+  void CheckpointFields(StateFields& fields);
+  // After a committed step whose rows are all recorded; a checkpoint that cannot be written is
+  // told once per test and the test goes on.
+  void KeepCheckpoint(bool finished);
+  void BeginCheckpoints();
+  void ReportCheckpointFailure(const std::string& failure);
+  // The part of Start a resumed test shares: what is started and shown up to its first targets.
+  void BeginTestExchanges();
   // The end of a run with rows not yet recorded: held, and `end` runs again on Continue.
   bool HeldForRecording(std::function<void()> end);
   // How many rows are kept, where the first failed and why.
@@ -239,6 +257,8 @@ class TestEngine : public QObject {
   bool stepRunning_ = false;
   std::vector<uint64_t> deferredSteps_;
   SnapshotSink* snapshots_ = nullptr;
+  std::unique_ptr<RunCheckpoint> checkpoint_;
+  bool checkpointFailed_ = false;
   int stepExchanges_ = 0;
   // The last exchange's correction, the converged one once the step is committed.
   double stepCorrection_ = 0.0;

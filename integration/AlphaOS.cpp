@@ -1,5 +1,7 @@
 #include "AlphaOS.h"
 
+#include "StateFields.h"
+
 // Scalar factors are formed first (dt^2 as dt x dt), then applied element by element; sums run
 // left to right in the order the method's formulas are written.
 
@@ -62,4 +64,14 @@ Matrix AlphaOS::EffectiveMatrix() {
   const double onePlusAlpha = 1.0 + alpha_;
   return (state_->M + ((onePlusAlpha * gamma_) * dt_) * state_->C) +
          ((onePlusAlpha * beta_) * (dt_ * dt_)) * state_->K;
+}
+
+void AlphaOS::Fields(StateFields& fields) {
+  Intergrator::Fields(fields);
+  fields.Field("integrator.dPredicted", dPredicted_);
+  fields.Field("integrator.vPredicted", vPredicted_);
+  fields.Field("integrator.f", f_);
+  fields.Field("integrator.r", r_);
+  fields.Field("integrator.fNext", fNext_);
+  fields.Field("integrator.rNext", rNext_);
 }

@@ -21,6 +21,7 @@ class AlphaOS : public NonIterativeIntergrator {
   int Correct() override;
   // M + (1 + alpha) gamma dt C + (1 + alpha) beta dt^2 K
   Matrix EffectiveMatrix() override;
+  void Fields(StateFields& fields) override;
 
  private:
   double alpha_ = 0.0;

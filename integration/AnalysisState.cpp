@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "StateFields.h"
 #include "numerics/Inverses.h"
 #include "project/ProjectModel.h"
 
@@ -67,4 +68,20 @@ void AnalysisState::Commit(const Vector& dNext, const Vector& vNext, const Vecto
   d = dNext;
   v = vNext;
   a = aNext;
+}
+
+void AnalysisState::Fields(StateFields& fields) {
+  fields.Field("step", step);
+  fields.Field("correctionCount", correctionCount);
+  fields.Field("time", time);
+  fields.Field("largestCorrection", largestCorrection);
+  fields.Field("d", d);
+  fields.Field("v", v);
+  fields.Field("a", a);
+  fields.Field("externalForce", externalForce);
+  fields.Field("groundForce", groundForce);
+  fields.Field("subForces", subForces);
+  fields.Field("restoringForce", restoringForce);
+  fields.Field("massTimesAcceleration", massTimesAcceleration);
+  fields.Field("unbalancedForce", unbalancedForce);
 }

@@ -5,6 +5,7 @@
 #include "numerics/Vector.h"
 
 class ProjectModel;
+class StateFields;
 
 // The numerical state of a running hybrid test, re-prepared for every test: the dynamic
 // coordinator's, with mass, damping and ground motion, its time following from the step. A
@@ -63,6 +64,9 @@ class AnalysisState {
 
   // subForces and restoringForce from the substructure records.
   void GatherRestoringForce();
+
+  // Everything above that changes during a test; the matrices are the model's and re-derived.
+  void Fields(StateFields& fields);
 
  private:
   // M, C and the effective inverse as the products of every exchange use them, taken with them.

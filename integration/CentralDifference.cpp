@@ -1,5 +1,7 @@
 #include "CentralDifference.h"
 
+#include "StateFields.h"
+
 void CentralDifference::Initialise(AnalysisState& state, double interval) {
   Start(state, interval);
   dPrev_ = Vector(state.n, 0.0);
@@ -32,3 +34,8 @@ int CentralDifference::Correct() {
 }
 
 Matrix CentralDifference::EffectiveMatrix() { return state_->M + (dt_ * 0.5) * state_->C; }
+
+void CentralDifference::Fields(StateFields& fields) {
+  Intergrator::Fields(fields);
+  fields.Field("integrator.dPrev", dPrev_);
+}

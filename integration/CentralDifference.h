@@ -13,6 +13,7 @@ class CentralDifference : public Intergrator {
   int Correct() override;
   // M + (dt x 0.5) C
   Matrix EffectiveMatrix() override;
+  void Fields(StateFields& fields) override;
 
  private:
   Vector NextVelocity() const;

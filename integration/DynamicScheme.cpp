@@ -3,6 +3,7 @@
 #include "AccelerationSolves.h"
 #include "NonIterativeIntergrator.h"
 #include "ResultFiles.h"
+#include "StateFields.h"
 #include "numerics/Inverses.h"
 #include "project/Operator.h"
 #include "project/ProjectModel.h"
@@ -25,7 +26,7 @@ std::string DynamicScheme::StartNote() const {
   return model_.groundMotionLoaded != 1 ? "Start Without GroundMotion" : "";
 }
 
-std::string DynamicScheme::Prepare(Operator& op) {
+std::string DynamicScheme::PrepareNumerics() {
   state_.Prepare(model_);
   correctionFinite_ = true;
   Intergrator& integrator = integrators_.Create(model_, state_);
@@ -43,6 +44,12 @@ std::string DynamicScheme::Prepare(Operator& op) {
            "was not started.";
   if (const NonIterativeIntergrator* nonIterative = integrators_.NonIterative())
     if (std::string refusal = nonIterative->Refusal(); !refusal.empty()) return refusal;
+  return {};
+}
+
+std::string DynamicScheme::Prepare(Operator& op) {
+  if (std::string refusal = PrepareNumerics(); !refusal.empty()) return refusal;
+  const Matrix& meff = state_.effectiveMatrix;
 
   ResultFiles::CreateResultFiles(state_);
   ResultFiles::CreateCommitFiles(state_);
@@ -51,11 +58,17 @@ std::string DynamicScheme::Prepare(Operator& op) {
   const bool appended = parameters.Append(
       StructuralParameterFile::FormatMatrix("Equivalent K:\n", meff) +
       StructuralParameterFile::FormatMatrix("Inverse of Equivalent K:\n", LuInverse(meff)) +
-      StructuralParameterFile::FormatMatrix("colInverse of Equivalent K:\n", inverse));
+      StructuralParameterFile::FormatMatrix("colInverse of Equivalent K:\n",
+                                            state_.effectiveInverse));
   if (!appended) op.ShowMessage(RunFiles::kParametersMissing);
 
   model_.ClearAnswered();
   return {};
+}
+
+void DynamicScheme::Fields(StateFields& fields) {
+  state_.Fields(fields);
+  integrators_.current->Fields(fields);
 }
 
 bool DynamicScheme::FirstStep(Operator& op) {

@@ -24,6 +24,8 @@ class DynamicScheme : public HybridScheme {
   std::string ModelRefusal() const override;
   std::string StartNote() const override;
   std::string Prepare(Operator& op) override;
+  std::string PrepareNumerics() override;
+  void Fields(StateFields& fields) override;
   bool FirstStep(Operator& op) override;
   Convergence Exchange(Operator& op) override;
   bool CorrectionFinite() const override { return correctionFinite_; }

@@ -8,6 +8,7 @@
 
 class AnalysisState;
 class Operator;
+class StateFields;
 
 // The numerical side of a run, one per program: the engine drives it in a fixed order and asks
 // it the few things in which the two programs' procedures differ.
@@ -28,6 +29,12 @@ class HybridScheme {
   // blocks appended to the structural-parameter file. Returns an empty text when the test may
   // start, otherwise the reason it must not (shown to the operator; nothing is sent).
   virtual std::string Prepare(Operator& op) = 0;
+  // What Prepare derives (state, integrator, effective matrix and its checks) without touching a
+  // file: the first part of Prepare, and all of it for a test that goes on from a checkpoint.
+  virtual std::string PrepareNumerics() = 0;
+  // What a checkpoint keeps of the state between exchanges, by name; reading walks the same
+  // fields into a state PrepareNumerics has made.
+  virtual void Fields(StateFields& fields) = 0;
   // Step 1 up to its first targets. False when the start had to be abandoned (the reason has
   // been reported to `op`): no targets may be sent then.
   virtual bool FirstStep(Operator& op) = 0;

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "StateFields.h"
+
 void Intergrator::Initialise(AnalysisState&, double, double, double) {
   throw std::logic_error("this integrator takes no beta and gamma");
 }
@@ -35,4 +37,13 @@ void Intergrator::FinishPredict() {
 void Intergrator::FinishCorrect() {
   state_->correctionCount += 1;
   state_->Commit(dNext_, vNext_, aNext_);
+}
+
+void Intergrator::Fields(StateFields& fields) {
+  fields.Field("integrator.d", d_);
+  fields.Field("integrator.v", v_);
+  fields.Field("integrator.a", a_);
+  fields.Field("integrator.dNext", dNext_);
+  fields.Field("integrator.vNext", vNext_);
+  fields.Field("integrator.aNext", aNext_);
 }

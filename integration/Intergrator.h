@@ -4,6 +4,8 @@
 #include "numerics/Matrix.h"
 #include "numerics/Vector.h"
 
+class StateFields;
+
 // One time-integration algorithm advancing an AnalysisState: a prediction per step, then a
 // correction per exchange. Each algorithm has its own Initialise form; calling another form is a
 // programming error (std::logic_error).
@@ -21,6 +23,8 @@ class Intergrator {
   // Re-derives the step from the state's corrected acceleration; always 0.
   virtual int Correct() = 0;
   virtual Matrix EffectiveMatrix() = 0;
+  // The working state between exchanges; the constants are re-derived by Initialise.
+  virtual void Fields(StateFields& fields);
 
  protected:
   // Stores the state and interval and sizes the working vectors to the state's DOF count.

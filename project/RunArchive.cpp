@@ -76,7 +76,8 @@ struct Found {
 // A result, commit or trace file that holds no more than its header line holds nothing of a run.
 bool HeaderOnly(const Found& f) {
   if (f.file->kind == RunFile::Kind::EvaluationRecord ||
-      f.file->kind == RunFile::Kind::ParameterFile || f.file->kind == RunFile::Kind::RunRecord)
+      f.file->kind == RunFile::Kind::ParameterFile || f.file->kind == RunFile::Kind::RunRecord ||
+      f.file->kind == RunFile::Kind::Checkpoint)
     return false;
   const size_t header = LineEnd(f.text, 0);
   return header == std::string::npos ? f.size == 0 : header == f.size;
@@ -121,6 +122,53 @@ std::string LocalTime(fs::file_time_type written) {
 
 std::string Reason(const std::error_code& error) { return error.message(); }
 
+// "archive/<time the earlier run last wrote>", with a suffix when taken; made empty.
+fs::path MakeFolder(const fs::path& root, fs::file_time_type lastWritten,
+                    RunArchive::Outcome& outcome) {
+  const std::string stem = std::string(kArchiveFolder) + "/" + LocalTime(lastWritten);
+  std::error_code error;
+  for (int suffix = 1;; ++suffix) {
+    outcome.folder = suffix == 1 ? stem : stem + "-" + std::to_string(suffix);
+    if (!fs::exists(root / outcome.folder, error) && !error) break;
+    if (error) {
+      outcome.failure = outcome.folder + ": " + Reason(error);
+      return {};
+    }
+  }
+  const fs::path target = root / outcome.folder;
+  if (fs::create_directories(target, error); error)
+    outcome.failure = outcome.folder + ": " + Reason(error);
+  return target;
+}
+
+// The files a run goes on from, copied whole with their times.
+bool CopyCarried(const std::vector<Found>& found, const fs::path& target,
+                 RunArchive::Outcome& outcome) {
+  std::error_code error;
+  for (const Found& f : found) {
+    if (f.carried == 0) continue;
+    const fs::path copy = target / f.file->name;
+    if (fs::copy_file(f.path, copy, error); error) {
+      outcome.failure = std::string(f.file->name) + ": " + Reason(error);
+      return false;
+    }
+    fs::last_write_time(copy, f.written, error);
+  }
+  return true;
+}
+
+// Each of them cut back to the part the run goes on from, once every copy is kept.
+void CutCarried(const std::vector<Found>& found, RunArchive::Outcome& outcome) {
+  std::error_code error;
+  for (const Found& f : found) {
+    if (f.carried == 0 || f.carried == f.size) continue;
+    if (fs::resize_file(f.path, f.carried, error); error) {
+      outcome.failure = std::string(f.file->name) + ": " + Reason(error);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 RunArchive::Outcome RunArchive::KeepEarlierRun(const std::string& projectFolder,
@@ -144,31 +192,11 @@ RunArchive::Outcome RunArchive::KeepEarlierRun(const std::string& projectFolder,
   if (start != RunFile::Start::Setup) found = std::move(measured);
 
   Outcome outcome;
-  const std::string stem = std::string(kArchiveFolder) + "/" + LocalTime(lastWritten);
-  std::error_code error;
-  for (int suffix = 1;; ++suffix) {
-    outcome.folder = suffix == 1 ? stem : stem + "-" + std::to_string(suffix);
-    if (!fs::exists(root / outcome.folder, error) && !error) break;
-    if (error) {
-      outcome.failure = outcome.folder + ": " + Reason(error);
-      return outcome;
-    }
-  }
-  const fs::path target = root / outcome.folder;
-  if (fs::create_directories(target, error); error) {
-    outcome.failure = outcome.folder + ": " + Reason(error);
-    return outcome;
-  }
+  const fs::path target = MakeFolder(root, lastWritten, outcome);
+  if (!outcome.failure.empty()) return outcome;
   // Copies first: until every file is kept, the folder is as the earlier run left it.
-  for (const Found& f : found) {
-    if (f.carried == 0) continue;
-    const fs::path copy = target / f.file->name;
-    if (fs::copy_file(f.path, copy, error); error) {
-      outcome.failure = std::string(f.file->name) + ": " + Reason(error);
-      return outcome;
-    }
-    fs::last_write_time(copy, f.written, error);
-  }
+  if (!CopyCarried(found, target, outcome)) return outcome;
+  std::error_code error;
   for (const Found& f : found) {
     if (f.carried != 0) continue;
     if (fs::rename(f.path, target / f.file->name, error); error) {
@@ -176,13 +204,27 @@ RunArchive::Outcome RunArchive::KeepEarlierRun(const std::string& projectFolder,
       return outcome;
     }
   }
-  for (const Found& f : found) {
-    if (f.carried == 0 || f.carried == f.size) continue;
-    if (fs::resize_file(f.path, f.carried, error); error) {
-      outcome.failure = std::string(f.file->name) + ": " + Reason(error);
-      return outcome;
-    }
+  CutCarried(found, outcome);
+  return outcome;
+}
+
+RunArchive::Outcome RunArchive::KeepBeyond(const std::string& projectFolder,
+                                           const std::vector<Length>& lengths) {
+  const fs::path root(projectFolder);
+  std::vector<Found> found;
+  fs::file_time_type lastWritten = fs::file_time_type::min();
+  for (const Length& length : lengths) {
+    std::error_code error;
+    const fs::path path = root / length.file->name;
+    const uintmax_t size = fs::file_size(path, error);
+    if (error || size <= length.bytes) continue;
+    found.push_back({length.file, path, size, {}, fs::last_write_time(path, error), length.bytes});
+    lastWritten = std::max(lastWritten, found.back().written);
   }
+  if (found.empty()) return {};
+  Outcome outcome;
+  const fs::path target = MakeFolder(root, lastWritten, outcome);
+  if (outcome.failure.empty() && CopyCarried(found, target, outcome)) CutCarried(found, outcome);
   return outcome;
 }
 

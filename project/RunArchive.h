@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "RunFiles.h"
 
@@ -19,6 +21,15 @@ class RunArchive {
   };
 
   static Outcome KeepEarlierRun(const std::string& projectFolder, RunFile::Start start);
+
+  // A file's length where a resumed test goes on from it.
+  struct Length {
+    const RunFile* file;
+    uintmax_t bytes;
+  };
+  // A test going on from its checkpoint: each file longer than there is copied whole into a new
+  // archive folder, then cut back to its length. Nothing to keep when none is longer.
+  static Outcome KeepBeyond(const std::string& projectFolder, const std::vector<Length>& lengths);
   // The same, the archive named in the status box; false, with the reason in a box, when the
   // earlier run's files could not be kept: then nothing may start.
   static bool Keep(const std::string& projectFolder, RunFile::Start start, Operator& op);

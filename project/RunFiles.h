@@ -5,7 +5,7 @@ enum class Quantity { Displacement, Velocity, Acceleration, RestoringForce };
 
 // One file a run writes into the project folder.
 struct RunFile {
-  enum class Kind { Result, Commit, Trace, EvaluationRecord, ParameterFile, RunRecord };
+  enum class Kind { Result, Commit, Trace, EvaluationRecord, ParameterFile, RunRecord, Checkpoint };
   // What creates the file afresh; until the next such start every later run appends to it.
   enum class Start { Setup, Evaluation, Test };
   enum class Writer { BothPrograms, PelvaroOnly };
@@ -74,12 +74,21 @@ inline constexpr RunFile kStructuralParameters{"StructualParameterss.txt", K::Pa
 inline constexpr RunFile kRunRecord{"RunRecord.log", K::RunRecord, S::Evaluation, W::BothPrograms,
                                     "How the last run in this folder ran and ended."};
 
+// Where a hybrid test stands after its last committed step, rewritten whole after each: what a
+// resumed test goes on from.
+inline constexpr RunFile kCheckpoint{"Checkpoint.txt", K::Checkpoint, S::Test, W::BothPrograms,
+                                     "Quelvra checkpoint"};
+// The matrices the test computes with (an evaluation's among them), written when it starts.
+inline constexpr RunFile kCheckpointModel{"CheckpointModel.txt", K::Checkpoint, S::Test,
+                                          W::BothPrograms, "Quelvra checkpoint model"};
+
 inline constexpr const RunFile* kEveryFile[] = {
     &kResults[0],        &kResults[1], &kResults[2],
     &kResults[3],        &kCommits[0], &kCommits[1],
     &kCommits[2],        &kCommits[3], &kStructuralParameters,
     &kIntermediateForce, &kSendData,   &kReceiveForce,
-    &kApplyDis,          &kRunRecord,
+    &kApplyDis,          &kRunRecord,  &kCheckpoint,
+    &kCheckpointModel,
 };
 
 constexpr bool WrittenBy(const RunFile& file, bool boundary) {

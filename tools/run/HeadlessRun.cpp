@@ -90,6 +90,12 @@ std::optional<int> HeadlessRun::Begin() {
   // Its own ends (a hold, a lost controller, a signal) are its Stop, not an operator's.
   engine_->NameOperator("pelvaro-run");
   if (const std::optional<int> status = CheckPatternLimits()) return status;
+  // Known before any controller is waited for.
+  if (options_.resume)
+    if (const std::string refusal = engine_->ResumeRefusal(); !refusal.empty()) {
+      op_.ShowMessage(refusal);
+      return kRunUsage;
+    }
   if (!options_.report.empty()) engine_->SetSnapshotSink(&series_);
   connect(engine_.get(), &TestEngine::substructureRegistered, this, &HeadlessRun::OnRegistered);
   connect(engine_.get(), &TestEngine::connectionLost, this, &HeadlessRun::OnConnectionLost);
@@ -260,7 +266,7 @@ void HeadlessRun::OnRegistered(int number) {
   waitTimer_.stop();
   // The registration is counted once its handlers have returned.
   QTimer::singleShot(0, this, [this] {
-    if (!options_.evaluate.empty())
+    if (!options_.evaluate.empty() && !options_.resume)
       StartEvaluation();
     else
       StartTest();
@@ -357,8 +363,12 @@ void HeadlessRun::StartTest() {
   testing_ = true;
   exchanges_ = 0;
   testStart_ = std::chrono::steady_clock::now();
-  engine_->SelectHybridTest();
-  engine_->Start();
+  if (options_.resume) {
+    engine_->ResumeTest();
+  } else {
+    engine_->SelectHybridTest();
+    engine_->Start();
+  }
   runStarted_ = runStarted_ || engine_->RunActive();
   // Refused (the reason has been shown) or abandoned at its first step: after an evaluation, a
   // run that did not finish.

@@ -58,7 +58,7 @@ void ParseSub(const std::string& value, RunOptions& options) {
 OptionValues ReadOptions(const std::vector<std::string>& arguments) {
   // Every option may be given again, as the runner has always taken them: --sub and --allow
   // gather their values, the others take the last.
-  const std::set<std::string> flags = {"--help", "--scale-patterns", "--test"};
+  const std::set<std::string> flags = {"--help", "--scale-patterns", "--test", "--resume"};
   const std::set<std::string> valued = {"--allow",    "--port",   "--wait",   "--rejoin", "--sub",
                                         "--evaluate", "--limits", "--report", "--compare"};
   std::set<std::string> every = flags;
@@ -86,6 +86,8 @@ RunOptions ParseRunOptions(const std::vector<std::string>& arguments) {
         throw UsageError("--allow: '" + bad + "' is not an IPv4 address");
       if (addresses.empty()) throw UsageError("--allow needs an address");
       options.allow.insert(options.allow.end(), addresses.begin(), addresses.end());
+    } else if (name == "--resume") {
+      options.resume = true;
     } else if (name == "--port") {
       const long port = ParseInteger(value, "--port");
       if (port < 0 || port > 65535) throw UsageError("--port must be between 0 and 65535");
@@ -132,6 +134,8 @@ RunOptions ParseRunOptions(const std::vector<std::string>& arguments) {
     throw UsageError("nothing to run: give --evaluate default|FILE and/or --test");
   if (options.scalePatterns && options.evaluate.empty())
     throw UsageError("--scale-patterns scales the evaluation's patterns: give --evaluate too");
+  if (options.resume && !options.test)
+    throw UsageError("--resume goes on with a hybrid test: give the run's options, --test too");
   if (!options.report.empty() && !options.test)
     throw UsageError("--report describes a hybrid test: give --test too");
   if (!options.compare.empty() && options.report.empty())
@@ -175,6 +179,16 @@ const char* const kRunHelp =
     "                    patterns are printed and written to ApplyDis.txt, one line per\n"
     "                    pattern with a value per DOF\n"
     "  --test            run the hybrid test to its last step\n"
+    "  --resume          go on with the hybrid test from the checkpoint in the project folder\n"
+    "                    (Checkpoint.txt, kept after every committed step), given with the\n"
+    "                    run's own options, --test included; an evaluation they name is not\n"
+    "                    run again. The rows written after the checkpoint's step are moved\n"
+    "                    to archive/ and cut from the files, the controllers connect in\n"
+    "                    their number order, and the test goes on to its end with the\n"
+    "                    targets an uninterrupted run would have sent. No checkpoint, one\n"
+    "                    of a finished test, a changed project file, another model, other\n"
+    "                    limits or files shorter than the checkpoint says refuse with exit\n"
+    "                    status 2\n"
     "  --report FILE     when the run ends, however it ends (completed, held at a limit,\n"
     "                    stopped, a controller lost, results not recorded), write FILE: one\n"
     "                    self-contained HTML page with the date, start, end and duration,\n"

@@ -22,6 +22,9 @@ struct RunOptions {
   // Patterns beyond a safety limit are applied scaled to the limits instead of refusing the run.
   bool scalePatterns = false;
   bool test = false;
+  // The test goes on from the project folder's checkpoint instead of starting (the evaluation,
+  // if the options name one, is not run again).
+  bool resume = false;
   // Empty: no report; otherwise the HTML report written after the test.
   std::string report;
   // Empty: none; otherwise a results folder the report compares the run with.

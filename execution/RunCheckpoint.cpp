@@ -1,0 +1,453 @@
+#include "RunCheckpoint.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "integration/StateFields.h"
+#include "project/ProjectModel.h"
+#include "project/SidecarFile.h"
+#include "project/TextFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSiblingSuffix = ".new";
+constexpr const char* kUnfinished = "test = unfinished\n";
+constexpr const char* kFinished = "test = finished\n";
+constexpr const char* kEnd = "end\n";
+
+// FNV-1a: a change of any byte changes the print; no secret is kept from anyone.
+class Print {
+ public:
+  void Add(const void* bytes, size_t count) {
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    for (size_t i = 0; i < count; ++i) hash_ = (hash_ ^ p[i]) * 0x100000001b3ULL;
+  }
+  void Add(int value) { Add(&value, sizeof value); }
+  void Add(double value) { Add(&value, sizeof value); }
+  void Add(const std::string& text) {
+    Add(static_cast<int>(text.size()));
+    Add(text.data(), text.size());
+  }
+  void Add(const Vector& x) {
+    Add(x.Size());
+    Add(x.Data(), sizeof(double) * static_cast<size_t>(x.Size()));
+  }
+  void Add(const Matrix& x) {
+    Add(x.Rows());
+    Add(x.Cols());
+    for (int i = 0; i < x.Rows(); ++i) Add(x[i], sizeof(double) * static_cast<size_t>(x.Cols()));
+  }
+  void Add(const IndexVector& x) {
+    Add(x.Size());
+    for (int i = 0; i < x.Size(); ++i) Add(static_cast<int>(x[i]));
+  }
+  std::string Text() const {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash_));
+    return text;
+  }
+
+ private:
+  uint64_t hash_ = 0xcbf29ce484222325ULL;
+};
+
+std::string FilePrint(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "unreadable";
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  Print print;
+  print.Add(bytes);
+  return print.Text();
+}
+
+// Every number the test computes with, as the model holds it now (the project file, the
+// evaluation's stiffness, the ground-motion record, the control DOFs).
+std::string ModelPrint(const ProjectModel& model) {
+  Print print;
+  print.Add(model.dofCount);
+  print.Add(model.subCount);
+  print.Add(model.steps);
+  print.Add(model.interval);
+  print.Add(model.integration.name);
+  print.Add(model.integration.params);
+  print.Add(model.massMatrix);
+  print.Add(model.damping);
+  print.Add(model.initialStiffness);
+  print.Add(model.equivalentStiffness);
+  print.Add(model.groundMotionLoaded);
+  print.Add(model.groundMotion);
+  print.Add(model.groundMotionDOFs);
+  for (const IndexVector& mask : model.controlMask) print.Add(mask);
+  return print.Text();
+}
+
+std::string LimitsPrint(const ProjectModel& model) {
+  Print print;
+  for (const SidecarFile::Entry& entry : model.limits.Entries()) {
+    print.Add(entry.key);
+    print.Add(entry.value);
+  }
+  return print.Text();
+}
+
+std::string PathIn(const ProjectModel& model, const RunFile& file = RunFiles::kCheckpoint) {
+  return TextFile::InFolder(model.projectFolder, file.name);
+}
+
+std::vector<std::string> LinesOf(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path, std::ios::binary);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The "field NAME = VALUES" lines of a file.
+RunCheckpoint::Found::Fields FieldsOf(const std::vector<std::string>& lines) {
+  RunCheckpoint::Found::Fields fields;
+  for (const std::string& line : lines) {
+    const size_t is = line.find(" = ");
+    if (line.starts_with("field ") && is != std::string::npos)
+      fields.emplace_back(line.substr(6, is - 6), line.substr(is + 3));
+  }
+  return fields;
+}
+
+// The lines that tie a checkpoint to its project, model and limits, in the file's order.
+struct Identity {
+  std::string project, projectFile, model, limits;
+  static Identity Of(const ProjectModel& model) {
+    return {model.projectName, FilePrint(SidecarFile::PathFor(model, "crd")), ModelPrint(model),
+            LimitsPrint(model)};
+  }
+  std::string Text() const {
+    return std::string(RunFiles::kCheckpoint.header) + "\nproject = " + project +
+           "\nproject file = " + projectFile + "\nmodel = " + model + "\nlimits = " + limits +
+           "\n";
+  }
+};
+
+void AddBits(std::string& text, double value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  char digits[16];
+  for (int i = 15; i >= 0; --i, bits >>= 4) digits[i] = kDigits[bits & 0xF];
+  text.append(digits, sizeof digits);
+}
+
+class FieldWriter : public StateFields {
+ public:
+  explicit FieldWriter(std::string& text) : text_(text) {}
+  void Field(const char* name, int& value) override {
+    Name(name);
+    text_ += std::to_string(value);
+    text_ += '\n';
+  }
+  void Field(const char* name, double& value) override {
+    Name(name);
+    AddBits(text_, value);
+    text_ += '\n';
+  }
+  void Field(const char* name, Vector& value) override {
+    Name(name);
+    text_ += std::to_string(value.Size());
+    for (int i = 0; i < value.Size(); ++i) Bits(value[i]);
+    text_ += '\n';
+  }
+  void Field(const char* name, Matrix& value) override {
+    Name(name);
+    text_ += std::to_string(value.Rows());
+    text_ += ' ';
+    text_ += std::to_string(value.Cols());
+    for (int i = 0; i < value.Rows(); ++i)
+      for (int j = 0; j < value.Cols(); ++j) Bits(value[i][j]);
+    text_ += '\n';
+  }
+
+ private:
+  void Name(const char* name) {
+    text_ += "field ";
+    text_ += name;
+    text_ += " = ";
+  }
+  void Bits(double value) {
+    text_ += ' ';
+    AddBits(text_, value);
+  }
+  std::string& text_;
+};
+
+// Fails with the field's name when the checkpoint holds another field or a malformed value.
+class FieldReader : public StateFields {
+ public:
+  explicit FieldReader(const std::vector<std::pair<std::string, std::string>>& fields)
+      : fields_(fields) {}
+  void Field(const char* name, int& value) override {
+    Open(name);
+    value = static_cast<int>(Integer());
+    Close();
+  }
+  void Field(const char* name, double& value) override {
+    Open(name);
+    value = Bits();
+    Close();
+  }
+  void Field(const char* name, Vector& value) override {
+    Open(name);
+    const long size = Integer();
+    value = Vector(static_cast<int>(size), 0.0);
+    for (int i = 0; i < value.Size(); ++i) value[i] = Bits();
+    Close();
+  }
+  void Field(const char* name, Matrix& value) override {
+    Open(name);
+    const long rows = Integer();
+    const long cols = Integer();
+    value = Matrix(static_cast<int>(rows), static_cast<int>(cols), 0.0);
+    for (int i = 0; i < value.Rows(); ++i)
+      for (int j = 0; j < value.Cols(); ++j) value[i][j] = Bits();
+    Close();
+  }
+  // Every field was read.
+  bool Done() const { return next_ == fields_.size(); }
+
+ private:
+  void Open(const char* name) {
+    if (next_ >= fields_.size() || fields_[next_].first != name)
+      throw std::runtime_error(std::string("field ") + name + " is not where this test has it");
+    name_ = name;
+    at_ = fields_[next_].second.data();
+    end_ = at_ + fields_[next_].second.size();
+  }
+  void Close() {
+    if (at_ != end_) Malformed();
+    ++next_;
+  }
+  void Skip() {
+    while (at_ < end_ && *at_ == ' ') ++at_;
+  }
+  long Integer() {
+    Skip();
+    long value = 0;
+    const auto [end, error] = std::from_chars(at_, end_, value);
+    if (error != std::errc() || value < -1000000000 || value > 1000000000) Malformed();
+    at_ = end;
+    return value;
+  }
+  double Bits() {
+    Skip();
+    uint64_t bits = 0;
+    const auto [end, error] = std::from_chars(at_, end_, bits, 16);
+    if (error != std::errc() || end - at_ != 16) Malformed();
+    at_ = end;
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+  }
+  [[noreturn]] void Malformed() const {
+    throw std::runtime_error("field " + name_ + " is not readable");
+  }
+
+  const std::vector<std::pair<std::string, std::string>>& fields_;
+  size_t next_ = 0;
+  std::string name_;
+  const char* at_ = nullptr;
+  const char* end_ = nullptr;
+};
+
+// The whole file to the sibling, then renamed over the checkpoint.
+std::string Replace(const std::string& path, const std::string& sibling, const std::string& text) {
+  const int fd = ::open(sibling.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return sibling + ": " + std::strerror(errno);
+  size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : ENOSPC;
+      ::close(fd);
+      return sibling + ": " + std::strerror(error);
+    }
+    written += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) return sibling + ": " + std::strerror(errno);
+  if (::rename(sibling.c_str(), path.c_str()) != 0) return path + ": " + std::strerror(errno);
+  return {};
+}
+
+std::string Value(const std::string& line, const std::string& key) {
+  const std::string lead = key + " = ";
+  return line.starts_with(lead) ? line.substr(lead.size()) : std::string();
+}
+
+}  // namespace
+
+void RunCheckpoint::ModelMatrices(ProjectModel& model, StateFields& fields) {
+  fields.Field("model.M", model.massMatrix);
+  fields.Field("model.C", model.damping);
+  fields.Field("model.K", model.initialStiffness);
+  fields.Field("model.Keq", model.equivalentStiffness);
+}
+
+std::string RunCheckpoint::Begin(const ProjectModel& model) {
+  path_ = PathIn(model);
+  sibling_ = path_ + kSiblingSuffix;
+  head_ = Identity::Of(model).Text();
+  measured_.clear();
+  for (const RunFile* file : RunFiles::kEveryFile)
+    if (file->kind == RunFile::Kind::Result || file->kind == RunFile::Kind::Commit ||
+        file->kind == RunFile::Kind::Trace)
+      measured_.emplace_back(file, TextFile::InFolder(model.projectFolder, file->name));
+  text_.reserve(1 << 16);
+  // Written from a copy: the walk is the one that reads the matrices back into a model.
+  ProjectModel matrices;
+  matrices.massMatrix = model.massMatrix;
+  matrices.damping = model.damping;
+  matrices.initialStiffness = model.initialStiffness;
+  matrices.equivalentStiffness = model.equivalentStiffness;
+  std::string text = std::string(RunFiles::kCheckpointModel.header) + "\n";
+  FieldWriter writer(text);
+  ModelMatrices(matrices, writer);
+  text += kEnd;
+  const std::string path = PathIn(model, RunFiles::kCheckpointModel);
+  return Replace(path, path + kSiblingSuffix, text);
+}
+
+std::string RunCheckpoint::Write(const Walk& walk, bool finished) {
+  text_.assign(head_);
+  text_ += finished ? kFinished : kUnfinished;
+  for (const auto& [file, path] : measured_) {
+    struct stat status {};
+    // A file the program does not write is not measured.
+    if (::stat(path.c_str(), &status) != 0) continue;
+    text_ += "length ";
+    text_ += file->name;
+    text_ += " = ";
+    text_ += std::to_string(status.st_size);
+    text_ += '\n';
+  }
+  FieldWriter writer(text_);
+  walk(writer);
+  text_ += kEnd;
+  return Replace(path_, sibling_, text_);
+}
+
+RunCheckpoint::Found RunCheckpoint::Read(const ProjectModel& model) {
+  Found found;
+  const std::string path = PathIn(model);
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) {
+    found.refusal = "No checkpoint of a hybrid test in " + model.projectFolder + " (" +
+                    RunFiles::kCheckpoint.name + "): there is no test to resume.";
+    return found;
+  }
+  const std::vector<std::string> lines = LinesOf(path);
+  const std::string matricesPath = PathIn(model, RunFiles::kCheckpointModel);
+  const std::vector<std::string> matrixLines = LinesOf(matricesPath);
+  // The head as written: header, project, project file, model, limits, test.
+  if (lines.size() < 7 || lines[0] != RunFiles::kCheckpoint.header || lines.back() + "\n" != kEnd) {
+    found.refusal = path + " is not a whole checkpoint: the test cannot go on from it.";
+    return found;
+  }
+  if (matrixLines.size() < 2 || matrixLines[0] != RunFiles::kCheckpointModel.header ||
+      matrixLines.back() + "\n" != kEnd) {
+    found.refusal = matricesPath + " is missing or not whole: the test cannot go on from it.";
+    return found;
+  }
+  found.fields = FieldsOf(lines);
+  found.matrices = FieldsOf(matrixLines);
+  // The model as the test had it: its matrices from the checkpoint, the rest as it is now.
+  ProjectModel tested;
+  tested.projectName = model.projectName;
+  tested.projectFolder = model.projectFolder;
+  tested.dofCount = model.dofCount;
+  tested.subCount = model.subCount;
+  tested.steps = model.steps;
+  tested.interval = model.interval;
+  tested.integration = model.integration;
+  tested.groundMotionLoaded = model.groundMotionLoaded;
+  tested.groundMotion = model.groundMotion;
+  tested.groundMotionDOFs = model.groundMotionDOFs;
+  tested.controlMask = model.controlMask;
+  tested.limits = model.limits;
+  if (const std::string unfit = Restore(found.matrices, [&tested](StateFields& fields) {
+        ModelMatrices(tested, fields);
+      });
+      !unfit.empty()) {
+    found.refusal = matricesPath + ": " + unfit;
+    return found;
+  }
+  const Identity now = Identity::Of(tested);
+  for (const std::string& line : lines)
+    if (line.starts_with("field step = ")) found.step = std::atoi(line.c_str() + 13);
+  const std::string atStep = " (checkpoint before step " + std::to_string(found.step) + ")";
+  if (lines[5] + "\n" == kFinished) {
+    found.refusal = "The hybrid test of the checkpoint in " + model.projectFolder +
+                    " ran to its end: there is no test to resume.";
+    return found;
+  }
+  if (Value(lines[1], "project") != now.project) {
+    found.refusal = "The checkpoint in " + model.projectFolder + " is of project " +
+                    Value(lines[1], "project") + ", not of " + now.project + atStep + ".";
+    return found;
+  }
+  if (Value(lines[2], "project file") != now.projectFile) {
+    found.refusal = now.project + ".crd has changed since its test wrote the checkpoint" + atStep +
+                    ": a test goes on only with the project it started with.";
+    return found;
+  }
+  if (Value(lines[3], "model") != now.model) {
+    found.refusal = "The model (mass, damping, stiffness, steps, interval, integrator, ground "
+                    "motion or control DOFs) is not the one the checkpoint's test ran with" +
+                    atStep + ": a test goes on only with its own model.";
+    return found;
+  }
+  if (Value(lines[4], "limits") != now.limits) {
+    found.refusal = "The limits are not the ones the checkpoint's test ran with" + atStep +
+                    ": give the same limits (NAME.limits or --limits) to resume it.";
+    return found;
+  }
+  for (size_t i = 6; i + 1 < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    for (const RunFile* file : RunFiles::kEveryFile) {
+      const std::string bytes = Value(line, std::string("length ") + file->name);
+      if (bytes.empty()) continue;
+      const uintmax_t length = std::stoull(bytes);
+      std::error_code error;
+      const uintmax_t size = fs::file_size(fs::path(model.projectFolder) / file->name, error);
+      if (error || size < length) {
+        found.refusal = std::string(file->name) + " holds " +
+                        (error ? std::string("nothing") : std::to_string(size) + " bytes") +
+                        ", less than the " + std::to_string(length) +
+                        " bytes of the checkpoint" + atStep +
+                        ": rows of committed steps are missing, the test cannot go on bit for bit.";
+        return found;
+      }
+      found.lengths.push_back({file, length});
+    }
+  }
+  return found;
+}
+
+std::string RunCheckpoint::Restore(const Found::Fields& fields, const Walk& walk) {
+  FieldReader reader(fields);
+  try {
+    walk(reader);
+  } catch (const std::runtime_error& error) {
+    return std::string("The checkpoint does not fit this test: ") + error.what() + ".";
+  }
+  if (!reader.Done()) return "The checkpoint does not fit this test: it holds more fields.";
+  return {};
+}

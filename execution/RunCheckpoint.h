@@ -1,0 +1,60 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "project/RunArchive.h"
+
+class ProjectModel;
+class StateFields;
+
+// Where a hybrid test stands after its last committed step, kept beside its results in
+// Checkpoint.txt: what project, model and limits it belongs to, how long each result, commit
+// and trace file then was, and every field of the state the next exchange goes on from, each
+// number by its bits. Rewritten whole after every committed step into a sibling that is then
+// renamed over it, so a kill leaves the last checkpoint or the one before, never a part of one.
+// Nothing is forced to the disk: after a power cut the system may have kept an older checkpoint
+// or shorter files, which a resume finds (a file shorter than its checkpoint says is refused).
+class RunCheckpoint {
+ public:
+  // Visits the state: with a writer to keep it, with a reader to restore it.
+  using Walk = std::function<void(StateFields&)>;
+
+  // A test starts or resumes: what it belongs to and the files it measures are fixed for its
+  // checkpoints, and the matrices it computes with are written to CheckpointModel.txt. Empty when
+  // written, otherwise the file and the system's reason.
+  std::string Begin(const ProjectModel& model);
+  // The checkpoint of the state `walk` visits, `finished` once the test has run to its end.
+  // Empty when written, otherwise the file and the system's reason.
+  std::string Write(const Walk& walk, bool finished);
+
+  // The folder's checkpoint, read and checked against the project as it is now.
+  struct Found {
+    // Why the test cannot go on from it; empty when it can.
+    std::string refusal;
+    // The step the test goes on with: the one after the last committed.
+    int step = 0;
+    std::vector<RunArchive::Length> lengths;
+    // The fields, in the order they were written: of the state, and of the model's matrices.
+    using Fields = std::vector<std::pair<std::string, std::string>>;
+    Fields fields;
+    Fields matrices;
+  };
+  static Found Read(const ProjectModel& model);
+  // The fields of `found` into the state `walk` visits; empty when every field fitted,
+  // otherwise which did not.
+  static std::string Restore(const Found::Fields& fields, const Walk& walk);
+  // The matrices of a test (mass, damping, stiffness, equivalent stiffness), walked into the
+  // model as the test had them: the checkpoint's print of the model is taken with them.
+  static void ModelMatrices(ProjectModel& model, StateFields& fields);
+
+ private:
+  std::string path_;
+  std::string sibling_;
+  // The identity lines, written at the head of every checkpoint of the test.
+  std::string head_;
+  // The result, commit and trace files of the program, by their paths.
+  std::vector<std::pair<const RunFile*, std::string>> measured_;
+  std::string text_;
+};

@@ -19,6 +19,7 @@
 #include "Median.h"
 #include "RawPingPong.h"
 #include "execution/LimitChecks.h"
+#include "execution/RunCheckpoint.h"
 #include "integration/DynamicScheme.h"
 #include "project/NumberRow.h"
 #include "project/ProjectModel.h"
@@ -341,6 +342,77 @@ void PrintLimitShare() {
                     f.exchangeMicros, 100.0 * l.micros / f.exchangeMicros);
 }
 
+// What the checkpoint after a committed step costs: a rig's test state after a test (its result,
+// commit and trace files measured, the scheme's, the limits' and the answers' state) written to a
+// sibling and renamed over Checkpoint.txt, as the engine does after every committed step; with
+// fsync = 1 the file and the folder are also forced to the disk, as surviving a power cut
+// would need.
+struct CheckpointFigures {
+  int substructures;
+  int dofs;
+  bool synced;
+  double micros;
+  long bytes;
+};
+std::vector<CheckpointFigures> checkpointFigures;
+
+void CheckpointPerStep(benchmark::State& state) {
+  const int s = static_cast<int>(state.range(0));
+  const int n = static_cast<int>(state.range(1));
+  const bool synced = state.range(2) != 0;
+  HybridRig rig(s, n, 20);
+  rig.RunTest();
+  ProjectModel& model = rig.Model();
+  LimitChecks limits;
+  limits.Sent(std::vector<Vector>(static_cast<size_t>(s), Vector(n, 0.001)));
+  RunCheckpoint checkpoint;
+  if (const std::string failure = checkpoint.Begin(model); !failure.empty())
+    throw std::runtime_error(failure);
+  const auto walk = [&](StateFields& fields) {
+    RunCheckpoint::TestState(rig.Scheme(), limits, model, fields);
+  };
+  const fs::path path = fs::path(model.projectFolder) / RunFiles::kCheckpoint.name;
+  const int folder = ::open(model.projectFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    if (const std::string failure = checkpoint.Write(walk, false); !failure.empty())
+      throw std::runtime_error(failure);
+    if (!synced) continue;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0 || ::fsync(folder) != 0) throw std::runtime_error("fsync");
+    ::close(fd);
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ::close(folder);
+  std::error_code error;
+  const long bytes = static_cast<long>(fs::file_size(path, error));
+  std::erase_if(checkpointFigures, [&](const CheckpointFigures& c) {
+    return c.substructures == s && c.dofs == n && c.synced == synced;
+  });
+  checkpointFigures.push_back(
+      {s, n, synced, seconds / static_cast<double>(state.iterations()) * 1e6, bytes});
+}
+BENCHMARK(CheckpointPerStep)
+    ->ArgNames({"s", "n", "fsync"})
+    ->ArgsProduct({{1, 4, 8}, {2, 48, 120}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+void PrintCheckpointShare() {
+  if (checkpointFigures.empty()) return;
+  std::printf(
+      "\nThe checkpoint of one committed step against the exchange's time measured above (a "
+      "step of one exchange pays it whole; an iterating step shares it among its "
+      "exchanges)\n\n%3s %4s %6s %8s %14s %12s %8s\n",
+      "s", "n", "fsync", "bytes", "us/checkpoint", "us/exchange", "share");
+  for (const CheckpointFigures& c : checkpointFigures)
+    for (const Figures& f : figures)
+      if (f.substructures == c.substructures && f.dofs == c.dofs)
+        std::printf("%3d %4d %6s %8ld %14.2f %12.1f %7.2f%%\n", c.substructures, c.dofs,
+                    c.synced ? "yes" : "no", c.bytes, c.micros, f.exchangeMicros,
+                    100.0 * c.micros / f.exchangeMicros);
+}
+
 void PrintSummary() {
   if (figures.empty()) return;
   std::printf(
@@ -401,5 +473,6 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   PrintSummary();
   PrintLimitShare();
+  PrintCheckpointShare();
   return 0;
 }

@@ -64,6 +64,7 @@ class HybridRig {
   ExchangeLines LinesOf(int step) const;
   TestEngine& Engine() { return *engine_; }
   ProjectModel& Model() { return model_; }
+  HybridScheme& Scheme() { return *scheme_; }
   Operator& Op();
   // Message-box texts seen so far (a failed append would make the figures meaningless).
   const std::vector<std::string>& Messages() const;

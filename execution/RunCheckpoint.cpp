@@ -11,8 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 
+#include "LimitChecks.h"
+#include "integration/HybridScheme.h"
 #include "integration/StateFields.h"
 #include "project/ProjectModel.h"
 #include "project/SidecarFile.h"
@@ -106,13 +109,6 @@ std::string PathIn(const ProjectModel& model, const RunFile& file = RunFiles::kC
   return TextFile::InFolder(model.projectFolder, file.name);
 }
 
-std::vector<std::string> LinesOf(const std::string& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path, std::ios::binary);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // The "field NAME = VALUES" lines of a file.
 RunCheckpoint::Found::Fields FieldsOf(const std::vector<std::string>& lines) {
   RunCheckpoint::Found::Fields fields;
@@ -138,13 +134,20 @@ struct Identity {
   }
 };
 
-void AddBits(std::string& text, double value) {
+// The bits of each value as 16 hex digits, each after `separator` when it is not 0.
+void AddBits(std::string& text, const double* values, size_t count, char separator) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  char digits[16];
-  for (int i = 15; i >= 0; --i, bits >>= 4) digits[i] = kDigits[bits & 0xF];
-  text.append(digits, sizeof digits);
+  const size_t width = separator != 0 ? 17 : 16;
+  const size_t at = text.size();
+  text.resize(at + width * count);
+  char* out = text.data() + at;
+  for (size_t k = 0; k < count; ++k) {
+    if (separator != 0) *out++ = separator;
+    uint64_t bits;
+    std::memcpy(&bits, values + k, sizeof bits);
+    for (int i = 15; i >= 0; --i, bits >>= 4) out[i] = kDigits[bits & 0xF];
+    out += 16;
+  }
 }
 
 class FieldWriter : public StateFields {
@@ -157,13 +160,13 @@ class FieldWriter : public StateFields {
   }
   void Field(const char* name, double& value) override {
     Name(name);
-    AddBits(text_, value);
+    AddBits(text_, &value, 1, 0);
     text_ += '\n';
   }
   void Field(const char* name, Vector& value) override {
     Name(name);
     text_ += std::to_string(value.Size());
-    for (int i = 0; i < value.Size(); ++i) Bits(value[i]);
+    AddBits(text_, value.Data(), static_cast<size_t>(value.Size()), ' ');
     text_ += '\n';
   }
   void Field(const char* name, Matrix& value) override {
@@ -172,7 +175,7 @@ class FieldWriter : public StateFields {
     text_ += ' ';
     text_ += std::to_string(value.Cols());
     for (int i = 0; i < value.Rows(); ++i)
-      for (int j = 0; j < value.Cols(); ++j) Bits(value[i][j]);
+      AddBits(text_, value[i], static_cast<size_t>(value.Cols()), ' ');
     text_ += '\n';
   }
 
@@ -181,10 +184,6 @@ class FieldWriter : public StateFields {
     text_ += "field ";
     text_ += name;
     text_ += " = ";
-  }
-  void Bits(double value) {
-    text_ += ' ';
-    AddBits(text_, value);
   }
   std::string& text_;
 };
@@ -267,24 +266,78 @@ class FieldReader : public StateFields {
   const char* end_ = nullptr;
 };
 
-// The whole file to the sibling, then renamed over the checkpoint.
-std::string Replace(const std::string& path, const std::string& sibling, const std::string& text) {
-  const int fd = ::open(sibling.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return sibling + ": " + std::strerror(errno);
+// A sum of every 8 bytes in four lanes: a checkpoint torn by a power cut (pages of the new one
+// among the old one's) is known by it, cheaply enough to be taken after every step.
+std::string Sum(const char* bytes, size_t count) {
+  uint64_t lanes[4] = {0x9e3779b97f4a7c15ULL, 0xc2b2ae3d27d4eb4fULL, 0x165667b19e3779f9ULL,
+                       0x27d4eb2f165667c5ULL};
+  size_t i = 0;
+  for (; i + 32 <= count; i += 32)
+    for (int lane = 0; lane < 4; ++lane) {
+      uint64_t word;
+      std::memcpy(&word, bytes + i + 8 * lane, sizeof word);
+      lanes[lane] = (lanes[lane] ^ word) * 0x100000001b3ULL;
+    }
+  uint64_t sum = count;
+  for (; i < count; ++i) sum = (sum ^ static_cast<unsigned char>(bytes[i])) * 0x100000001b3ULL;
+  for (const uint64_t lane : lanes) sum = (sum ^ lane) * 0x100000001b3ULL;
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(sum));
+  return text;
+}
+
+std::string WriteWhole(const std::string& path, const std::string& text, int flags) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
+  if (fd < 0) return path + ": " + std::strerror(errno);
   size_t written = 0;
   while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    const ssize_t n = ::pwrite(fd, text.data() + written, text.size() - written,
+                               static_cast<off_t>(written));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       const int error = n < 0 ? errno : ENOSPC;
       ::close(fd);
-      return sibling + ": " + std::strerror(error);
+      return path + ": " + std::strerror(error);
     }
     written += static_cast<size_t>(n);
   }
-  if (::close(fd) != 0) return sibling + ": " + std::strerror(errno);
+  if (::ftruncate(fd, static_cast<off_t>(text.size())) != 0 || ::close(fd) != 0)
+    return path + ": " + std::strerror(errno);
+  return {};
+}
+
+// The whole text into the sibling, which then takes the checkpoint's name. The two names are
+// exchanged rather than the sibling renamed over the checkpoint: ext4 forces the data of a file
+// renamed over another (or truncated to nothing) towards the disk, some 150 us each time. The
+// sibling then holds the checkpoint before, and is overwritten in place the next time.
+std::string Replace(const std::string& path, const std::string& sibling, const std::string& text) {
+  if (std::string failure = WriteWhole(sibling, text, 0); !failure.empty()) return failure;
+  if (::renameat2(AT_FDCWD, sibling.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0)
+    return {};
+  // The first checkpoint of a folder, or a file system that cannot exchange names.
   if (::rename(sibling.c_str(), path.c_str()) != 0) return path + ": " + std::strerror(errno);
   return {};
+}
+
+// The lines of a checkpoint file up to its "end" line, when the sum after that line is the sum of
+// everything before it; none for a file that is missing, cut or torn.
+std::optional<std::vector<std::string>> WholeLines(const std::string& path, const char* header) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const size_t end = text.rfind(std::string("\n") + kEnd);
+  if (end == std::string::npos) return std::nullopt;
+  const size_t summed = end + 1 + std::strlen(kEnd);
+  if (text.compare(summed, std::string::npos, Sum(text.data(), summed) + "\n") != 0)
+    return std::nullopt;
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < summed;) {
+    const size_t eol = text.find('\n', at);
+    lines.push_back(text.substr(at, eol - at));
+    at = eol + 1;
+  }
+  if (lines.empty() || lines.front() != header) return std::nullopt;
+  return lines;
 }
 
 std::string Value(const std::string& line, const std::string& key) {
@@ -293,6 +346,16 @@ std::string Value(const std::string& line, const std::string& key) {
 }
 
 }  // namespace
+
+void RunCheckpoint::TestState(HybridScheme& scheme, LimitChecks& limits, ProjectModel& model,
+                              StateFields& fields) {
+  scheme.Fields(fields);
+  limits.Fields(fields);
+  for (SubRecord& record : model.subRecords) {
+    fields.Field("sub.valueCount", record.valueCount);
+    fields.Field("sub.values", record.values);
+  }
+}
 
 void RunCheckpoint::ModelMatrices(ProjectModel& model, StateFields& fields) {
   fields.Field("model.M", model.massMatrix);
@@ -321,6 +384,8 @@ std::string RunCheckpoint::Begin(const ProjectModel& model) {
   FieldWriter writer(text);
   ModelMatrices(matrices, writer);
   text += kEnd;
+  text += Sum(text.data(), text.size());
+  text += '\n';
   const std::string path = PathIn(model, RunFiles::kCheckpointModel);
   return Replace(path, path + kSiblingSuffix, text);
 }
@@ -341,6 +406,8 @@ std::string RunCheckpoint::Write(const Walk& walk, bool finished) {
   FieldWriter writer(text_);
   walk(writer);
   text_ += kEnd;
+  text_ += Sum(text_.data(), text_.size());
+  text_ += '\n';
   return Replace(path_, sibling_, text_);
 }
 
@@ -353,21 +420,24 @@ RunCheckpoint::Found RunCheckpoint::Read(const ProjectModel& model) {
                     RunFiles::kCheckpoint.name + "): there is no test to resume.";
     return found;
   }
-  const std::vector<std::string> lines = LinesOf(path);
+  // The checkpoint before it, where the last one was torn by a power cut.
+  std::optional<std::vector<std::string>> whole = WholeLines(path, RunFiles::kCheckpoint.header);
+  if (!whole) whole = WholeLines(path + kSiblingSuffix, RunFiles::kCheckpoint.header);
   const std::string matricesPath = PathIn(model, RunFiles::kCheckpointModel);
-  const std::vector<std::string> matrixLines = LinesOf(matricesPath);
+  const std::optional<std::vector<std::string>> matrixLines =
+      WholeLines(matricesPath, RunFiles::kCheckpointModel.header);
   // The head as written: header, project, project file, model, limits, test.
-  if (lines.size() < 7 || lines[0] != RunFiles::kCheckpoint.header || lines.back() + "\n" != kEnd) {
+  if (!whole || whole->size() < 7) {
     found.refusal = path + " is not a whole checkpoint: the test cannot go on from it.";
     return found;
   }
-  if (matrixLines.size() < 2 || matrixLines[0] != RunFiles::kCheckpointModel.header ||
-      matrixLines.back() + "\n" != kEnd) {
+  if (!matrixLines) {
     found.refusal = matricesPath + " is missing or not whole: the test cannot go on from it.";
     return found;
   }
+  const std::vector<std::string>& lines = *whole;
   found.fields = FieldsOf(lines);
-  found.matrices = FieldsOf(matrixLines);
+  found.matrices = FieldsOf(*matrixLines);
   // The model as the test had it: its matrices from the checkpoint, the rest as it is now.
   ProjectModel tested;
   tested.projectName = model.projectName;

@@ -6,6 +6,8 @@
 
 #include "project/RunArchive.h"
 
+class HybridScheme;
+class LimitChecks;
 class ProjectModel;
 class StateFields;
 
@@ -20,6 +22,11 @@ class RunCheckpoint {
  public:
   // Visits the state: with a writer to keep it, with a reader to restore it.
   using Walk = std::function<void(StateFields&)>;
+
+  // The state a hybrid test's next exchange goes on from: the scheme's, what the limits'
+  // increments are measured from, and the answers the next forces are gathered with.
+  static void TestState(HybridScheme& scheme, LimitChecks& limits, ProjectModel& model,
+                        StateFields& fields);
 
   // A test starts or resumes: what it belongs to and the files it measures are fixed for its
   // checkpoints, and the matrices it computes with are written to CheckpointModel.txt. Empty when

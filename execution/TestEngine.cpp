@@ -375,11 +375,10 @@ void TestEngine::StartHybridTest() {
     return;
   }
   BeginCheckpoints();
-  KeepCheckpoint(false);
-  BeginTestExchanges();
+  BeginTestExchanges(true);
 }
 
-void TestEngine::BeginTestExchanges() {
+void TestEngine::BeginTestExchanges(bool traced) {
   if (const std::string open = LimitChecks::UnboundedTargets(model_.limits, model_);
       !open.empty()) {
     op_.AppendStatus(open);
@@ -389,7 +388,7 @@ void TestEngine::BeginTestExchanges() {
   // Running before the first targets, so a hold of the first exchange is shown as held.
   run_.HybridRunning();
   emit controlsChanged();
-  SendHybridTargets();
+  SendExchange(HybridTargets(), traced);
 }
 
 std::string TestEngine::ResumeRefusal() const { return RunCheckpoint::Read(model_).refusal; }
@@ -443,7 +442,8 @@ void TestEngine::ResumeTest() {
                        kept.folder);
     op_.AppendStatus("Zivudideduz: Resume at step " + std::to_string(scheme_.Step()));
     BeginCheckpoints();
-    BeginTestExchanges();
+    // The checkpoint was kept with these targets sent and traced: they go out again untraced.
+    BeginTestExchanges(false);
   });
 }
 
@@ -455,11 +455,11 @@ TestEngine::ExchangeTargets TestEngine::HybridTargets() const {
 
 void TestEngine::SendHybridTargets() { SendExchange(HybridTargets()); }
 
-void TestEngine::SendExchange(ExchangeTargets exchange) {
+void TestEngine::SendExchange(ExchangeTargets exchange, bool traced) {
   const std::string refusal = SendRefusal(exchange);
   if (!refusal.empty()) {
-    resume_ = [this, exchange = std::move(exchange)]() mutable {
-      SendExchange(std::move(exchange));
+    resume_ = [this, exchange = std::move(exchange), traced]() mutable {
+      SendExchange(std::move(exchange), traced);
     };
     // Rows not recorded hold as a recording failure; every other refusal is a safety limit.
     if (model_.recorder.Pending())
@@ -476,13 +476,18 @@ void TestEngine::SendExchange(ExchangeTargets exchange) {
   sentOnConnection_.assign(sentExchange_.targets.size(), false);
   std::vector<int> all(sentExchange_.targets.size());
   std::iota(all.begin(), all.end(), 1);
-  SendTo(all);
+  SendTo(all, traced);
   if (ended()) return;
   limitChecks_.Sent(sentExchange_.targets);
   emit targetsSent();
+  // Written while the rigs move to the targets, with their trace lines; a checkpoint of targets
+  // that did not all go out would lose a line on resume.
+  if (std::all_of(sentOnConnection_.begin(), sentOnConnection_.end(), [](bool sent) { return sent; }) &&
+      std::exchange(checkpointDue_, false))
+    KeepCheckpoint(false);
 }
 
-void TestEngine::SendTo(const std::vector<int>& subs) {
+void TestEngine::SendTo(const std::vector<int>& subs, bool traced) {
   const uint64_t run = runNumber_;
   const auto ended = [&] { return run != runNumber_ || !gate_.Running(); };
   std::vector<int> sent;
@@ -497,6 +502,7 @@ void TestEngine::SendTo(const std::vector<int>& subs) {
     }
   }
   // Every rig has its targets and starts moving before the first trace line is written.
+  if (!traced) return;
   for (const int k : sent)
     record_.TraceTargets(k, sentExchange_.step, sentExchange_.targets[static_cast<size_t>(k - 1)],
                          Stamp());
@@ -588,7 +594,7 @@ void TestEngine::HybridStep() {
   if (converged) {
     scheme_.Advance(op_);
     limitedExchanges_ = 0;
-    KeepCheckpoint(false);
+    checkpointDue_ = true;
   } else if (++limitedExchanges_ >= model_.limits.ExchangesPerStep()) {
     // Held instead of sending the next correction; Continue sends it and allows as many again.
     limitedExchanges_ = 0;
@@ -613,16 +619,11 @@ void TestEngine::FinishHybridTest() {
 }
 
 void TestEngine::CheckpointFields(StateFields& fields) {
-  scheme_.Fields(fields);
-  limitChecks_.Fields(fields);
-  // The answers the next exchange's forces are gathered with.
-  for (SubRecord& record : model_.subRecords) {
-    fields.Field("sub.valueCount", record.valueCount);
-    fields.Field("sub.values", record.values);
-  }
+  RunCheckpoint::TestState(scheme_, limitChecks_, model_, fields);
 }
 
 void TestEngine::BeginCheckpoints() {
+  checkpointDue_ = true;
   checkpointFailed_ = false;
   ReportCheckpointFailure(checkpoint_->Begin(model_));
 }

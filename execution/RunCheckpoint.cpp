@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -136,7 +137,14 @@ struct Identity {
 
 // The bits of each value as 16 hex digits, each after `separator` when it is not 0.
 void AddBits(std::string& text, const double* values, size_t count, char separator) {
-  static constexpr char kDigits[] = "0123456789abcdef";
+  static const auto kPairs = [] {
+    std::array<char, 512> pairs{};
+    for (int byte = 0; byte < 256; ++byte) {
+      pairs[2 * byte] = "0123456789abcdef"[byte >> 4];
+      pairs[2 * byte + 1] = "0123456789abcdef"[byte & 0xF];
+    }
+    return pairs;
+  }();
   const size_t width = separator != 0 ? 17 : 16;
   const size_t at = text.size();
   text.resize(at + width * count);
@@ -145,7 +153,7 @@ void AddBits(std::string& text, const double* values, size_t count, char separat
     if (separator != 0) *out++ = separator;
     uint64_t bits;
     std::memcpy(&bits, values + k, sizeof bits);
-    for (int i = 15; i >= 0; --i, bits >>= 4) out[i] = kDigits[bits & 0xF];
+    for (int i = 14; i >= 0; i -= 2, bits >>= 8) std::memcpy(out + i, &kPairs[2 * (bits & 0xFF)], 2);
     out += 16;
   }
 }
@@ -286,37 +294,29 @@ std::string Sum(const char* bytes, size_t count) {
   return text;
 }
 
-std::string WriteWhole(const std::string& path, const std::string& text, int flags) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
+std::string WriteWhole(const std::string& path, const std::string& text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return path + ": " + std::strerror(errno);
+  const ssize_t n = ::write(fd, text.data(), text.size());
+  int error = n == static_cast<ssize_t>(text.size()) ? 0 : n < 0 ? errno : ENOSPC;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return error == 0 ? std::string() : path + ": " + std::strerror(error);
+}
+
+// All of `text` at the start of the file, which is cut to it where it held more.
+bool Overwrite(int fd, const std::string& text, size_t held) {
   size_t written = 0;
   while (written < text.size()) {
     const ssize_t n = ::pwrite(fd, text.data() + written, text.size() - written,
                                static_cast<off_t>(written));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      const int error = n < 0 ? errno : ENOSPC;
-      ::close(fd);
-      return path + ": " + std::strerror(error);
+      if (n == 0) errno = ENOSPC;
+      return false;
     }
     written += static_cast<size_t>(n);
   }
-  if (::ftruncate(fd, static_cast<off_t>(text.size())) != 0 || ::close(fd) != 0)
-    return path + ": " + std::strerror(errno);
-  return {};
-}
-
-// The whole text into the sibling, which then takes the checkpoint's name. The two names are
-// exchanged rather than the sibling renamed over the checkpoint: ext4 forces the data of a file
-// renamed over another (or truncated to nothing) towards the disk, some 150 us each time. The
-// sibling then holds the checkpoint before, and is overwritten in place the next time.
-std::string Replace(const std::string& path, const std::string& sibling, const std::string& text) {
-  if (std::string failure = WriteWhole(sibling, text, 0); !failure.empty()) return failure;
-  if (::renameat2(AT_FDCWD, sibling.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0)
-    return {};
-  // The first checkpoint of a folder, or a file system that cannot exchange names.
-  if (::rename(sibling.c_str(), path.c_str()) != 0) return path + ": " + std::strerror(errno);
-  return {};
+  return text.size() >= held || ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;
 }
 
 // The lines of a checkpoint file up to its "end" line, when the sum after that line is the sum of
@@ -364,15 +364,35 @@ void RunCheckpoint::ModelMatrices(ProjectModel& model, StateFields& fields) {
   fields.Field("model.Keq", model.equivalentStiffness);
 }
 
-std::string RunCheckpoint::Begin(const ProjectModel& model) {
-  path_ = PathIn(model);
-  sibling_ = path_ + kSiblingSuffix;
-  head_ = Identity::Of(model).Text();
+RunCheckpoint::~RunCheckpoint() { Close(); }
+
+void RunCheckpoint::Close() {
+  for (int& fd : files_) fd = fd >= 0 ? (::close(fd), -1) : -1;
+  for (auto& [file, fd] : measured_) ::close(fd);
   measured_.clear();
+  if (folder_ >= 0) ::close(folder_);
+  folder_ = -1;
+}
+
+std::string RunCheckpoint::Begin(const ProjectModel& model) {
+  Close();
+  head_ = Identity::Of(model).Text();
+  folder_ = ::open(model.projectFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_ < 0) return model.projectFolder + ": " + std::strerror(errno);
+  // A file the program does not write is not measured.
   for (const RunFile* file : RunFiles::kEveryFile)
     if (file->kind == RunFile::Kind::Result || file->kind == RunFile::Kind::Commit ||
         file->kind == RunFile::Kind::Trace)
-      measured_.emplace_back(file, TextFile::InFolder(model.projectFolder, file->name));
+      if (const int fd = ::openat(folder_, file->name, O_RDONLY | O_CLOEXEC); fd >= 0)
+        measured_.emplace_back(file, fd);
+  const std::string sibling = std::string(RunFiles::kCheckpoint.name) + kSiblingSuffix;
+  for (const auto& [index, name] : {std::pair{0, RunFiles::kCheckpoint.name}, {1, sibling.c_str()}}) {
+    files_[index] = ::openat(folder_, name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    struct stat status {};
+    if (files_[index] < 0 || ::fstat(files_[index], &status) != 0)
+      return PathIn(model) + ": " + std::strerror(errno);
+    bytes_[index] = static_cast<size_t>(status.st_size);
+  }
   text_.reserve(1 << 16);
   // Written from a copy: the walk is the one that reads the matrices back into a model.
   ProjectModel matrices;
@@ -386,17 +406,23 @@ std::string RunCheckpoint::Begin(const ProjectModel& model) {
   text += kEnd;
   text += Sum(text.data(), text.size());
   text += '\n';
+  // Written once a test: a new file renamed over the last one.
   const std::string path = PathIn(model, RunFiles::kCheckpointModel);
-  return Replace(path, path + kSiblingSuffix, text);
+  if (std::string failure = WriteWhole(path + kSiblingSuffix, text); !failure.empty())
+    return failure;
+  if (::rename((path + kSiblingSuffix).c_str(), path.c_str()) != 0)
+    return path + ": " + std::strerror(errno);
+  return {};
 }
 
 std::string RunCheckpoint::Write(const Walk& walk, bool finished) {
+  const std::string sibling = std::string(RunFiles::kCheckpoint.name) + kSiblingSuffix;
+  if (files_[1] < 0) return sibling + ": not open";
   text_.assign(head_);
   text_ += finished ? kFinished : kUnfinished;
-  for (const auto& [file, path] : measured_) {
+  for (const auto& [file, fd] : measured_) {
     struct stat status {};
-    // A file the program does not write is not measured.
-    if (::stat(path.c_str(), &status) != 0) continue;
+    if (::fstat(fd, &status) != 0) continue;
     text_ += "length ";
     text_ += file->name;
     text_ += " = ";
@@ -408,7 +434,24 @@ std::string RunCheckpoint::Write(const Walk& walk, bool finished) {
   text_ += kEnd;
   text_ += Sum(text_.data(), text_.size());
   text_ += '\n';
-  return Replace(path_, sibling_, text_);
+  // Into the sibling, which then takes the checkpoint's name. The two names are exchanged
+  // rather than the sibling renamed over the checkpoint: ext4 forces the data of a file renamed
+  // over another (or truncated to nothing) towards the disk, some 150 us each time. The sibling
+  // then holds the checkpoint before, and is overwritten in place the next time.
+  if (!Overwrite(files_[1], text_, bytes_[1])) return sibling + ": " + std::strerror(errno);
+  bytes_[1] = text_.size();
+  if (::renameat2(folder_, sibling.c_str(), folder_, RunFiles::kCheckpoint.name,
+                  RENAME_EXCHANGE) != 0) {
+    // A file system that cannot exchange names: renamed over it, and a new sibling.
+    if (::renameat(folder_, sibling.c_str(), folder_, RunFiles::kCheckpoint.name) != 0)
+      return std::string(RunFiles::kCheckpoint.name) + ": " + std::strerror(errno);
+    ::close(files_[0]);
+    files_[0] = ::openat(folder_, sibling.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bytes_[0] = 0;
+  }
+  std::swap(files_[0], files_[1]);
+  std::swap(bytes_[0], bytes_[1]);
+  return {};
 }
 
 RunCheckpoint::Found RunCheckpoint::Read(const ProjectModel& model) {

@@ -23,6 +23,11 @@ class RunCheckpoint {
   // Visits the state: with a writer to keep it, with a reader to restore it.
   using Walk = std::function<void(StateFields&)>;
 
+  RunCheckpoint() = default;
+  ~RunCheckpoint();
+  RunCheckpoint(const RunCheckpoint&) = delete;
+  RunCheckpoint& operator=(const RunCheckpoint&) = delete;
+
   // The state a hybrid test's next exchange goes on from: the scheme's, what the limits'
   // increments are measured from, and the answers the next forces are gathered with.
   static void TestState(HybridScheme& scheme, LimitChecks& limits, ProjectModel& model,
@@ -57,11 +62,16 @@ class RunCheckpoint {
   static void ModelMatrices(ProjectModel& model, StateFields& fields);
 
  private:
-  std::string path_;
-  std::string sibling_;
+  void Close();
+  // Through kept descriptors: a path looked up again for every file and step would cost more
+  // than the rest of the checkpoint.
+  int folder_ = -1;
+  // The file named Checkpoint.txt and its sibling, and how many bytes each holds.
+  int files_[2] = {-1, -1};
+  size_t bytes_[2] = {0, 0};
   // The identity lines, written at the head of every checkpoint of the test.
   std::string head_;
-  // The result, commit and trace files of the program, by their paths.
-  std::vector<std::pair<const RunFile*, std::string>> measured_;
+  // The result, commit and trace files of the program, open for their lengths.
+  std::vector<std::pair<const RunFile*, int>> measured_;
   std::string text_;
 };

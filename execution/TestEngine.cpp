@@ -375,10 +375,11 @@ void TestEngine::StartHybridTest() {
     return;
   }
   BeginCheckpoints();
-  BeginTestExchanges(true);
+  KeepCheckpoint(false);
+  BeginTestExchanges();
 }
 
-void TestEngine::BeginTestExchanges(bool traced) {
+void TestEngine::BeginTestExchanges() {
   if (const std::string open = LimitChecks::UnboundedTargets(model_.limits, model_);
       !open.empty()) {
     op_.AppendStatus(open);
@@ -388,7 +389,7 @@ void TestEngine::BeginTestExchanges(bool traced) {
   // Running before the first targets, so a hold of the first exchange is shown as held.
   run_.HybridRunning();
   emit controlsChanged();
-  SendExchange(HybridTargets(), traced);
+  SendHybridTargets();
 }
 
 std::string TestEngine::ResumeRefusal() const { return RunCheckpoint::Read(model_).refusal; }
@@ -442,8 +443,7 @@ void TestEngine::ResumeTest() {
                        kept.folder);
     op_.AppendStatus("Zivudideduz: Resume at step " + std::to_string(scheme_.Step()));
     BeginCheckpoints();
-    // The checkpoint was kept with these targets sent and traced: they go out again untraced.
-    BeginTestExchanges(false);
+    BeginTestExchanges();
   });
 }
 
@@ -455,11 +455,11 @@ TestEngine::ExchangeTargets TestEngine::HybridTargets() const {
 
 void TestEngine::SendHybridTargets() { SendExchange(HybridTargets()); }
 
-void TestEngine::SendExchange(ExchangeTargets exchange, bool traced) {
+void TestEngine::SendExchange(ExchangeTargets exchange) {
   const std::string refusal = SendRefusal(exchange);
   if (!refusal.empty()) {
-    resume_ = [this, exchange = std::move(exchange), traced]() mutable {
-      SendExchange(std::move(exchange), traced);
+    resume_ = [this, exchange = std::move(exchange)]() mutable {
+      SendExchange(std::move(exchange));
     };
     // Rows not recorded hold as a recording failure; every other refusal is a safety limit.
     if (model_.recorder.Pending())
@@ -476,18 +476,13 @@ void TestEngine::SendExchange(ExchangeTargets exchange, bool traced) {
   sentOnConnection_.assign(sentExchange_.targets.size(), false);
   std::vector<int> all(sentExchange_.targets.size());
   std::iota(all.begin(), all.end(), 1);
-  SendTo(all, traced);
+  SendTo(all);
   if (ended()) return;
   limitChecks_.Sent(sentExchange_.targets);
   emit targetsSent();
-  // Written while the rigs move to the targets, with their trace lines; a checkpoint of targets
-  // that did not all go out would lose a line on resume.
-  if (std::all_of(sentOnConnection_.begin(), sentOnConnection_.end(), [](bool sent) { return sent; }) &&
-      std::exchange(checkpointDue_, false))
-    KeepCheckpoint(false);
 }
 
-void TestEngine::SendTo(const std::vector<int>& subs, bool traced) {
+void TestEngine::SendTo(const std::vector<int>& subs) {
   const uint64_t run = runNumber_;
   const auto ended = [&] { return run != runNumber_ || !gate_.Running(); };
   std::vector<int> sent;
@@ -502,7 +497,6 @@ void TestEngine::SendTo(const std::vector<int>& subs, bool traced) {
     }
   }
   // Every rig has its targets and starts moving before the first trace line is written.
-  if (!traced) return;
   for (const int k : sent)
     record_.TraceTargets(k, sentExchange_.step, sentExchange_.targets[static_cast<size_t>(k - 1)],
                          Stamp());
@@ -594,7 +588,9 @@ void TestEngine::HybridStep() {
   if (converged) {
     scheme_.Advance(op_);
     limitedExchanges_ = 0;
-    checkpointDue_ = true;
+    // Written before any target of the next step leaves: a rig that commits a step when
+    // the next one's targets come is never a step ahead of the checkpoint.
+    KeepCheckpoint(false);
   } else if (++limitedExchanges_ >= model_.limits.ExchangesPerStep()) {
     // Held instead of sending the next correction; Continue sends it and allows as many again.
     limitedExchanges_ = 0;
@@ -623,7 +619,6 @@ void TestEngine::CheckpointFields(StateFields& fields) {
 }
 
 void TestEngine::BeginCheckpoints() {
-  checkpointDue_ = true;
   checkpointFailed_ = false;
   ReportCheckpointFailure(checkpoint_->Begin(model_));
 }

@@ -175,21 +175,20 @@ class TestEngine : public QObject {
   ExchangeTargets HybridTargets() const;
   // Every exchange's targets go out here: all of them, or none while SendRefusal gives a
   // reason; then the run is held with them to go out on Continue.
-  // `traced` false: their trace lines were kept with a checkpoint, which they are sent again from.
-  void SendExchange(ExchangeTargets exchange, bool traced = true);
+  void SendExchange(ExchangeTargets exchange);
   std::string SendRefusal(const ExchangeTargets& exchange) const;
   // The held exchange's targets to these substructures, traced once all went out.
-  void SendTo(const std::vector<int>& subs, bool traced = true);
+  void SendTo(const std::vector<int>& subs);
   void FinishHybridTest();
   // The state the next exchange goes on from, for a checkpoint to keep or restore.
   void CheckpointFields(StateFields& fields);
-  // The state with the targets just sent, once every row is recorded; a checkpoint that cannot
-  // be written is told once per test and the test goes on.
+  // After a committed step whose rows are all recorded; a checkpoint that cannot be written is
+  // told once per test and the test goes on.
   void KeepCheckpoint(bool finished);
   void BeginCheckpoints();
   void ReportCheckpointFailure(const std::string& failure);
   // The part of Start a resumed test shares: what is started and shown up to its first targets.
-  void BeginTestExchanges(bool traced);
+  void BeginTestExchanges();
   // The end of a run with rows not yet recorded: held, and `end` runs again on Continue.
   bool HeldForRecording(std::function<void()> end);
   // How many rows are kept, where the first failed and why.
@@ -259,8 +258,6 @@ class TestEngine : public QObject {
   std::vector<uint64_t> deferredSteps_;
   SnapshotSink* snapshots_ = nullptr;
   std::unique_ptr<RunCheckpoint> checkpoint_;
-  // A committed step's checkpoint, kept once the next targets have gone out.
-  bool checkpointDue_ = false;
   bool checkpointFailed_ = false;
   int stepExchanges_ = 0;
   // The last exchange's correction, the converged one once the step is committed.

@@ -362,6 +362,7 @@ void RunCheckpoint::ModelMatrices(ProjectModel& model, StateFields& fields) {
   fields.Field("model.C", model.damping);
   fields.Field("model.K", model.initialStiffness);
   fields.Field("model.Keq", model.equivalentStiffness);
+  fields.Field("model.KeqDefined", model.equivalentStiffnessDefined);
 }
 
 RunCheckpoint::~RunCheckpoint() { Close(); }
@@ -400,6 +401,7 @@ std::string RunCheckpoint::Begin(const ProjectModel& model) {
   matrices.damping = model.damping;
   matrices.initialStiffness = model.initialStiffness;
   matrices.equivalentStiffness = model.equivalentStiffness;
+  matrices.equivalentStiffnessDefined = model.equivalentStiffnessDefined;
   std::string text = std::string(RunFiles::kCheckpointModel.header) + "\n";
   FieldWriter writer(text);
   ModelMatrices(matrices, writer);

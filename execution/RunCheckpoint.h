@@ -57,7 +57,8 @@ class RunCheckpoint {
   // The fields of `found` into the state `walk` visits; empty when every field fitted,
   // otherwise which did not.
   static std::string Restore(const Found::Fields& fields, const Walk& walk);
-  // The matrices of a test (mass, damping, stiffness, equivalent stiffness), walked into the
+  // The matrices of a test (mass, damping, stiffness, equivalent stiffness and whether it is
+  // defined), walked into the
   // model as the test had them: the checkpoint's print of the model is taken with them.
   static void ModelMatrices(ProjectModel& model, StateFields& fields);
 

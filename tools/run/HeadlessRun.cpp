@@ -297,7 +297,9 @@ void HeadlessRun::AssignControlDofs() {
 }
 
 std::optional<int> HeadlessRun::ReadPatterns() {
-  if (options_.evaluate.empty() || options_.evaluate == "default") return std::nullopt;
+  // A resumed test does not run its evaluation again.
+  if (options_.evaluate.empty() || options_.evaluate == "default" || options_.resume)
+    return std::nullopt;
   // Checked before the controllers are waited for: a file that measures nothing ends here.
   std::optional<std::vector<double>> values = PatternTable::ReadPatternFile(options_.evaluate, op_);
   if (!values) return kRunUsage;
@@ -315,7 +317,7 @@ Matrix HeadlessRun::EvaluationPatterns() const {
 }
 
 std::optional<int> HeadlessRun::CheckPatternLimits() {
-  if (options_.evaluate.empty() || options_.scalePatterns) return std::nullopt;
+  if (options_.evaluate.empty() || options_.scalePatterns || options_.resume) return std::nullopt;
   const PatternLimits check(EvaluationPatterns(), model_.limits, *scheme_, model_.subCount);
   if (check.Within()) return std::nullopt;
   op_.ShowMessage(check.Description() +

@@ -556,6 +556,14 @@ RunCheckpoint::Found RunCheckpoint::Read(const ProjectModel& model) {
   return found;
 }
 
+bool RunCheckpoint::Unfinished(const ProjectModel& model) {
+  const std::string path = PathIn(model);
+  std::optional<std::vector<std::string>> lines = WholeLines(path, RunFiles::kCheckpoint.header);
+  if (!lines) lines = WholeLines(path + kSiblingSuffix, RunFiles::kCheckpoint.header);
+  return lines && lines->size() > 5 && Value((*lines)[1], "project") == model.projectName &&
+         (*lines)[5] + "\n" == kUnfinished;
+}
+
 std::string RunCheckpoint::Restore(const Found::Fields& fields, const Walk& walk) {
   FieldReader reader(fields);
   try {

@@ -54,6 +54,9 @@ class RunCheckpoint {
     Fields matrices;
   };
   static Found Read(const ProjectModel& model);
+  // Whether the project folder holds a whole checkpoint of an unfinished test of this project
+  // (which Read may still refuse for its model, limits or files).
+  static bool Unfinished(const ProjectModel& model);
   // The fields of `found` into the state `walk` visits; empty when every field fitted,
   // otherwise which did not.
   static std::string Restore(const Found::Fields& fields, const Walk& walk);

@@ -394,6 +394,10 @@ void TestEngine::BeginTestExchanges() {
 
 std::string TestEngine::ResumeRefusal() const { return RunCheckpoint::Read(model_).refusal; }
 
+bool TestEngine::TestResumable() const {
+  return !RunActive() && !model_.projectFolder.empty() && RunCheckpoint::Unfinished(model_);
+}
+
 void TestEngine::ResumeTest() {
   if (!model_.limitsUnreadable.empty()) {
     op_.ShowMessage(model_.limitsUnreadable + "\nMend the limits file or save the limits again. "
@@ -404,9 +408,11 @@ void TestEngine::ResumeTest() {
   if (ModeChangeRefused()) return;
   Guarded([this] {
     run_.SetMode(RunMode::HybridTest);
+    // The server and the controllers first: the control DOFs the checkpoint is checked with
+    // are assigned once they are online.
+    std::string refusal = StartRefusal();
     const RunCheckpoint::Found found = RunCheckpoint::Read(model_);
-    std::string refusal = found.refusal;
-    if (refusal.empty()) refusal = StartRefusal();
+    if (refusal.empty()) refusal = found.refusal;
     // The matrices the test computed with: an evaluation's as it derived them, not as its file
     // prints them.
     if (refusal.empty())

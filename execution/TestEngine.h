@@ -75,6 +75,9 @@ class TestEngine : public QObject {
   // Why the hybrid test cannot go on from the project folder's checkpoint (none, of a finished
   // test, of another project, model or limits, or files shorter than it says); empty when it can.
   std::string ResumeRefusal() const;
+  // No run is active and the project folder holds a checkpoint of an unfinished test of this
+  // project: what enables the "Resume test" command.
+  bool TestResumable() const;
   // The hybrid test goes on from the folder's checkpoint: the rows written after its step go to
   // the archive and are cut from the files, and the targets its state gives go out, the bytes
   // an uninterrupted test would have sent. Refused like Start, with a box.

@@ -220,6 +220,10 @@ QWidget* CPelvaroDlg::BuildCommandGroup() {
   hold_ = CommandButton("Hold", "holdButton", &CPelvaroDlg::OnBnClickedHold);
   continue_ = CommandButton("Continue", "continueButton", &CPelvaroDlg::OnBnClickedContinue);
   stop_ = CommandButton("Stop", "stopButton", &CPelvaroDlg::OnBnClickedStop);
+  resumeTest_ =
+      CommandButton("Resume test", "resumeTestButton", &CPelvaroDlg::OnBnClickedResumeTest);
+  resumeTest_->setToolTip(
+      "Go on with the hybrid test from the checkpoint of its last committed step");
   auto* monitor = CommandButton("Monitor", "monitorButton", &CPelvaroDlg::OnMonitor);
   startLamp_ = new CommandLamp(QColor(0, 255, 0));
   holdLamp_ = new CommandLamp(QColor(255, 255, 0));
@@ -242,6 +246,7 @@ QWidget* CPelvaroDlg::BuildCommandGroup() {
     layout->addWidget(button, row, 1);
     ++row;
   }
+  layout->addWidget(resumeTest_, row++, 1);
   layout->setRowMinimumHeight(row++, 6);
   layout->addWidget(monitor, row++, 1);
   limitsSign_ = new QLabel;
@@ -279,6 +284,7 @@ void CPelvaroDlg::ShowControls() {
   hold_->setEnabled(controls.hold);
   continue_->setEnabled(controls.resume);
   stop_->setEnabled(controls.stop);
+  resumeTest_->setEnabled(engine_.TestResumable());
   evaluationRadio_->setChecked(controls.evaluationChecked);
   hybridRadio_->setChecked(controls.hybridChecked);
   const Lamps& lamps = engine_.Control().LampState();
@@ -513,6 +519,11 @@ void CPelvaroDlg::OnBnClickedSetup() {
 void CPelvaroDlg::OnBnClickedStart() {
   engine_.Start();
   // A monitor showing opened results goes back to the run that began.
+  if (monitor_ != nullptr && engine_.RunActive()) monitor_->FollowCurrentTest();
+}
+
+void CPelvaroDlg::OnBnClickedResumeTest() {
+  engine_.ResumeTest();
   if (monitor_ != nullptr && engine_.RunActive()) monitor_->FollowCurrentTest();
 }
 

@@ -78,6 +78,7 @@ class CPelvaroDlg : public QMainWindow {
   void OnBnClickedHybridTest();
   void OnBnClickedSetup();
   void OnBnClickedStart();
+  void OnBnClickedResumeTest();
   void OnBnClickedHold();
   void OnBnClickedContinue();
   void OnBnClickedStop();
@@ -139,6 +140,7 @@ class CPelvaroDlg : public QMainWindow {
   QPushButton* hold_;
   QPushButton* continue_;
   QPushButton* stop_;
+  QPushButton* resumeTest_;
   CommandLamp* startLamp_;
   CommandLamp* holdLamp_;
   CommandLamp* continueLamp_;

@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Of the matrices' file while it is written.
 constexpr const char* kSiblingSuffix = ".new";
 constexpr const char* kUnfinished = "test = unfinished\n";
 constexpr const char* kFinished = "test = finished\n";
@@ -368,7 +369,6 @@ void RunCheckpoint::ModelMatrices(ProjectModel& model, StateFields& fields) {
 RunCheckpoint::~RunCheckpoint() { Close(); }
 
 void RunCheckpoint::Close() {
-  for (int& fd : files_) fd = fd >= 0 ? (::close(fd), -1) : -1;
   for (auto& [file, fd] : measured_) ::close(fd);
   measured_.clear();
   if (folder_ >= 0) ::close(folder_);
@@ -386,13 +386,10 @@ std::string RunCheckpoint::Begin(const ProjectModel& model) {
         file->kind == RunFile::Kind::Trace)
       if (const int fd = ::openat(folder_, file->name, O_RDONLY | O_CLOEXEC); fd >= 0)
         measured_.emplace_back(file, fd);
-  const std::string sibling = std::string(RunFiles::kCheckpoint.name) + kSiblingSuffix;
-  for (const auto& [index, name] : {std::pair{0, RunFiles::kCheckpoint.name}, {1, sibling.c_str()}}) {
-    files_[index] = ::openat(folder_, name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  for (const auto& [index, name] :
+       {std::pair{0, RunFiles::kCheckpoint.name}, {1, RunFiles::kCheckpointBefore.name}}) {
     struct stat status {};
-    if (files_[index] < 0 || ::fstat(files_[index], &status) != 0)
-      return PathIn(model) + ": " + std::strerror(errno);
-    bytes_[index] = static_cast<size_t>(status.st_size);
+    bytes_[index] = ::fstatat(folder_, name, &status, 0) == 0 ? static_cast<size_t>(status.st_size) : 0;
   }
   text_.reserve(1 << 16);
   // Written from a copy: the walk is the one that reads the matrices back into a model.
@@ -418,8 +415,8 @@ std::string RunCheckpoint::Begin(const ProjectModel& model) {
 }
 
 std::string RunCheckpoint::Write(const Walk& walk, bool finished) {
-  const std::string sibling = std::string(RunFiles::kCheckpoint.name) + kSiblingSuffix;
-  if (files_[1] < 0) return sibling + ": not open";
+  const char* const sibling = RunFiles::kCheckpointBefore.name;
+  if (folder_ < 0) return std::string(sibling) + ": the project folder is not open";
   text_.assign(head_);
   text_ += finished ? kFinished : kUnfinished;
   for (const auto& [file, fd] : measured_) {
@@ -440,18 +437,19 @@ std::string RunCheckpoint::Write(const Walk& walk, bool finished) {
   // rather than the sibling renamed over the checkpoint: ext4 forces the data of a file renamed
   // over another (or truncated to nothing) towards the disk, some 150 us each time. The sibling
   // then holds the checkpoint before, and is overwritten in place the next time.
-  if (!Overwrite(files_[1], text_, bytes_[1])) return sibling + ": " + std::strerror(errno);
+  const int fd = ::openat(folder_, sibling, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  const bool written = fd >= 0 && Overwrite(fd, text_, bytes_[1]);
+  const int error = errno;
+  if (fd >= 0 && ::close(fd) != 0 && written) return std::string(sibling) + ": " + std::strerror(errno);
+  if (!written) return std::string(sibling) + ": " + std::strerror(error);
   bytes_[1] = text_.size();
-  if (::renameat2(folder_, sibling.c_str(), folder_, RunFiles::kCheckpoint.name,
-                  RENAME_EXCHANGE) != 0) {
-    // A file system that cannot exchange names: renamed over it, and a new sibling.
-    if (::renameat(folder_, sibling.c_str(), folder_, RunFiles::kCheckpoint.name) != 0)
+  if (::renameat2(folder_, sibling, folder_, RunFiles::kCheckpoint.name, RENAME_EXCHANGE) != 0) {
+    // The first checkpoint of a test, or a file system that cannot exchange names: renamed over
+    // it, and a new sibling next time.
+    if (::renameat(folder_, sibling, folder_, RunFiles::kCheckpoint.name) != 0)
       return std::string(RunFiles::kCheckpoint.name) + ": " + std::strerror(errno);
-    ::close(files_[0]);
-    files_[0] = ::openat(folder_, sibling.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     bytes_[0] = 0;
   }
-  std::swap(files_[0], files_[1]);
   std::swap(bytes_[0], bytes_[1]);
   return {};
 }
@@ -467,7 +465,8 @@ RunCheckpoint::Found RunCheckpoint::Read(const ProjectModel& model) {
   }
   // The checkpoint before it, where the last one was torn by a power cut.
   std::optional<std::vector<std::string>> whole = WholeLines(path, RunFiles::kCheckpoint.header);
-  if (!whole) whole = WholeLines(path + kSiblingSuffix, RunFiles::kCheckpoint.header);
+  if (!whole)
+    whole = WholeLines(PathIn(model, RunFiles::kCheckpointBefore), RunFiles::kCheckpoint.header);
   const std::string matricesPath = PathIn(model, RunFiles::kCheckpointModel);
   const std::optional<std::vector<std::string>> matrixLines =
       WholeLines(matricesPath, RunFiles::kCheckpointModel.header);
@@ -559,7 +558,8 @@ RunCheckpoint::Found RunCheckpoint::Read(const ProjectModel& model) {
 bool RunCheckpoint::Unfinished(const ProjectModel& model) {
   const std::string path = PathIn(model);
   std::optional<std::vector<std::string>> lines = WholeLines(path, RunFiles::kCheckpoint.header);
-  if (!lines) lines = WholeLines(path + kSiblingSuffix, RunFiles::kCheckpoint.header);
+  if (!lines)
+    lines = WholeLines(PathIn(model, RunFiles::kCheckpointBefore), RunFiles::kCheckpoint.header);
   return lines && lines->size() > 5 && Value((*lines)[1], "project") == model.projectName &&
          (*lines)[5] + "\n" == kUnfinished;
 }

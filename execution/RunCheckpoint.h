@@ -67,11 +67,11 @@ class RunCheckpoint {
 
  private:
   void Close();
-  // Through kept descriptors: a path looked up again for every file and step would cost more
-  // than the rest of the checkpoint.
+  // Through kept descriptors, none open for writing (that would keep the file system from being
+  // remounted read-only): a path looked up again for every file and step would cost more than
+  // the rest of the checkpoint.
   int folder_ = -1;
-  // The file named Checkpoint.txt and its sibling, and how many bytes each holds.
-  int files_[2] = {-1, -1};
+  // How many bytes the file named Checkpoint.txt and its sibling hold.
   size_t bytes_[2] = {0, 0};
   // The identity lines, written at the head of every checkpoint of the test.
   std::string head_;

@@ -78,6 +78,9 @@ inline constexpr RunFile kRunRecord{"RunRecord.log", K::RunRecord, S::Evaluation
 // resumed test goes on from.
 inline constexpr RunFile kCheckpoint{"Checkpoint.txt", K::Checkpoint, S::Test, W::BothPrograms,
                                      "Quelvra checkpoint"};
+// The checkpoint before the last, whose name the next checkpoint takes.
+inline constexpr RunFile kCheckpointBefore{"Checkpoint.txt.new", K::Checkpoint, S::Test,
+                                           W::BothPrograms, "Quelvra checkpoint"};
 // The matrices the test computes with (an evaluation's among them), written when it starts.
 inline constexpr RunFile kCheckpointModel{"CheckpointModel.txt", K::Checkpoint, S::Test,
                                           W::BothPrograms, "Quelvra checkpoint model"};
@@ -88,7 +91,7 @@ inline constexpr const RunFile* kEveryFile[] = {
     &kCommits[2],        &kCommits[3], &kStructuralParameters,
     &kIntermediateForce, &kSendData,   &kReceiveForce,
     &kApplyDis,          &kRunRecord,  &kCheckpoint,
-    &kCheckpointModel,
+    &kCheckpointBefore,  &kCheckpointModel,
 };
 
 constexpr bool WrittenBy(const RunFile& file, bool boundary) {

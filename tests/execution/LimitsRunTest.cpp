@@ -298,8 +298,9 @@ TEST(LimitsRun, LimitsThatNeverBindWriteTheSameFilesAsNoLimits) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(rig.folder)) {
       const std::string name = entry.path().filename().string();
-      // The run record names the limits in force and the clock times.
-      if (name == RunJournal::kFileName) continue;
+      // The run record names the limits in force and the clock times, the checkpoint the limits
+      // it belongs to.
+      if (name == RunJournal::kFileName || name.starts_with("Checkpoint")) continue;
       files[name] = rig.Text(name);
     }
     // The two controllers answer at once, so their lines may come in either order.

@@ -41,8 +41,10 @@ inline std::vector<std::string> DifferentRunFiles(const std::filesystem::path& e
   std::map<std::string, std::string> files[2];
   for (int run = 0; run < 2; ++run)
     for (const auto& entry : fs::directory_iterator(run == 0 ? expected : actual))
-      // The run record holds the clock times of the run, never the same twice.
-      if (entry.is_regular_file() && entry.path().filename() != RunJournal::kFileName)
+      // The run record holds the clock times of the run, never the same twice; the checkpoint
+      // measures the other files and differs where they do.
+      if (entry.is_regular_file() && entry.path().filename() != RunJournal::kFileName &&
+          !entry.path().filename().string().starts_with("Checkpoint"))
         files[run][entry.path().filename().string()] = ReadBytes(entry.path().string());
   std::vector<std::string> different;
   for (const auto& [name, bytes] : files[0]) {

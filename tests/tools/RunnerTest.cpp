@@ -204,8 +204,9 @@ TEST(RunnerTest, EveryEarlierRunInTheFolderIsKeptInTheArchive) {
   EXPECT_EQ(out.find("Earlier run"), std::string::npos) << out;
   EXPECT_FALSE(fs::exists(fresh.Path() / "archive"));
   const std::map<std::string, std::string> once = RunFilesOf(fresh.Path());
-  // Eight result and commit files, three traces and the parameter file.
-  ASSERT_EQ(once.size(), 12u);
+  // Eight result and commit files, three traces, the parameter file and the test's checkpoint,
+  // the one before it and its matrices.
+  ASSERT_EQ(once.size(), 15u);
 
   TempFolder folder;
   CopyExample(folder, "single-dof");

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "EquivalentStiffness.h"
-#include "integration/StateFields.h"
 #include "integration/ResultFiles.h"
+#include "integration/StateFields.h"
 #include "project/IntegrationAlgorithm.h"
 #include "project/Operator.h"
 #include "project/ProjectModel.h"

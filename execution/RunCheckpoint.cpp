@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -131,8 +131,7 @@ struct Identity {
   }
   std::string Text() const {
     return std::string(RunFiles::kCheckpoint.header) + "\nproject = " + project +
-           "\nproject file = " + projectFile + "\nmodel = " + model + "\nlimits = " + limits +
-           "\n";
+           "\nproject file = " + projectFile + "\nmodel = " + model + "\nlimits = " + limits + "\n";
   }
 };
 
@@ -154,7 +153,8 @@ void AddBits(std::string& text, const double* values, size_t count, char separat
     if (separator != 0) *out++ = separator;
     uint64_t bits;
     std::memcpy(&bits, values + k, sizeof bits);
-    for (int i = 14; i >= 0; i -= 2, bits >>= 8) std::memcpy(out + i, &kPairs[2 * (bits & 0xFF)], 2);
+    for (int i = 14; i >= 0; i -= 2, bits >>= 8)
+      std::memcpy(out + i, &kPairs[2 * (bits & 0xFF)], 2);
     out += 16;
   }
 }
@@ -308,8 +308,8 @@ std::string WriteWhole(const std::string& path, const std::string& text) {
 bool Overwrite(int fd, const std::string& text, size_t held) {
   size_t written = 0;
   while (written < text.size()) {
-    const ssize_t n = ::pwrite(fd, text.data() + written, text.size() - written,
-                               static_cast<off_t>(written));
+    const ssize_t n =
+        ::pwrite(fd, text.data() + written, text.size() - written, static_cast<off_t>(written));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (n == 0) errno = ENOSPC;
@@ -389,7 +389,8 @@ std::string RunCheckpoint::Begin(const ProjectModel& model) {
   for (const auto& [index, name] :
        {std::pair{0, RunFiles::kCheckpoint.name}, {1, RunFiles::kCheckpointBefore.name}}) {
     struct stat status {};
-    bytes_[index] = ::fstatat(folder_, name, &status, 0) == 0 ? static_cast<size_t>(status.st_size) : 0;
+    bytes_[index] =
+        ::fstatat(folder_, name, &status, 0) == 0 ? static_cast<size_t>(status.st_size) : 0;
   }
   text_.reserve(1 << 16);
   // Written from a copy: the walk is the one that reads the matrices back into a model.
@@ -440,7 +441,8 @@ std::string RunCheckpoint::Write(const Walk& walk, bool finished) {
   const int fd = ::openat(folder_, sibling, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   const bool written = fd >= 0 && Overwrite(fd, text_, bytes_[1]);
   const int error = errno;
-  if (fd >= 0 && ::close(fd) != 0 && written) return std::string(sibling) + ": " + std::strerror(errno);
+  if (fd >= 0 && ::close(fd) != 0 && written)
+    return std::string(sibling) + ": " + std::strerror(errno);
   if (!written) return std::string(sibling) + ": " + std::strerror(error);
   bytes_[1] = text_.size();
   if (::renameat2(folder_, sibling, folder_, RunFiles::kCheckpoint.name, RENAME_EXCHANGE) != 0) {
@@ -496,9 +498,8 @@ RunCheckpoint::Found RunCheckpoint::Read(const ProjectModel& model) {
   tested.groundMotionDOFs = model.groundMotionDOFs;
   tested.controlMask = model.controlMask;
   tested.limits = model.limits;
-  if (const std::string unfit = Restore(found.matrices, [&tested](StateFields& fields) {
-        ModelMatrices(tested, fields);
-      });
+  if (const std::string unfit = Restore(
+          found.matrices, [&tested](StateFields& fields) { ModelMatrices(tested, fields); });
       !unfit.empty()) {
     found.refusal = matricesPath + ": " + unfit;
     return found;
@@ -523,9 +524,10 @@ RunCheckpoint::Found RunCheckpoint::Read(const ProjectModel& model) {
     return found;
   }
   if (Value(lines[3], "model") != now.model) {
-    found.refusal = "The model (mass, damping, stiffness, steps, interval, integrator, ground "
-                    "motion or control DOFs) is not the one the checkpoint's test ran with" +
-                    atStep + ": a test goes on only with its own model.";
+    found.refusal =
+        "The model (mass, damping, stiffness, steps, interval, integrator, ground "
+        "motion or control DOFs) is not the one the checkpoint's test ran with" +
+        atStep + ": a test goes on only with its own model.";
     return found;
   }
   if (Value(lines[4], "limits") != now.limits) {
@@ -544,8 +546,8 @@ RunCheckpoint::Found RunCheckpoint::Read(const ProjectModel& model) {
       if (error || size < length) {
         found.refusal = std::string(file->name) + " holds " +
                         (error ? std::string("nothing") : std::to_string(size) + " bytes") +
-                        ", less than the " + std::to_string(length) +
-                        " bytes of the checkpoint" + atStep +
+                        ", less than the " + std::to_string(length) + " bytes of the checkpoint" +
+                        atStep +
                         ": rows of committed steps are missing, the test cannot go on bit for bit.";
         return found;
       }

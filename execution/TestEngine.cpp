@@ -400,8 +400,9 @@ bool TestEngine::TestResumable() const {
 
 void TestEngine::ResumeTest() {
   if (!model_.limitsUnreadable.empty()) {
-    op_.ShowMessage(model_.limitsUnreadable + "\nMend the limits file or save the limits again. "
-                    "The test was not resumed.",
+    op_.ShowMessage(model_.limitsUnreadable +
+                        "\nMend the limits file or save the limits again. "
+                        "The test was not resumed.",
                     Operator::Icon::Warning);
     return;
   }
@@ -430,8 +431,8 @@ void TestEngine::ResumeTest() {
     model_.recorder.Clear();
     model_.ClearAnswered();
     StartWorkers();
-    refusal =
-        RunCheckpoint::Restore(found.fields, [this](StateFields& fields) { CheckpointFields(fields); });
+    refusal = RunCheckpoint::Restore(found.fields,
+                                     [this](StateFields& fields) { CheckpointFields(fields); });
     RunArchive::Outcome kept;
     if (refusal.empty()) {
       kept = RunArchive::KeepBeyond(model_.projectFolder, found.lengths);
@@ -638,7 +639,8 @@ void TestEngine::KeepCheckpoint(bool finished) {
 
 void TestEngine::ReportCheckpointFailure(const std::string& failure) {
   if (failure.empty() || std::exchange(checkpointFailed_, true)) return;
-  op_.AppendStatus("Checkpoint not written: " + failure + "; the test goes on, but cannot be "
+  op_.AppendStatus("Checkpoint not written: " + failure +
+                   "; the test goes on, but cannot be "
                    "resumed from a later step");
 }
 

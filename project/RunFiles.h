@@ -86,11 +86,11 @@ inline constexpr RunFile kCheckpointModel{"CheckpointModel.txt", K::Checkpoint, 
                                           W::BothPrograms, "Quelvra checkpoint model"};
 
 inline constexpr const RunFile* kEveryFile[] = {
-    &kResults[0],        &kResults[1], &kResults[2],
-    &kResults[3],        &kCommits[0], &kCommits[1],
-    &kCommits[2],        &kCommits[3], &kStructuralParameters,
-    &kIntermediateForce, &kSendData,   &kReceiveForce,
-    &kApplyDis,          &kRunRecord,  &kCheckpoint,
+    &kResults[0],        &kResults[1],      &kResults[2],
+    &kResults[3],        &kCommits[0],      &kCommits[1],
+    &kCommits[2],        &kCommits[3],      &kStructuralParameters,
+    &kIntermediateForce, &kSendData,        &kReceiveForce,
+    &kApplyDis,          &kRunRecord,       &kCheckpoint,
     &kCheckpointBefore,  &kCheckpointModel,
 };
 

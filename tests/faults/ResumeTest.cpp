@@ -29,22 +29,22 @@ struct RunSetup {
   bool commits = true;  // the boundary program writes no commit files
 };
 
-const RunSetup kLinear{"single-dof",
-                    {"--evaluate", "patterns.txt", "--test"},
-                    {{"--k", "100000", "--keep"}}};
+const RunSetup kLinear{
+    "single-dof", {"--evaluate", "patterns.txt", "--test"}, {{"--k", "100000", "--keep"}}};
 // Yields in the first cycles of the load: a trial sent again must be taken from the committed
 // state, or the answers differ from the first run's.
 const RunSetup kElasticPlastic{"single-dof",
-                            {"--evaluate", "patterns.txt", "--test"},
-                            {{"--model", "epp", "--k", "100000", "--fy", "600", "--keep"}}};
+                               {"--evaluate", "patterns.txt", "--test"},
+                               {{"--model", "epp", "--k", "100000", "--fy", "600", "--keep"}}};
 const RunSetup kBoundary{"boundary-springs",
-                      {"--sub", "1=1", "--sub", "2=1", "--evaluate", "default", "--test"},
-                      {{"--boundary", "--k", "100", "--c", "2", "--m", "1", "--keep"},
-                       {"--boundary", "--k", "300", "--c", "1", "--m", "0.5", "--keep"}},
-                      false};
-const RunSetup kFrame{"two-storey",
-                   {"--sub", "1=1,2", "--sub", "2=1", "--evaluate", "default", "--test"},
-                   {{"--k", "150000,-150000;-150000,150000", "--keep"}, {"--k", "200000", "--keep"}}};
+                         {"--sub", "1=1", "--sub", "2=1", "--evaluate", "default", "--test"},
+                         {{"--boundary", "--k", "100", "--c", "2", "--m", "1", "--keep"},
+                          {"--boundary", "--k", "300", "--c", "1", "--m", "0.5", "--keep"}},
+                         false};
+const RunSetup kFrame{
+    "two-storey",
+    {"--sub", "1=1,2", "--sub", "2=1", "--evaluate", "default", "--test"},
+    {{"--k", "150000,-150000;-150000,150000", "--keep"}, {"--k", "200000", "--keep"}}};
 
 QStringList Runner(const RunSetup& setup, int port, const QStringList& more = {}) {
   return QStringList{PELVARO_RUN_PATH, QString(setup.example) + ".crd", "--port",
@@ -210,9 +210,7 @@ TEST(Resume, ACheckpointOfAnotherProjectModelOrLimitsIsRefused) {
        {},
        "two-storey.crd has changed since its test wrote the checkpoint"},
       {"another project in the folder",
-       [](const fs::path& folder) {
-         fs::rename(folder / "two-storey.crd", folder / "other.crd");
-       },
+       [](const fs::path& folder) { fs::rename(folder / "two-storey.crd", folder / "other.crd"); },
        {},
        "is of project two-storey, not of other"},
       {"another model: the ground motion changed",

@@ -54,8 +54,8 @@ const Program kPrograms[] = {
 void PrintTo(const Program& program, std::ostream* out) { *out << program.variant.program; }
 
 QStringList Controller(const QStringList& model, int port) {
-  return QStringList{"--port", QString::number(port), "--retry", "10", "--keep", "--delay-ms",
-                     "2"} +
+  return QStringList{"--port", QString::number(port), "--retry", "10",
+                     "--keep", "--delay-ms",          "2"} +
          model;
 }
 
@@ -77,9 +77,10 @@ struct RunnerRun {
 
   bool WaitFor(const QString& line) {
     return WindowRig::RunUntil([&] {
-      output += QString::fromLocal8Bit(runner.readAllStandardOutput());
-      return output.contains(line) || runner.state() == QProcess::NotRunning;
-    }) && output.contains(line);
+             output += QString::fromLocal8Bit(runner.readAllStandardOutput());
+             return output.contains(line) || runner.state() == QProcess::NotRunning;
+           }) &&
+           output.contains(line);
   }
 
   bool Run(const Program& program, const fs::path& folder, int killAfter) {

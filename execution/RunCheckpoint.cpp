@@ -346,6 +346,88 @@ std::string Value(const std::string& line, const std::string& key) {
   return line.starts_with(lead) ? line.substr(lead.size()) : std::string();
 }
 
+// The checkpoint of `lines` checked against the project as it is now.
+RunCheckpoint::Found Judged(const ProjectModel& model, const std::vector<std::string>& lines,
+                            const std::vector<std::string>& matrixLines,
+                            const std::string& matricesPath) {
+  RunCheckpoint::Found found;
+  found.fields = FieldsOf(lines);
+  found.matrices = FieldsOf(matrixLines);
+  // The model as the test had it: its matrices from the checkpoint, the rest as it is now.
+  ProjectModel tested;
+  tested.projectName = model.projectName;
+  tested.projectFolder = model.projectFolder;
+  tested.dofCount = model.dofCount;
+  tested.subCount = model.subCount;
+  tested.steps = model.steps;
+  tested.interval = model.interval;
+  tested.integration = model.integration;
+  tested.groundMotionLoaded = model.groundMotionLoaded;
+  tested.groundMotion = model.groundMotion;
+  tested.groundMotionDOFs = model.groundMotionDOFs;
+  tested.controlMask = model.controlMask;
+  tested.limits = model.limits;
+  if (const std::string unfit = RunCheckpoint::Restore(
+          found.matrices,
+          [&tested](StateFields& fields) { RunCheckpoint::ModelMatrices(tested, fields); });
+      !unfit.empty()) {
+    found.refusal = matricesPath + ": " + unfit;
+    return found;
+  }
+  const Identity now = Identity::Of(tested);
+  for (const std::string& line : lines)
+    if (line.starts_with("field step = ")) found.step = std::atoi(line.c_str() + 13);
+  const std::string atStep = " (checkpoint before step " + std::to_string(found.step) + ")";
+  if (lines[5] + "\n" == kFinished) {
+    found.refusal = "The hybrid test of the checkpoint in " + model.projectFolder +
+                    " ran to its end: there is no test to resume.";
+    return found;
+  }
+  if (Value(lines[1], "project") != now.project) {
+    found.refusal = "The checkpoint in " + model.projectFolder + " is of project " +
+                    Value(lines[1], "project") + ", not of " + now.project + atStep + ".";
+    return found;
+  }
+  if (Value(lines[2], "project file") != now.projectFile) {
+    found.refusal = now.project + ".crd has changed since its test wrote the checkpoint" + atStep +
+                    ": a test goes on only with the project it started with.";
+    return found;
+  }
+  if (Value(lines[3], "model") != now.model) {
+    found.refusal =
+        "The model (mass, damping, stiffness, steps, interval, integrator, ground "
+        "motion or control DOFs) is not the one the checkpoint's test ran with" +
+        atStep + ": a test goes on only with its own model.";
+    return found;
+  }
+  if (Value(lines[4], "limits") != now.limits) {
+    found.refusal = "The limits are not the ones the checkpoint's test ran with" + atStep +
+                    ": give the same limits (NAME.limits or --limits) to resume it.";
+    return found;
+  }
+  for (size_t i = 6; i + 1 < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    for (const RunFile* file : RunFiles::kEveryFile) {
+      const std::string bytes = Value(line, std::string("length ") + file->name);
+      if (bytes.empty()) continue;
+      const uintmax_t length = std::stoull(bytes);
+      std::error_code error;
+      const uintmax_t size = fs::file_size(fs::path(model.projectFolder) / file->name, error);
+      if (error || size < length) {
+        found.rowsMissing = true;
+        found.refusal = std::string(file->name) + " holds " +
+                        (error ? std::string("nothing") : std::to_string(size) + " bytes") +
+                        ", less than the " + std::to_string(length) + " bytes of the checkpoint" +
+                        atStep +
+                        ": rows of committed steps are missing, the test cannot go on bit for bit.";
+        return found;
+      }
+      found.lengths.push_back({file, length});
+    }
+  }
+  return found;
+}
+
 }  // namespace
 
 void RunCheckpoint::TestState(HybridScheme& scheme, LimitChecks& limits, ProjectModel& model,
@@ -457,102 +539,37 @@ std::string RunCheckpoint::Write(const Walk& walk, bool finished) {
 }
 
 RunCheckpoint::Found RunCheckpoint::Read(const ProjectModel& model) {
-  Found found;
+  const auto refused = [](std::string why) {
+    Found found;
+    found.refusal = std::move(why);
+    return found;
+  };
   const std::string path = PathIn(model);
   std::error_code error;
-  if (!fs::is_regular_file(path, error)) {
-    found.refusal = "No checkpoint of a hybrid test in " + model.projectFolder + " (" +
-                    RunFiles::kCheckpoint.name + "): there is no test to resume.";
-    return found;
-  }
-  // The checkpoint before it, where the last one was torn by a power cut.
-  std::optional<std::vector<std::string>> whole = WholeLines(path, RunFiles::kCheckpoint.header);
-  if (!whole)
-    whole = WholeLines(PathIn(model, RunFiles::kCheckpointBefore), RunFiles::kCheckpoint.header);
+  if (!fs::is_regular_file(path, error))
+    return refused("No checkpoint of a hybrid test in " + model.projectFolder + " (" +
+                   RunFiles::kCheckpoint.name + "): there is no test to resume.");
+  const std::optional<std::vector<std::string>> latest =
+      WholeLines(path, RunFiles::kCheckpoint.header);
+  const std::optional<std::vector<std::string>> before =
+      WholeLines(PathIn(model, RunFiles::kCheckpointBefore), RunFiles::kCheckpoint.header);
   const std::string matricesPath = PathIn(model, RunFiles::kCheckpointModel);
   const std::optional<std::vector<std::string>> matrixLines =
       WholeLines(matricesPath, RunFiles::kCheckpointModel.header);
   // The head as written: header, project, project file, model, limits, test.
-  if (!whole || whole->size() < 7) {
-    found.refusal = path + " is not a whole checkpoint: the test cannot go on from it.";
-    return found;
-  }
-  if (!matrixLines) {
-    found.refusal = matricesPath + " is missing or not whole: the test cannot go on from it.";
-    return found;
-  }
-  const std::vector<std::string>& lines = *whole;
-  found.fields = FieldsOf(lines);
-  found.matrices = FieldsOf(*matrixLines);
-  // The model as the test had it: its matrices from the checkpoint, the rest as it is now.
-  ProjectModel tested;
-  tested.projectName = model.projectName;
-  tested.projectFolder = model.projectFolder;
-  tested.dofCount = model.dofCount;
-  tested.subCount = model.subCount;
-  tested.steps = model.steps;
-  tested.interval = model.interval;
-  tested.integration = model.integration;
-  tested.groundMotionLoaded = model.groundMotionLoaded;
-  tested.groundMotion = model.groundMotion;
-  tested.groundMotionDOFs = model.groundMotionDOFs;
-  tested.controlMask = model.controlMask;
-  tested.limits = model.limits;
-  if (const std::string unfit = Restore(
-          found.matrices, [&tested](StateFields& fields) { ModelMatrices(tested, fields); });
-      !unfit.empty()) {
-    found.refusal = matricesPath + ": " + unfit;
-    return found;
-  }
-  const Identity now = Identity::Of(tested);
-  for (const std::string& line : lines)
-    if (line.starts_with("field step = ")) found.step = std::atoi(line.c_str() + 13);
-  const std::string atStep = " (checkpoint before step " + std::to_string(found.step) + ")";
-  if (lines[5] + "\n" == kFinished) {
-    found.refusal = "The hybrid test of the checkpoint in " + model.projectFolder +
-                    " ran to its end: there is no test to resume.";
-    return found;
-  }
-  if (Value(lines[1], "project") != now.project) {
-    found.refusal = "The checkpoint in " + model.projectFolder + " is of project " +
-                    Value(lines[1], "project") + ", not of " + now.project + atStep + ".";
-    return found;
-  }
-  if (Value(lines[2], "project file") != now.projectFile) {
-    found.refusal = now.project + ".crd has changed since its test wrote the checkpoint" + atStep +
-                    ": a test goes on only with the project it started with.";
-    return found;
-  }
-  if (Value(lines[3], "model") != now.model) {
-    found.refusal =
-        "The model (mass, damping, stiffness, steps, interval, integrator, ground "
-        "motion or control DOFs) is not the one the checkpoint's test ran with" +
-        atStep + ": a test goes on only with its own model.";
-    return found;
-  }
-  if (Value(lines[4], "limits") != now.limits) {
-    found.refusal = "The limits are not the ones the checkpoint's test ran with" + atStep +
-                    ": give the same limits (NAME.limits or --limits) to resume it.";
-    return found;
-  }
-  for (size_t i = 6; i + 1 < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    for (const RunFile* file : RunFiles::kEveryFile) {
-      const std::string bytes = Value(line, std::string("length ") + file->name);
-      if (bytes.empty()) continue;
-      const uintmax_t length = std::stoull(bytes);
-      std::error_code error;
-      const uintmax_t size = fs::file_size(fs::path(model.projectFolder) / file->name, error);
-      if (error || size < length) {
-        found.refusal = std::string(file->name) + " holds " +
-                        (error ? std::string("nothing") : std::to_string(size) + " bytes") +
-                        ", less than the " + std::to_string(length) + " bytes of the checkpoint" +
-                        atStep +
-                        ": rows of committed steps are missing, the test cannot go on bit for bit.";
-        return found;
-      }
-      found.lengths.push_back({file, length});
-    }
+  const auto whole = [](const std::optional<std::vector<std::string>>& lines) {
+    return lines && lines->size() >= 7;
+  };
+  if (!whole(latest) && !whole(before))
+    return refused(path + " is not a whole checkpoint: the test cannot go on from it.");
+  if (!matrixLines)
+    return refused(matricesPath + " is missing or not whole: the test cannot go on from it.");
+  // The checkpoint before the last, where the last was torn by a power cut or names rows the
+  // disk did not keep.
+  Found found = Judged(model, whole(latest) ? *latest : *before, *matrixLines, matricesPath);
+  if (found.rowsMissing && whole(latest) && whole(before)) {
+    Found earlier = Judged(model, *before, *matrixLines, matricesPath);
+    if (earlier.refusal.empty()) return earlier;
   }
   return found;
 }

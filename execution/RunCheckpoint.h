@@ -45,6 +45,8 @@ class RunCheckpoint {
   struct Found {
     // Why the test cannot go on from it; empty when it can.
     std::string refusal;
+    // Refused because a file holds less than the checkpoint says.
+    bool rowsMissing = false;
     // The step the test goes on with: the one after the last committed.
     int step = 0;
     std::vector<RunArchive::Length> lengths;

@@ -75,11 +75,22 @@ int RunWhole(const RunSetup& setup, const fs::path& folder) {
   return status;
 }
 
+// Every file cut back to the length the checkpoint before the last names, as a power cut leaves
+// them when the system had not yet written the last step's rows.
+void LoseTheLastStep(const fs::path& folder) {
+  std::ifstream before(folder / "Checkpoint.txt.new");
+  for (std::string line; std::getline(before, line);) {
+    if (!line.starts_with("length ")) continue;
+    const size_t is = line.find(" = ");
+    fs::resize_file(folder / line.substr(7, is - 7), std::stoull(line.substr(is + 3)));
+  }
+}
+
 // The runner killed once the displacement file has `killAfter` lines, then resumed with the
 // same options. `keep`: the killed run's controllers connect again by themselves (one
 // controller); otherwise they are ended with it and new ones are started in their order.
 int RunKilledAndResumed(const RunSetup& setup, const fs::path& folder, int killAfter, bool keep,
-                        std::string& out) {
+                        bool powerCut, std::string& out) {
   const int port = FreePort();
   RunnerProcess killed(Copied(setup, folder), Runner(setup, port));
   EXPECT_GT(killed.Port(), 0) << killed.Out();
@@ -87,6 +98,7 @@ int RunKilledAndResumed(const RunSetup& setup, const fs::path& folder, int killA
     EXPECT_TRUE(killed.AddController(Controller(setup, k, port))) << killed.Out();
   EXPECT_TRUE(killed.AwaitLines("Displacemnet.txt", killAfter)) << killed.Out();
   EXPECT_TRUE(killed.Kill());
+  if (powerCut) LoseTheLastStep(folder);
   if (!keep) {
     for (size_t k = 0; k < setup.controllers.size(); ++k) {
       killed.Controller(k).kill();
@@ -122,11 +134,14 @@ TEST(Resume, AKilledRunnerGoesOnFromItsCheckpointAsIfNeverStopped) {
     const RunSetup& setup;
     bool keep;
     std::vector<int> killAfter;  // displacement rows before the kill
+    bool powerCut = false;
   };
   const Case cases[] = {
       {"linear subsim --keep", kLinear, true, {3, 170, 555, 1000}},
       {"elastic-plastic subsim --keep", kElasticPlastic, true, {95, 420, 871}},
       {"boundary program, controllers started again", kBoundary, false, {40, 133}},
+      // The last checkpoint names rows the files lost: the test goes on from the one before.
+      {"the last step's rows lost as in a power cut", kLinear, true, {420}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,7 +151,8 @@ TEST(Resume, AKilledRunnerGoesOnFromItsCheckpointAsIfNeverStopped) {
       SCOPED_TRACE("killed after " + std::to_string(killAfter) + " rows");
       TempFolder folder;
       std::string out;
-      ASSERT_EQ(RunKilledAndResumed(c.setup, folder.Path(), killAfter, c.keep, out), 0) << out;
+      ASSERT_EQ(RunKilledAndResumed(c.setup, folder.Path(), killAfter, c.keep, c.powerCut, out), 0)
+          << out;
       EXPECT_NE(out.find("Zivudideduz: Resume at step "), std::string::npos) << out;
       for (const std::string& name : KeptFiles(c.setup)) {
         const std::string resumed = ReadBytes((folder.Path() / name).string());

@@ -118,15 +118,17 @@ void TestEngine::SetupClosed() {
   emit controlsChanged();
 }
 
-void TestEngine::Start() {
+bool TestEngine::RefusedForUnreadableLimits(const char* notDone) {
   // Never a run without the limits the operator believes are set.
-  if (!model_.limitsUnreadable.empty()) {
-    op_.ShowMessage(model_.limitsUnreadable +
-                        "\nMend the limits file or save the limits again. "
-                        "The run was not started.",
-                    Operator::Icon::Warning);
-    return;
-  }
+  if (model_.limitsUnreadable.empty()) return false;
+  op_.ShowMessage(
+      model_.limitsUnreadable + "\nMend the limits file or save the limits again. " + notDone,
+      Operator::Icon::Warning);
+  return true;
+}
+
+void TestEngine::Start() {
+  if (RefusedForUnreadableLimits("The run was not started.")) return;
   Guarded([this] {
     if (const std::string refusal = StartRefusal(); !refusal.empty()) {
       op_.ShowMessage(refusal, Operator::Icon::Warning);
@@ -399,13 +401,7 @@ bool TestEngine::TestResumable() const {
 }
 
 void TestEngine::ResumeTest() {
-  if (!model_.limitsUnreadable.empty()) {
-    op_.ShowMessage(model_.limitsUnreadable +
-                        "\nMend the limits file or save the limits again. "
-                        "The test was not resumed.",
-                    Operator::Icon::Warning);
-    return;
-  }
+  if (RefusedForUnreadableLimits("The test was not resumed.")) return;
   if (ModeChangeRefused()) return;
   Guarded([this] {
     run_.SetMode(RunMode::HybridTest);

@@ -154,6 +154,8 @@ class TestEngine : public QObject {
   template <typename Command>
   void Guarded(Command&& command);
   bool ModeChangeRefused();
+  // True, with a box ending in `notDone`, when the limits file could not be read.
+  bool RefusedForUnreadableLimits(const char* notDone);
 
   // Why Start must not begin a run: the server, the substructures, an evaluation's model and
   // patterns. Empty when it may.

@@ -431,7 +431,10 @@ void TestEngine::ResumeTest() {
                                      [this](StateFields& fields) { CheckpointFields(fields); });
     RunArchive::Outcome kept;
     if (refusal.empty()) {
-      kept = RunArchive::KeepBeyond(model_.projectFolder, found.lengths);
+      // The stopped run's record goes along whole: the resumed test's record starts afresh.
+      std::vector<RunArchive::Length> lengths = found.lengths;
+      lengths.push_back({&RunFiles::kRunRecord, 0});
+      kept = RunArchive::KeepBeyond(model_.projectFolder, lengths);
       if (!kept.failure.empty())
         refusal = "The rows written after the checkpoint could not be moved to the archive (" +
                   kept.failure + "). The test was not resumed and nothing was cut.";

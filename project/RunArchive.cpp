@@ -157,6 +157,20 @@ bool CopyCarried(const std::vector<Found>& found, const fs::path& target,
   return true;
 }
 
+// The files the run does not go on from, moved whole.
+bool MoveTheRest(const std::vector<Found>& found, const fs::path& target,
+                 RunArchive::Outcome& outcome) {
+  std::error_code error;
+  for (const Found& f : found) {
+    if (f.carried != 0) continue;
+    if (fs::rename(f.path, target / f.file->name, error); error) {
+      outcome.failure = std::string(f.file->name) + ": " + Reason(error);
+      return false;
+    }
+  }
+  return true;
+}
+
 // Each of them cut back to the part the run goes on from, once every copy is kept.
 void CutCarried(const std::vector<Found>& found, RunArchive::Outcome& outcome) {
   std::error_code error;
@@ -195,16 +209,8 @@ RunArchive::Outcome RunArchive::KeepEarlierRun(const std::string& projectFolder,
   const fs::path target = MakeFolder(root, lastWritten, outcome);
   if (!outcome.failure.empty()) return outcome;
   // Copies first: until every file is kept, the folder is as the earlier run left it.
-  if (!CopyCarried(found, target, outcome)) return outcome;
-  std::error_code error;
-  for (const Found& f : found) {
-    if (f.carried != 0) continue;
-    if (fs::rename(f.path, target / f.file->name, error); error) {
-      outcome.failure = std::string(f.file->name) + ": " + Reason(error);
-      return outcome;
-    }
-  }
-  CutCarried(found, outcome);
+  if (CopyCarried(found, target, outcome) && MoveTheRest(found, target, outcome))
+    CutCarried(found, outcome);
   return outcome;
 }
 
@@ -224,7 +230,9 @@ RunArchive::Outcome RunArchive::KeepBeyond(const std::string& projectFolder,
   if (found.empty()) return {};
   Outcome outcome;
   const fs::path target = MakeFolder(root, lastWritten, outcome);
-  if (outcome.failure.empty() && CopyCarried(found, target, outcome)) CutCarried(found, outcome);
+  if (outcome.failure.empty() && CopyCarried(found, target, outcome) &&
+      MoveTheRest(found, target, outcome))
+    CutCarried(found, outcome);
   return outcome;
 }
 

@@ -28,7 +28,8 @@ class RunArchive {
     uintmax_t bytes;
   };
   // A test going on from its checkpoint: each file longer than there is copied whole into a new
-  // archive folder, then cut back to its length. Nothing to keep when none is longer.
+  // archive folder, then cut back to its length; one whose length is 0 is moved there. Nothing
+  // to keep when none is longer.
   static Outcome KeepBeyond(const std::string& projectFolder, const std::vector<Length>& lengths);
   // The same, the archive named in the status box; false, with the reason in a box, when the
   // earlier run's files could not be kept: then nothing may start.

@@ -158,7 +158,7 @@ TEST(Resume, AKilledRunnerGoesOnFromItsCheckpointAsIfNeverStopped) {
         const std::string resumed = ReadBytes((folder.Path() / name).string());
         EXPECT_EQ(resumed, ReadBytes((whole.Path() / name).string())) << name;
         // What the killed run wrote is kept whole, and is what the uninterrupted run wrote; a kill
-        // right after a checkpoint leaves nothing to keep.
+        // right after a checkpoint leaves nothing of the file to keep.
         int archived = 0;
         std::error_code none;
         for (const fs::directory_entry& entry :
@@ -170,6 +170,11 @@ TEST(Resume, AKilledRunnerGoesOnFromItsCheckpointAsIfNeverStopped) {
           }
         EXPECT_LE(archived, 1) << name;
       }
+      // The stopped run's record, which the resumed test's starts afresh.
+      int records = 0;
+      for (const fs::directory_entry& entry : fs::directory_iterator(folder.Path() / "archive"))
+        records += fs::exists(entry.path() / "RunRecord.log") ? 1 : 0;
+      EXPECT_EQ(records, 1);
     }
   }
 }

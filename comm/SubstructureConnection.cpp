@@ -3,10 +3,13 @@
 #include <sys/socket.h>
 
 #include <QHostAddress>
+#include <QSslCertificate>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
 
+#include "CoordinatorCertificate.h"
 #include "SteadyClock.h"
 
 SubstructureConnection::SubstructureConnection(QTcpSocket* socket, QObject* parent)
@@ -14,10 +17,14 @@ SubstructureConnection::SubstructureConnection(QTcpSocket* socket, QObject* pare
   socket_->setParent(this);
   // Without it a message written after an unacknowledged one waits for the delayed ACK.
   socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-  bool isIpv4 = false;
-  const quint32 ipv4 = socket_->peerAddress().toIPv4Address(&isIpv4);
-  peerAddress_ = (isIpv4 ? QHostAddress(ipv4) : socket_->peerAddress()).toString().toStdString();
+  peerAddress_ = AddressOf(*socket_);
   peerPort_ = socket_->peerPort();
+  const auto* secure = qobject_cast<const QSslSocket*>(socket_);
+  plain_ = secure == nullptr;
+  if (secure && !secure->peerCertificate().isNull()) {
+    fingerprint_ = CoordinatorCertificate::Fingerprint(secure->peerCertificate());
+    commonName_ = CoordinatorCertificate::CommonName(secure->peerCertificate());
+  }
   connect(socket_, &QTcpSocket::readyRead, this, &SubstructureConnection::ReadAvailable);
   connect(socket_, &QTcpSocket::disconnected, this, &SubstructureConnection::MarkClosed);
   connect(socket_, &QTcpSocket::errorOccurred, this, [this] {
@@ -25,6 +32,16 @@ SubstructureConnection::SubstructureConnection(QTcpSocket* socket, QObject* pare
   });
   socket_->setReadBufferSize(kUnregisteredBytes);
   assembler_.SetMaxMessageBytes(kUnregisteredBytes);
+}
+
+std::string SubstructureConnection::AddressOf(const QAbstractSocket& socket) {
+  bool isIpv4 = false;
+  const quint32 ipv4 = socket.peerAddress().toIPv4Address(&isIpv4);
+  return (isIpv4 ? QHostAddress(ipv4) : socket.peerAddress()).toString().toStdString();
+}
+
+std::string SubstructureConnection::Certificate() const {
+  return commonName_.empty() ? fingerprint_ : fingerprint_ + " (CN " + commonName_ + ")";
 }
 
 void SubstructureConnection::SetNumber(int number) {
@@ -40,10 +57,10 @@ void SubstructureConnection::Close() { socket_->abort(); }
 void SubstructureConnection::Send(const QByteArray& bytes) {
   if (!open_ || socket_->state() != QAbstractSocket::ConnectedState) return;
   // Out now, not when the event loop next looks at the socket: the rig starts moving at once.
-  // While nothing waits in the socket's buffer the message goes straight to the system: the
+  // While nothing waits in a plain socket's buffer the message goes straight to the system: the
   // socket's own write would arm and disarm its write notifier, two wake-ups of the event loop
   // per message.
-  if (socket_->bytesToWrite() == 0) {
+  if (plain_ && socket_->bytesToWrite() == 0) {
     const ssize_t sent = ::send(socket_->socketDescriptor(), bytes.constData(),
                                 static_cast<size_t>(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent == bytes.size()) return;

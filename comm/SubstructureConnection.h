@@ -7,6 +7,7 @@
 
 #include "MessageAssembler.h"
 
+class QAbstractSocket;
 class QTcpSocket;
 
 // One accepted substructure controller: its socket, the reassembly of its byte stream, and the
@@ -29,8 +30,11 @@ class SubstructureConnection : public QObject {
     CountBeyond = 8,  // more forces than the substructure controls
   };
 
-  // Takes ownership of the connected socket.
+  // Takes ownership of the connected socket: a plain one, or one whose TLS handshake is done.
   SubstructureConnection(QTcpSocket* socket, QObject* parent);
+
+  // The dotted IPv4 address of a socket's peer (an IPv4-mapped IPv6 one unmapped).
+  static std::string AddressOf(const QAbstractSocket& socket);
 
   int Number() const { return number_; }
   // A number lifts the limits of an unregistered connection.
@@ -44,6 +48,12 @@ class SubstructureConnection : public QObject {
   // "address(port)", as the status lines name a peer.
   std::string Peer() const { return peerAddress_ + "(" + std::to_string(peerPort_) + ")"; }
   bool IsOpen() const { return open_; }
+  // Over TLS, the SHA-256 fingerprint "AB:CD:..." of the certificate its controller presented;
+  // empty when it presented none, or on plain TCP.
+  const std::string& CertificateFingerprint() const { return fingerprint_; }
+  // The fingerprint and the subject's common name, "AB:CD:... (CN lab-a)", as the status lines
+  // and the Sub page name a certificate.
+  std::string Certificate() const;
   // The forces it controls: a Forces of more is dropped, whatever follows its header.
   void SetExpectedForces(std::int64_t count) { assembler_.SetExpectedForces(count); }
   // Whether this oddity was named since the run began.
@@ -81,6 +91,10 @@ class SubstructureConnection : public QObject {
   void MarkClosed();
 
   QTcpSocket* socket_;
+  // A TLS socket encrypts what it is given: nothing may go to its system socket past it.
+  bool plain_;
+  std::string fingerprint_;
+  std::string commonName_;
   MessageAssembler assembler_{Sender::Substructure};
   int number_ = 0;
   std::string peerAddress_;

@@ -2,16 +2,21 @@
 
 #include <QHostAddress>
 #include <QPointer>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
 
+#include "CoordinatorCertificate.h"
 #include "SteadyClock.h"
+#include "TlsListener.h"
 #include "SubstructureConnection.h"
 #include "project/Operator.h"
 #include "project/Printed.h"
 #include "project/ProjectModel.h"
+#include "project/ServerSettings.h"
 
 namespace {
 
@@ -37,16 +42,38 @@ SubstructureServer::~SubstructureServer() {
 bool SubstructureServer::StartServer(int port, bool loopbackOnly) {
   // A second start replaces the listening socket; registered substructures stay connected.
   delete listener_;
-  listener_ = new QTcpServer(this);
+  listener_ = nullptr;
+  if (model_.tls.on) {
+    QSslConfiguration configuration;
+    if (const std::string why = CoordinatorCertificate::Configure(model_, configuration);
+        !why.empty()) {
+      op_.ShowMessage("Failed: TLS\n" + why, Operator::Icon::Warning);
+      return false;
+    }
+    auto* secure = new TlsListener(configuration, this);
+    connect(secure, &TlsListener::pendingConnectionAvailable, this, &SubstructureServer::Accept);
+    connect(secure, &TlsListener::refused, this, &SubstructureServer::RefuseHandshake);
+    listener_ = secure;
+  } else {
+    listener_ = new QTcpServer(this);
+    connect(listener_, &QTcpServer::newConnection, this, &SubstructureServer::Accept);
+  }
   listener_->setMaxPendingConnections(kBacklog);
   listener_->setListenBacklogSize(kBacklog);
-  connect(listener_, &QTcpServer::newConnection, this, &SubstructureServer::Accept);
   const bool inRange = port >= 0 && port <= 65535;
   const bool listening =
       inRange && listener_->listen(loopbackOnly ? QHostAddress::LocalHost : QHostAddress::AnyIPv4,
                                    static_cast<quint16>(port));
   if (listening) {
     op_.ShowMessage("Success: Start server");
+    if (model_.tls.on) {
+      std::string unused;
+      op_.AppendStatus("TLS on: certificate " +
+                       CoordinatorCertificate::FileFingerprint(model_, unused) + "; " +
+                       (model_.tls.accepted.empty()
+                            ? std::string("no controller certificate is accepted")
+                            : "accepted: " + ServerSettings::FingerprintList(model_.tls.accepted)));
+    }
     return true;
   }
   // The operator needs the port and the system's reason to choose what to change.
@@ -87,6 +114,11 @@ bool SubstructureServer::IsConnected(int number) const {
 void SubstructureServer::Accept() {
   while (QTcpSocket* socket = listener_->nextPendingConnection()) {
     auto* connection = new SubstructureConnection(socket, this);
+    unregistered_.push_back(connection);
+    if (const std::string why = Refusal(*connection); !why.empty()) {
+      Drop(connection, why);
+      continue;
+    }
     connect(connection, &SubstructureConnection::messageReceived, this,
             &SubstructureServer::OnReceiveData);
     connect(connection, &SubstructureConnection::closed, this, &SubstructureServer::Closed);
@@ -96,7 +128,6 @@ void SubstructureServer::Accept() {
             &SubstructureServer::ReportCutShort);
     connect(connection, &SubstructureConnection::forcesCountRefused, this,
             &SubstructureServer::ReportForcesCount);
-    unregistered_.push_back(connection);
     QTimer::singleShot(kHelloTimeoutMs, connection, [this, connection] {
       if (!connection->Announced())
         Drop(connection,
@@ -107,6 +138,21 @@ void SubstructureServer::Accept() {
   }
 }
 
+std::string SubstructureServer::Refusal(const SubstructureConnection& connection) const {
+  if (!model_.tls.on) return {};
+  const std::string& fingerprint = connection.CertificateFingerprint();
+  if (fingerprint.empty()) return "it presented no certificate";
+  const std::vector<std::string>& accepted = model_.tls.accepted;
+  if (std::find(accepted.begin(), accepted.end(), fingerprint) != accepted.end()) return {};
+  return "its certificate " + connection.Certificate() + " is not accepted";
+}
+
+void SubstructureServer::RefuseHandshake(QSslSocket* socket, const std::string& why) {
+  const std::string address = SubstructureConnection::AddressOf(*socket);
+  const std::string peer = address + "(" + std::to_string(socket->peerPort()) + ")";
+  if (LetThrough(peer, address)) op_.AppendStatus(peer + " closed: " + why);
+}
+
 void SubstructureServer::Drop(SubstructureConnection* connection, const std::string& why) {
   if (LetThrough(*connection)) op_.AppendStatus(connection->Peer() + " closed: " + why);
   unregistered_.remove(connection);
@@ -115,14 +161,18 @@ void SubstructureServer::Drop(SubstructureConnection* connection, const std::str
 }
 
 bool SubstructureServer::LetThrough(const SubstructureConnection& connection) {
+  return LetThrough(connection.Peer(), connection.PeerAddress());
+}
+
+bool SubstructureServer::LetThrough(const std::string& peer, const std::string& address) {
   const std::int64_t now = SteadyClockMs();
   std::int64_t heldOfConnection = 0;
   std::int64_t heldOfAddress = 0;
-  if (!connectionLines_.Allow(connection.Peer(), now, heldOfConnection) ||
-      !addressLines_.Allow(connection.PeerAddress(), now, heldOfAddress))
+  if (!connectionLines_.Allow(peer, now, heldOfConnection) ||
+      !addressLines_.Allow(address, now, heldOfAddress))
     return false;
   if (heldOfConnection + heldOfAddress > 0)
-    op_.AppendStatus(connection.PeerAddress() + ": " +
+    op_.AppendStatus(address + ": " +
                      std::to_string(heldOfConnection + heldOfAddress) +
                      " more lines of this peer were held back");
   return true;
@@ -173,7 +223,8 @@ void SubstructureServer::Register(SubstructureConnection* connection) {
   const int number = RegisteredCount();
   connection->SetNumber(number);
   connection->SetExpectedForces(ControlledForces(number));
-  model_.SetLastConnection(number, connection->PeerAddress(), connection->PeerPort());
+  model_.SetLastConnection(number, connection->PeerAddress(), connection->PeerPort(),
+                           connection->Certificate());
   connection->Send(EncodeHelloReply(number));
   const std::string line = "Sub-" + std::to_string(number) + "," + connection->Peer() + " come in";
   const QByteArray text = EncodeText(line);
@@ -207,7 +258,8 @@ bool SubstructureServer::Rejoin(SubstructureConnection* connection) {
   unregistered_.remove(connection);
   connection->SetNumber(number);
   connection->SetExpectedForces(ControlledForces(number));
-  model_.SetLastConnection(number, connection->PeerAddress(), connection->PeerPort());
+  model_.SetLastConnection(number, connection->PeerAddress(), connection->PeerPort(),
+                           connection->Certificate());
   connection->Send(EncodeHelloReply(number));
   op_.AppendStatus("Sub-" + std::to_string(number) + " rejoined from " + connection->Peer());
   emit substructureRejoined(number);

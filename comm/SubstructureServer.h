@@ -16,6 +16,7 @@
 
 class ProjectModel;
 class Operator;
+class QSslSocket;
 class QTcpServer;
 
 // The coordinator's TCP server: accepts substructure controllers, numbers them on Hello, hands
@@ -31,7 +32,10 @@ class SubstructureServer : public QObject {
   // Listens on every local IPv4 address, or on the loopback address only; shows "Success: Start
   // server", or "Failed: ListenSocket" with the port and the system's reason on a second line.
   // Port 0 picks a free port (tests). Returns whether it listens. Only the model's
-  // allowedAddresses (when it names any) may register.
+  // allowedAddresses (when it names any) may register. With the model's tls on, every link is
+  // TLS and only a controller whose certificate is accepted gets as far as its Hello; a
+  // certificate or key that is not fit is shown as "Failed: TLS" with the reason, and nothing
+  // listens.
   bool StartServer(int port, bool loopbackOnly = false);
   int ListeningPort() const;
   // Another project: nothing listens any more, every connection is closed (its controller sees
@@ -79,10 +83,16 @@ class SubstructureServer : public QObject {
 
  private:
   void Accept();
+  // Why a connection over TLS is not served (no certificate, or one not accepted); empty when
+  // it is, or on plain TCP.
+  std::string Refusal(const SubstructureConnection& connection) const;
+  // A peer closed before its TLS handshake was done: the status line says why.
+  void RefuseHandshake(QSslSocket* socket, const std::string& why);
   // Closes an unregistered connection, saying why.
   void Drop(SubstructureConnection* connection, const std::string& why);
   // Whether a status line or an echo of this peer may go out now; says how many were held back.
   bool LetThrough(const SubstructureConnection& connection);
+  bool LetThrough(const std::string& peer, const std::string& address);
   // One whole message of a connection, dispatched on its type.
   void OnReceiveData(SubstructureConnection* connection, const ProtocolMessage& message);
   void Register(SubstructureConnection* connection);

@@ -39,10 +39,12 @@ void ProjectModel::InitSubRecords(int s) {
   if (controlCount.Size() != count) controlCount = IndexVector(count, 0);
 }
 
-void ProjectModel::SetLastConnection(int number, const std::string& address, int peerPort) {
+void ProjectModel::SetLastConnection(int number, const std::string& address, int peerPort,
+                                     const std::string& certificate) {
   lastConnectionNumber = number;
   lastConnectionAddress = address;
   lastConnectionPort = peerPort;
+  lastConnectionCertificate = certificate;
 }
 
 void ProjectModel::StoreForces(int k, int count, const Vector& values) {

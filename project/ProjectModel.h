@@ -10,6 +10,7 @@
 #include "ProjectUnits.h"
 #include "RunRecorder.h"
 #include "SafetyLimits.h"
+#include "ServerTls.h"
 #include "SubRecord.h"
 #include "numerics/ExternalLoad.h"
 #include "numerics/IndexVector.h"
@@ -50,12 +51,16 @@ class ProjectModel {
   int subCount = 0;
   // Beside the project file (NAME.server): the peer addresses that may register; none: every one.
   std::vector<std::string> allowedAddresses;
+  // Beside the project file (NAME.server): TLS for the controllers' links; off by default.
+  ServerTls tls;
 
   // Substructures
   int connectedCount = 0;
   int lastConnectionNumber = 0;
   std::string lastConnectionAddress;
   int lastConnectionPort = 0;
+  // The certificate it presented over TLS, "AB:CD:... (CN lab-a)"; empty on plain TCP.
+  std::string lastConnectionCertificate;
   // Not reallocated while a run stores answers in it: only InitSubRecords replaces it.
   std::vector<SubRecord> subRecords;
   std::vector<IndexVector> controlMask;  // controlMask[k] is column k: n flags of substructure k+1
@@ -119,7 +124,8 @@ class ProjectModel {
 
   void SetDofCount(int n);
   void InitSubRecords(int s);
-  void SetLastConnection(int number, const std::string& address, int port);
+  void SetLastConnection(int number, const std::string& address, int port,
+                         const std::string& certificate);
   std::pair<std::string, int> GetLastConnection() const {
     return {lastConnectionAddress, lastConnectionPort};
   }

@@ -1,5 +1,6 @@
 #include "ServerSettings.h"
 
+#include <cctype>
 #include <cstdio>
 #include <sstream>
 
@@ -9,6 +10,43 @@
 namespace {
 
 constexpr const char* kAllowKey = "allow";
+constexpr const char* kTlsKey = "tls";
+constexpr const char* kCertificateKey = "certificate";
+constexpr const char* kKeyKey = "key";
+constexpr const char* kAcceptKey = "accept";
+constexpr int kFingerprintBytes = 32;
+
+// Commas or blanks between the items.
+std::vector<std::string> Items(const std::string& text) {
+  std::string spaced = text;
+  for (char& c : spaced)
+    if (c == ',') c = ' ';
+  std::vector<std::string> items;
+  std::istringstream stream(spaced);
+  for (std::string item; stream >> item;) items.push_back(item);
+  return items;
+}
+
+// 64 hex digits, colons anywhere between them, into "AB:CD:...".
+bool Fingerprint(const std::string& text, std::string& colonForm) {
+  std::string digits;
+  for (const char c : text) {
+    if (c == ':') continue;
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    digits += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  if (digits.size() != 2 * kFingerprintBytes) return false;
+  colonForm.clear();
+  for (size_t at = 0; at < digits.size(); at += 2)
+    colonForm += (at == 0 ? "" : ":") + digits.substr(at, 2);
+  return true;
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+  std::string list;
+  for (const std::string& item : items) list += (list.empty() ? "" : ", ") + item;
+  return list;
+}
 
 // Four decimal parts of 0 to 255, written back without leading zeros.
 bool Ipv4(const std::string& text, std::string& dotted) {
@@ -34,12 +72,8 @@ bool Ipv4(const std::string& text, std::string& dotted) {
 
 std::string ServerSettings::ParseAddresses(const std::string& text,
                                            std::vector<std::string>& addresses) {
-  std::string spaced = text;
-  for (char& c : spaced)
-    if (c == ',') c = ' ';
   std::vector<std::string> parsed;
-  std::istringstream items(spaced);
-  for (std::string item; items >> item;) {
+  for (const std::string& item : Items(text)) {
     std::string dotted;
     if (!Ipv4(item, dotted)) return item;
     parsed.push_back(dotted);
@@ -49,24 +83,56 @@ std::string ServerSettings::ParseAddresses(const std::string& text,
 }
 
 std::string ServerSettings::AddressList(const std::vector<std::string>& addresses) {
-  std::string list;
-  for (const std::string& address : addresses) list += (list.empty() ? "" : ", ") + address;
-  return list;
+  return Joined(addresses);
+}
+
+std::string ServerSettings::ParseFingerprints(const std::string& text,
+                                              std::vector<std::string>& fingerprints) {
+  std::vector<std::string> parsed;
+  for (const std::string& item : Items(text)) {
+    std::string colonForm;
+    if (!Fingerprint(item, colonForm)) return item;
+    parsed.push_back(colonForm);
+  }
+  fingerprints = std::move(parsed);
+  return {};
+}
+
+std::string ServerSettings::FingerprintList(const std::vector<std::string>& fingerprints) {
+  return Joined(fingerprints);
 }
 
 std::string ServerSettings::Read(ProjectModel& model) {
   const std::string path = SidecarFile::PathFor(model, kExtension);
   std::vector<SidecarFile::Entry> entries;
   model.allowedAddresses.clear();
+  model.tls = ServerTls();
   if (std::string error = SidecarFile::Read(path, entries); !error.empty()) return error;
   const std::string name = model.projectName + "." + kExtension;
   for (const SidecarFile::Entry& entry : entries) {
     const std::string where = name + " line " + std::to_string(entry.line) + ": ";
-    if (entry.key != kAllowKey) return where + "unknown setting \"" + entry.key + "\"";
-    std::vector<std::string> addresses;
-    if (const std::string bad = ParseAddresses(entry.value, addresses); !bad.empty())
-      return where + "\"" + bad + "\" is not an IPv4 address";
-    model.allowedAddresses.insert(model.allowedAddresses.end(), addresses.begin(), addresses.end());
+    if (entry.key == kAllowKey) {
+      std::vector<std::string> addresses;
+      if (const std::string bad = ParseAddresses(entry.value, addresses); !bad.empty())
+        return where + "\"" + bad + "\" is not an IPv4 address";
+      model.allowedAddresses.insert(model.allowedAddresses.end(), addresses.begin(),
+                                    addresses.end());
+    } else if (entry.key == kTlsKey) {
+      if (entry.value != "on" && entry.value != "off")
+        return where + "tls is \"" + entry.value + "\", not on or off";
+      model.tls.on = entry.value == "on";
+    } else if (entry.key == kCertificateKey || entry.key == kKeyKey) {
+      if (entry.value.empty()) return where + entry.key + " names no file";
+      (entry.key == kKeyKey ? model.tls.key : model.tls.certificate) = entry.value;
+    } else if (entry.key == kAcceptKey) {
+      std::vector<std::string> fingerprints;
+      if (const std::string bad = ParseFingerprints(entry.value, fingerprints); !bad.empty())
+        return where + "\"" + bad + "\" is not a SHA-256 certificate fingerprint";
+      model.tls.accepted.insert(model.tls.accepted.end(), fingerprints.begin(),
+                                fingerprints.end());
+    } else {
+      return where + "unknown setting \"" + entry.key + "\"";
+    }
   }
   return {};
 }
@@ -75,7 +141,14 @@ std::string ServerSettings::Write(const ProjectModel& model) {
   std::vector<SidecarFile::Entry> entries;
   if (!model.allowedAddresses.empty())
     entries.push_back({kAllowKey, AddressList(model.allowedAddresses), 0});
-  return SidecarFile::Write(SidecarFile::PathFor(model, kExtension),
-                            "Server settings: the addresses whose controllers may register.",
-                            entries);
+  std::string header = "Server settings: the addresses whose controllers may register.";
+  const ServerTls& tls = model.tls;
+  if (tls.Named()) {
+    header += "\nTLS: the coordinator's certificate and key, the controllers' certificates it accepts.";
+    entries.push_back({kTlsKey, tls.on ? "on" : "off", 0});
+    if (!tls.certificate.empty()) entries.push_back({kCertificateKey, tls.certificate, 0});
+    if (!tls.key.empty()) entries.push_back({kKeyKey, tls.key, 0});
+    if (!tls.accepted.empty()) entries.push_back({kAcceptKey, FingerprintList(tls.accepted), 0});
+  }
+  return SidecarFile::Write(SidecarFile::PathFor(model, kExtension), header, entries);
 }

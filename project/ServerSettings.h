@@ -6,15 +6,17 @@
 class ProjectModel;
 
 // The server's settings beside the project file, in NAME.server: the addresses whose controllers
-// may register, `allow = 127.0.0.1, 10.1.2.3`. Without the file every address may.
+// may register, `allow = 127.0.0.1, 10.1.2.3`, and TLS for their links (`tls = on`,
+// `certificate = FILE`, `key = FILE`, `accept = FINGERPRINT, ...`). Without the file every
+// address may, over plain TCP.
 class ServerSettings {
  public:
   static constexpr const char* kExtension = "server";
 
-  // Reads NAME.server of the model's project into allowedAddresses; a missing file allows every
-  // address. Returns an empty text when read, otherwise what is wrong, naming the line.
+  // Reads NAME.server of the model's project into allowedAddresses and tls; a missing file allows
+  // every address, without TLS. Returns an empty text when read, otherwise what is wrong, naming the line.
   static std::string Read(ProjectModel& model);
-  // Writes NAME.server, or removes it when every address may register. Returns an empty text
+  // Writes NAME.server, or removes it when every address may register and nothing of TLS is set. Returns an empty text
   // when written, otherwise the file and the system's reason.
   static std::string Write(const ProjectModel& model);
 
@@ -23,4 +25,10 @@ class ServerSettings {
   static std::string ParseAddresses(const std::string& text, std::vector<std::string>& addresses);
   // The addresses as the file and the Server page write them: "127.0.0.1, 10.1.2.3".
   static std::string AddressList(const std::vector<std::string>& addresses);
+  // "ab:cd:..., ABCD..." (commas or blanks between; upper or lower case, with or without colons)
+  // into SHA-256 fingerprints in the colon form. Returns the first item that is not one.
+  static std::string ParseFingerprints(const std::string& text,
+                                       std::vector<std::string>& fingerprints);
+  // The fingerprints as the file and the Server page write them: "AB:CD:..., 12:34:...".
+  static std::string FingerprintList(const std::vector<std::string>& fingerprints);
 };

@@ -1,28 +1,48 @@
 #pragma once
 
+#include <QFile>
 #include <QHostAddress>
-#include <QTcpSocket>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTest>
 #include <string>
 #include <vector>
 
 #include "comm/MessageAssembler.h"
+#include "tests/support/TestCertificate.h"
 
 // A raw TCP client in the test's own event loop: what it sends is bytes, what it receives is
 // kept both as bytes and as messages.
 class LoopbackPeer {
  public:
   explicit LoopbackPeer(int port) {
-    QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
-      const QByteArray bytes = socket.readAll();
-      raw += bytes;
-      for (ProtocolMessage& message : assembler.Feed(bytes)) received.push_back(message);
-    });
+    Receive();
     socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
   }
+  // Over TLS 1.2 or later, presenting `own` (none: no certificate). The coordinator's certificate
+  // is taken as it comes: what a controller trusts is not the server's to test.
+  LoopbackPeer(int port, const TestCertificate* own) : tls_(true) {
+    Receive();
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    if (own) {
+      configuration.setLocalCertificate(
+          QSslCertificate::fromPath(QString::fromStdString(own->certificate)).front());
+      QFile key(QString::fromStdString(own->key));
+      key.open(QIODevice::ReadOnly);
+      configuration.setPrivateKey(QSslKey(key.readAll(), QSsl::Ec));
+    }
+    socket.setSslConfiguration(configuration);
+    socket.connectToHostEncrypted("127.0.0.1", static_cast<quint16>(port));
+  }
 
+  // Connected, and over TLS the handshake done.
   bool WaitConnected() {
-    return QTest::qWaitFor([this] { return socket.state() == QAbstractSocket::ConnectedState; });
+    return QTest::qWaitFor([this] {
+      return socket.state() == QAbstractSocket::ConnectedState && (!tls_ || socket.isEncrypted());
+    });
   }
   void Send(const QByteArray& bytes) {
     socket.write(bytes);
@@ -39,8 +59,20 @@ class LoopbackPeer {
     return texts;
   }
 
-  QTcpSocket socket;
+  // Plain TCP unless made for TLS.
+  QSslSocket socket;
   MessageAssembler assembler{Sender::Coordinator};
   QByteArray raw;
   std::vector<ProtocolMessage> received;
+
+ private:
+  void Receive() {
+    QObject::connect(&socket, &QSslSocket::readyRead, [this] {
+      const QByteArray bytes = socket.readAll();
+      raw += bytes;
+      for (ProtocolMessage& message : assembler.Feed(bytes)) received.push_back(message);
+    });
+  }
+
+  bool tls_ = false;
 };

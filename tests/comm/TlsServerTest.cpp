@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QSignalSpy>
+#include <algorithm>
+#include <memory>
+
+#include "comm/SubstructureServer.h"
+#include "project/ProjectModel.h"
+#include "tests/support/LoopbackPeer.h"
+#include "tests/support/PeerMessageBytes.h"
+#include "tests/support/RecordingOperator.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestCertificate.h"
+
+namespace {
+
+std::string Peer(const LoopbackPeer& peer) {
+  return "127.0.0.1(" + std::to_string(peer.LocalPort()) + ")";
+}
+
+bool StartsAny(const std::vector<std::string>& lines, const std::string& start) {
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& line) { return line.starts_with(start); });
+}
+
+// A coordinator with TLS on that accepts lab-a's certificate; lab-b has one of its own.
+class TlsServerTest : public ::testing::Test {
+ protected:
+  TlsServerTest() {
+    model.projectName = "frame";
+    model.projectFolder = folder.Path().string();
+    model.SetDofCount(2);
+    model.InitSubRecords(2);
+    model.SetControlDofs(1, IndexVector(std::vector<int32_t>{1, 0}));
+    model.SetControlDofs(2, IndexVector(std::vector<int32_t>{0, 1}));
+    model.tls.on = true;
+    model.tls.certificate = "coordinator.crt";
+    model.tls.key = "coordinator.key";
+    model.tls.accepted = {labA.fingerprint};
+    server = std::make_unique<SubstructureServer>(model, op);
+  }
+
+  void Start() {
+    ASSERT_TRUE(server->StartServer(0, true));
+    op.statusLines.clear();
+  }
+
+  std::unique_ptr<LoopbackPeer> Connect(const TestCertificate* own) {
+    auto peer = std::make_unique<LoopbackPeer>(server->ListeningPort(), own);
+    EXPECT_TRUE(peer->WaitConnected());
+    return peer;
+  }
+
+  TempFolder folder;
+  TestCertificate coordinator{folder.Path(), "coordinator"};
+  TestCertificate labA{folder.Path(), "lab-a"};
+  TestCertificate labB{folder.Path(), "lab-b"};
+  ProjectModel model;
+  RecordingOperator op;
+  std::unique_ptr<SubstructureServer> server;
+};
+
+// Inside the TLS stream the messages are the plain ones, byte for byte.
+TEST_F(TlsServerTest, AnAcceptedCertificateRegistersAndExchanges) {
+  ASSERT_TRUE(server->StartServer(0, true));
+  EXPECT_EQ(op.statusLines.back(), "TLS on: certificate " + coordinator.fingerprint +
+                                       "; accepted: " + labA.fingerprint);
+  QSignalSpy forces(server.get(), &SubstructureServer::forcesArrived);
+  auto peer = Connect(&labA);
+  peer->Send(EncodeHello());
+  ASSERT_TRUE(peer->WaitForMessages(1));
+  EXPECT_EQ(peer->raw, EncodeHelloReply(1));
+  EXPECT_EQ(op.statusLines.back(), "Sub-1," + Peer(*peer) + " come in");
+  EXPECT_EQ(model.lastConnectionCertificate, labA.fingerprint + " (CN lab-a)");
+
+  const std::vector<double> targets{0.25, -1.5e-3};
+  ASSERT_TRUE(server->SendTargets(1, Vector(targets), 1));
+  ASSERT_TRUE(peer->WaitForMessages(2));
+  EXPECT_EQ(peer->raw, EncodeHelloReply(1) + EncodeTargets(1, targets));
+  const double answer[] = {12.5};
+  peer->Send(EncodeForces(1, answer));
+  ASSERT_TRUE(forces.wait());
+  EXPECT_EQ(forces.front().at(1).value<std::vector<double>>(), std::vector<double>{12.5});
+}
+
+// Refused before a byte of the link is read: no number, nothing sent to the others reaches it,
+// and the status line names its address(port) and what it presented.
+TEST_F(TlsServerTest, AControllerWithoutAnAcceptedCertificateGetsNothingOfTheTest) {
+  Start();
+  auto accepted = Connect(&labA);
+  accepted->Send(EncodeHello());
+  ASSERT_TRUE(accepted->WaitForMessages(1));
+  accepted->received.clear();
+  struct Case {
+    const char* what;
+    const TestCertificate* own;
+    bool tls;
+    std::string line;  // after "ADDR(PORT) closed: "
+  };
+  const Case cases[] = {
+      {"another certificate", &labB, true,
+       "its certificate " + labB.fingerprint + " (CN lab-b) is not accepted"},
+      {"no certificate", nullptr, true, "it presented no certificate"},
+      {"plain TCP", nullptr, false, "it did not speak TLS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto stranger = c.tls ? std::make_unique<LoopbackPeer>(server->ListeningPort(), c.own)
+                          : std::make_unique<LoopbackPeer>(server->ListeningPort());
+    ASSERT_TRUE(stranger->WaitConnected());
+    const std::string peer = Peer(*stranger);
+    stranger->Send(EncodeHello());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      return stranger->socket.state() == QAbstractSocket::UnconnectedState;
+    }));
+    EXPECT_TRUE(StartsAny(op.statusLines, peer + " closed: " + c.line)) << ::testing::PrintToString(op.statusLines);
+    server->SendOperatorText("step 1");
+    ASSERT_TRUE(accepted->WaitForMessages(1));
+    accepted->received.clear();
+    EXPECT_TRUE(stranger->raw.isEmpty());
+    EXPECT_EQ(server->RegisteredCount(), 1);
+  }
+}
+
+// The reasons come before anything listens, and none of them shows a byte of the key.
+TEST_F(TlsServerTest, AnUnfitCertificateOrKeyIsRefusedWithTheReason) {
+  const std::string key = coordinator.key;
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a key others may read", [&] { ::chmod(key.c_str(), 0644); },
+       key + ": group or others may read this key (mode 0644); chmod 600 " + key},
+      {"a key group may read", [&] { ::chmod(key.c_str(), 0640); },
+       key + ": group or others may read this key (mode 0640); chmod 600 " + key},
+      {"another certificate's key", [&] { model.tls.key = labA.key; },
+       labA.key + ": this key is not the key of the certificate " + coordinator.certificate},
+      {"a missing certificate", [&] { model.tls.certificate = "gone.crt"; },
+       folder / "gone.crt" + ": No such file or directory"},
+      {"a key in place of the certificate", [&] { model.tls.certificate = "coordinator.key"; },
+       key + ": not a PEM certificate"},
+      {"a certificate in place of the key",
+       [&] {
+         model.tls.key = "coordinator.crt";
+         ::chmod(coordinator.certificate.c_str(), 0600);
+       },
+       coordinator.certificate + ": not an unencrypted PEM private key"},
+      {"no key named", [&] { model.tls.key.clear(); },
+       "frame.server: tls is on, and it names no key"},
+  };
+  // A line of the key's base64 body.
+  const std::string keyText = ReadBytes(key);
+  const std::string keyLine = keyText.substr(keyText.find('\n') + 1, 40);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    op.messages.clear();
+    EXPECT_FALSE(server->StartServer(0, true));
+    EXPECT_EQ(server->ListeningPort(), 0);
+    ASSERT_EQ(op.messages.size(), 1u);
+    EXPECT_EQ(op.messages.front().text, "Failed: TLS\n" + c.reason);
+    model.tls.certificate = "coordinator.crt";
+    model.tls.key = "coordinator.key";
+    ::chmod(key.c_str(), 0600);
+  }
+  ASSERT_TRUE(server->StartServer(0, true));
+  for (const auto& line : op.statusLines) EXPECT_EQ(line.find(keyLine), std::string::npos);
+  for (const auto& message : op.messages) EXPECT_EQ(message.text.find(keyLine), std::string::npos);
+}
+
+}  // namespace

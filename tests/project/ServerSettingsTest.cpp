@@ -58,6 +58,80 @@ TEST_F(ServerSettingsTest, TheAllowListIsReadWithErrorsThatNameTheLine) {
   EXPECT_EQ(model.allowedAddresses, Addresses{});
 }
 
+constexpr const char* kFingerprint =
+    "0A:1B:2C:3D:4E:5F:60:71:82:93:A4:B5:C6:D7:E8:F9:0A:1B:2C:3D:4E:5F:60:71:82:93:A4:B5:C6:D7:E8:F9";
+
+// Fingerprints are read in upper or lower case, with or without colons, and kept in the colon
+// form openssl prints.
+TEST_F(ServerSettingsTest, TheTlsSettingsAreReadWithErrorsThatNameTheLine) {
+  const std::string bare = "0a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f60718293a4b5c6d7e8f9";
+  struct Case {
+    std::string text;
+    ServerTls tls;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"tls = on\ncertificate = c.crt\nkey = /keys/c.key\naccept = " + bare + ", " + kFingerprint +
+           "\n",
+       {true, "c.crt", "/keys/c.key", {kFingerprint, kFingerprint}},
+       ""},
+      {"tls = off\naccept = " + std::string(kFingerprint) + "\naccept =\n",
+       {false, "", "", {kFingerprint}},
+       ""},
+      {"tls = yes\n", {}, "frame.server line 1: tls is \"yes\", not on or off"},
+      {"tls = on\ncertificate =\n", {}, "frame.server line 2: certificate names no file"},
+      {"key =\n", {}, "frame.server line 1: key names no file"},
+      {"accept = " + bare.substr(2) + "\n", {},
+       "frame.server line 1: \"" + bare.substr(2) + "\" is not a SHA-256 certificate fingerprint"},
+      {"accept = " + bare.substr(2) + "zz\n", {},
+       "frame.server line 1: \"" + bare.substr(2) + "zz\" is not a SHA-256 certificate fingerprint"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    WriteBytes(SettingsPath(), c.text);
+    model.tls = {true, "old.crt", "old.key", {"AA"}};
+    EXPECT_EQ(ServerSettings::Read(model), c.error);
+    if (c.error.empty()) {
+      EXPECT_EQ(model.tls.on, c.tls.on);
+      EXPECT_EQ(model.tls.certificate, c.tls.certificate);
+      EXPECT_EQ(model.tls.key, c.tls.key);
+      EXPECT_EQ(model.tls.accepted, c.tls.accepted);
+    }
+  }
+}
+
+// What is written is read back as it was; without TLS the file is what it always was.
+TEST_F(ServerSettingsTest, TheTlsSettingsAreWrittenAndReadBack) {
+  model.allowedAddresses = {"10.1.2.3"};
+  model.tls = {true, "coordinator.crt", "coordinator.key", {kFingerprint}};
+  ASSERT_EQ(ServerSettings::Write(model), "");
+  EXPECT_EQ(ReadBytes(SettingsPath()),
+            "# Server settings: the addresses whose controllers may register.\n"
+            "# TLS: the coordinator's certificate and key, the controllers' certificates it "
+            "accepts.\n"
+            "allow = 10.1.2.3\n"
+            "tls = on\n"
+            "certificate = coordinator.crt\n"
+            "key = coordinator.key\n"
+            "accept = " +
+                std::string(kFingerprint) + "\n");
+  ProjectModel opened;
+  opened.projectName = "frame";
+  opened.projectFolder = folder.Path().string();
+  ASSERT_EQ(ServerSettings::Read(opened), "");
+  EXPECT_EQ(opened.allowedAddresses, model.allowedAddresses);
+  EXPECT_TRUE(opened.tls.on);
+  EXPECT_EQ(opened.tls.certificate, "coordinator.crt");
+  EXPECT_EQ(opened.tls.key, "coordinator.key");
+  EXPECT_EQ(opened.tls.accepted, model.tls.accepted);
+
+  model.tls = {};
+  ASSERT_EQ(ServerSettings::Write(model), "");
+  EXPECT_EQ(ReadBytes(SettingsPath()),
+            "# Server settings: the addresses whose controllers may register.\n"
+            "allow = 10.1.2.3\n");
+}
+
 // The list lives beside the project file: saving writes it (or removes it when every address
 // may register), opening reads it, and the project file itself never holds it.
 TEST_F(ServerSettingsTest, SavingAndOpeningAProjectCarryTheListBesideItsFile) {

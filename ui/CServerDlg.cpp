@@ -1,5 +1,6 @@
 #include "CServerDlg.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -13,6 +14,7 @@
 #include "DialogFields.h"
 #include "FieldExchange.h"
 #include "FieldWriteGuard.h"
+#include "comm/CoordinatorCertificate.h"
 #include "project/Operator.h"
 #include "project/ProjectModel.h"
 #include "project/ServerSettings.h"
@@ -62,6 +64,32 @@ CServerDlg::CServerDlg(ProjectModel& model, Operator& op, StartServer startServe
       "127.0.0.1, 10.1.2.3; empty: every address. Saved in NAME.server.");
   connect(allowField_, &QLineEdit::editingFinished, this, [this] { CommitAllowList(); });
 
+  tls_ = new QCheckBox("TLS: only controllers presenting an accepted certificate");
+  tls_->setObjectName("tlsCheck");
+  connect(tls_, &QCheckBox::clicked, this, [this] { CommitTls(); });
+  certificateField_ = new QLineEdit;
+  certificateField_->setObjectName("certificateField");
+  certificateField_->setToolTip(
+      "The coordinator's certificate (PEM); a relative path is in the project folder.");
+  keyField_ = new QLineEdit;
+  keyField_->setObjectName("keyField");
+  keyField_->setToolTip(
+      "The file of the certificate's unencrypted key (PEM), readable by its owner only "
+      "(chmod 600). The key itself is never shown or saved with the project.");
+  fingerprint_ = new QLineEdit;
+  fingerprint_->setObjectName("fingerprintField");
+  fingerprint_->setReadOnly(true);
+  fingerprint_->setToolTip("SHA-256 fingerprint of the coordinator's certificate, for the labs "
+                           "to pin (subsim --server-fingerprint)");
+  acceptField_ = new QLineEdit;
+  acceptField_->setObjectName("acceptField");
+  acceptField_->setPlaceholderText("no controller");
+  acceptField_->setToolTip(
+      "SHA-256 fingerprints of the controllers' certificates, as openssl x509 -noout "
+      "-fingerprint -sha256 prints them, separated by commas. Saved in NAME.server.");
+  for (QLineEdit* field : {certificateField_, keyField_, acceptField_})
+    connect(field, &QLineEdit::editingFinished, this, [this] { CommitTls(); });
+
   auto* start = new QPushButton("Start Server");
   start->setObjectName("startServerButton");
   start->setAutoDefault(false);
@@ -82,6 +110,15 @@ CServerDlg::CServerDlg(ProjectModel& model, Operator& op, StartServer startServe
   fields->addLayout(portRow, 1, 1);
   fields->addWidget(new QLabel("Allowed addresses"), 2, 0);
   fields->addWidget(allowField_, 2, 1);
+  fields->addWidget(tls_, 3, 1);
+  fields->addWidget(new QLabel("Certificate"), 4, 0);
+  fields->addWidget(certificateField_, 4, 1);
+  fields->addWidget(new QLabel("Key"), 5, 0);
+  fields->addWidget(keyField_, 5, 1);
+  fields->addWidget(new QLabel("Certificate fingerprint"), 6, 0);
+  fields->addWidget(fingerprint_, 6, 1);
+  fields->addWidget(new QLabel("Accepted certificates"), 7, 0);
+  fields->addWidget(acceptField_, 7, 1);
   fields->setColumnStretch(1, 1);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(choices);
@@ -113,6 +150,44 @@ bool CServerDlg::CommitAllowList() {
   return true;
 }
 
+void CServerDlg::WriteTls() {
+  tls_->setChecked(model_.tls.on);
+  certificateField_->setText(QString::fromStdString(model_.tls.certificate));
+  keyField_->setText(QString::fromStdString(model_.tls.key));
+  acceptField_->setText(
+      QString::fromStdString(ServerSettings::FingerprintList(model_.tls.accepted)));
+  ShowFingerprint();
+}
+
+void CServerDlg::ShowFingerprint() {
+  if (model_.tls.certificate.empty()) {
+    fingerprint_->clear();
+    return;
+  }
+  std::string error;
+  const std::string fingerprint = CoordinatorCertificate::FileFingerprint(model_, error);
+  fingerprint_->setText(QString::fromStdString(error.empty() ? fingerprint : error));
+  fingerprint_->setCursorPosition(0);
+}
+
+bool CServerDlg::CommitTls() {
+  std::vector<std::string> accepted;
+  const std::string bad =
+      ServerSettings::ParseFingerprints(acceptField_->text().toStdString(), accepted);
+  if (!bad.empty()) {
+    WriteTls();
+    op_.ShowMessage("\"" + bad + "\" is not a SHA-256 certificate fingerprint.",
+                    Operator::Icon::Warning);
+    return false;
+  }
+  model_.tls.on = tls_->isChecked();
+  model_.tls.certificate = certificateField_->text().trimmed().toStdString();
+  model_.tls.key = keyField_->text().trimmed().toStdString();
+  model_.tls.accepted = std::move(accepted);
+  WriteTls();
+  return true;
+}
+
 bool CServerDlg::LoopbackOnly() const { return local_->isChecked(); }
 
 void CServerDlg::Choose(bool local) {
@@ -128,6 +203,7 @@ void CServerDlg::ResetServerPage() {
   port_ = model_.port;
   WritePort();
   WriteAllowList();
+  WriteTls();
 }
 
 void CServerDlg::ShowServerDefaults() {
@@ -135,6 +211,7 @@ void CServerDlg::ShowServerDefaults() {
   port_ = model_.port;
   WritePort();
   WriteAllowList();
+  WriteTls();
   Choose(true);
 }
 
@@ -161,7 +238,7 @@ void CServerDlg::OnBnClickedStartServer() {
     op_.ShowMessage("The current port is not available!");
     return;
   }
-  if (!CommitAllowList()) return;
+  if (!CommitAllowList() || !CommitTls()) return;
   model_.port = port_;
   address_->setReadOnly(true);
   portField_->setReadOnly(true);

@@ -5,12 +5,15 @@
 
 class Operator;
 class ProjectModel;
+class QCheckBox;
 class QLineEdit;
 class QRadioButton;
 
 // The "Server" page: the address shown to the operator (the loop-back address or this
-// computer's), the port, the addresses allowed to register, and "Start Server". With "Local" the
-// server listens on the loop-back address only, otherwise on every local address.
+// computer's), the port, the addresses allowed to register, TLS for the controllers' links (the
+// coordinator's certificate and key files, the certificate's fingerprint for the labs to pin,
+// the controllers' fingerprints it accepts), and "Start Server". With "Local" the server listens
+// on the loop-back address only, otherwise on every local address.
 class CServerDlg : public QWidget {
  public:
   using StartServer = std::function<void()>;
@@ -30,6 +33,9 @@ class CServerDlg : public QWidget {
   // Stores the allowed addresses typed; a list that is not all IPv4 addresses is refused and the
   // field shows the stored list again. Returns whether it was stored.
   bool CommitAllowList();
+  // Stores the TLS settings typed; accepted fingerprints that are not all SHA-256 fingerprints
+  // are refused and the field shows the stored ones again. Returns whether they were stored.
+  bool CommitTls();
   // "Local" is chosen: the server is to listen on the loop-back address only.
   bool LoopbackOnly() const;
 
@@ -40,6 +46,9 @@ class CServerDlg : public QWidget {
   void Choose(bool local);
   void WritePort();
   void WriteAllowList();
+  // The TLS fields from the model, and the fingerprint of the certificate file it names.
+  void WriteTls();
+  void ShowFingerprint();
 
   ProjectModel& model_;
   Operator& op_;
@@ -51,4 +60,9 @@ class CServerDlg : public QWidget {
   QLineEdit* address_;
   QLineEdit* portField_;
   QLineEdit* allowField_;
+  QCheckBox* tls_;
+  QLineEdit* certificateField_;
+  QLineEdit* keyField_;
+  QLineEdit* fingerprint_;
+  QLineEdit* acceptField_;
 };

@@ -86,9 +86,14 @@ void CSubDlg::BuildRows(int count) {
   grid_->setSpacing(2);
   const char* titles[] = {"Sub", "IP", "Port", "Control DOF", "Description"};
   for (int c = 0; c < 5; ++c) grid_->addWidget(new QLabel(titles[c]), 0, c);
+  certificateTitle_ = new QLabel("Certificate");
+  certificateTitle_->hide();
+  grid_->addWidget(certificateTitle_, 0, 5);
   for (int r = 0; r < count; ++r) {
-    Row row{RowEdit("sub", r), RowEdit("ip", r), RowEdit("port", r), new QPushButton,
-            RowEdit("description", r)};
+    Row row{RowEdit("sub", r),           RowEdit("ip", r),         RowEdit("port", r),
+            new QPushButton,             RowEdit("description", r), RowEdit("certificate", r)};
+    row.certificate->setReadOnly(true);
+    row.certificate->hide();
     row.controlDofs->setObjectName("controlDof" + QString::number(r + 1));
     row.controlDofs->setAutoDefault(false);
     connect(row.controlDofs, &QPushButton::clicked, this, [this, r] { OnBnClickedControlDof(r); });
@@ -99,10 +104,12 @@ void CSubDlg::BuildRows(int count) {
     grid_->addWidget(row.port, r + 1, 2);
     grid_->addWidget(row.controlDofs, r + 1, 3);
     grid_->addWidget(row.description, r + 1, 4);
+    grid_->addWidget(row.certificate, r + 1, 5);
     rows_.push_back(row);
   }
   grid_->setColumnStretch(1, 1);
   grid_->setColumnStretch(4, 2);
+  grid_->setColumnStretch(5, 3);
   grid_->setRowStretch(count + 1, 1);
   // Replacing the widget deletes the old rows.
   scroll_->setWidget(body);
@@ -150,6 +157,7 @@ void CSubDlg::OnSubConnected() {
   shown.address->setText(QString::fromStdString(model_.lastConnectionAddress));
   shown.port->setText(DialogFields::Integer(model_.lastConnectionPort));
   for (QLineEdit* edit : {shown.sub, shown.address, shown.port}) edit->setReadOnly(true);
+  ShowCertificate(shown);
   // The DOFs kept with the project, until the operator assigns others.
   const int number = model_.lastConnectionNumber;
   const QString kept = number >= 1 && number <= static_cast<int>(model_.controlMask.size())
@@ -179,8 +187,18 @@ void CSubDlg::OnSubRejoined(int number) {
     row.address->setToolTip(QString());
     row.port->setText(DialogFields::Integer(model_.lastConnectionPort));
     for (QLineEdit* edit : {row.sub, row.address, row.port}) edit->setEnabled(true);
+    ShowCertificate(row);
   }
   ShowOnline();
+}
+
+void CSubDlg::ShowCertificate(const Row& row) {
+  row.certificate->setText(QString::fromStdString(model_.lastConnectionCertificate));
+  row.certificate->setCursorPosition(0);
+  row.certificate->setToolTip(row.certificate->text());
+  if (model_.lastConnectionCertificate.empty()) return;
+  certificateTitle_->show();
+  for (const Row& each : rows_) each.certificate->show();
 }
 
 void CSubDlg::ShowOnline() {

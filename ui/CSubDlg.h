@@ -13,7 +13,8 @@ class QScrollArea;
 class TestEngine;
 
 // The "Sub" page: how many substructure controllers take part, one row per controller filled as
-// each registers (number, address, port), and per row the button that assigns its control DOFs.
+// each registers (number, address, port, and over TLS the certificate it presented), and per row
+// the button that assigns its control DOFs.
 // The rows scroll when they do not fit; their number has no fixed limit.
 class CSubDlg : public QWidget {
  public:
@@ -48,12 +49,15 @@ class CSubDlg : public QWidget {
     QLineEdit* port;
     QPushButton* controlDofs;
     QLineEdit* description;
+    // Fingerprint and common name; the column shows once a controller presented one.
+    QLineEdit* certificate;
   };
 
   void BuildRows(int count);
   void WriteCount();
   // The rows whose substructure is still connected.
   void ShowOnline();
+  void ShowCertificate(const Row& row);
 
   ProjectModel& model_;
   TestEngine& engine_;
@@ -66,5 +70,6 @@ class CSubDlg : public QWidget {
   // Why the project's kept assignment was not applied.
   QLabel* assignmentUnfit_;
   QGridLayout* grid_ = nullptr;
+  QLabel* certificateTitle_ = nullptr;
   std::vector<Row> rows_;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QHostAddress>
 #include <QLabel>
@@ -22,6 +23,9 @@
 #include "TwoStoreyDemo.h"
 #include "WindowRig.h"
 #include "tests/support/FreePort.h"
+#include "tests/support/LoopbackPeer.h"
+#include "tests/support/PeerMessageBytes.h"
+#include "tests/support/TestCertificate.h"
 #include "ui/CModelDlg.h"
 #include "ui/CSEvalDlg.h"
 #include "ui/CSelectCtrlDOFsDlg.h"
@@ -180,6 +184,49 @@ TEST(ServerPage, AllowedAddressesAndLocalOrRemoteDecideWhoMayConnect) {
   rig.model.allowedAddresses.clear();
   rig.window->ServerPage().ShowServerDefaults();
   EXPECT_EQ(allow->text(), "");
+}
+
+// The TLS settings are typed with the other server settings; the page shows the fingerprint of
+// the certificate file for the labs to pin, and the Sub page the certificate each controller
+// presented.
+TEST(ServerPage, TlsShowsTheCoordinatorsFingerprintAndTheSubPageTheControllers) {
+  WindowRig rig;
+  TempFolder keys;
+  const TestCertificate coordinator(keys.Path(), "coordinator");
+  const TestCertificate lab(keys.Path(), "lab-a");
+  const QWidget& page = rig.window->ServerPage();
+  rig.window->ServerPage().ShowServerDefaults();
+  EXPECT_FALSE(Child<QCheckBox>(page, "tlsCheck")->isChecked());
+  EXPECT_EQ(Text(page, "fingerprintField"), "");
+
+  Child<QCheckBox>(page, "tlsCheck")->click();
+  Enter(page, "certificateField", QString::fromStdString(coordinator.certificate));
+  Enter(page, "keyField", QString::fromStdString(coordinator.key));
+  QString bare = QString::fromStdString(lab.fingerprint).remove(':').toLower();
+  Enter(page, "acceptField", bare);
+  EXPECT_TRUE(rig.model.tls.on);
+  EXPECT_EQ(rig.model.tls.key, coordinator.key);
+  EXPECT_EQ(rig.model.tls.accepted, std::vector<std::string>{lab.fingerprint});
+  EXPECT_EQ(Text(page, "acceptField").toStdString(), lab.fingerprint);
+  EXPECT_EQ(Text(page, "fingerprintField").toStdString(), coordinator.fingerprint);
+
+  Enter(page, "acceptField", bare + ", 12:34");
+  ASSERT_EQ(rig.op.messages.size(), 1u);
+  EXPECT_EQ(rig.op.messages[0].text, "\"12:34\" is not a SHA-256 certificate fingerprint.");
+  EXPECT_EQ(Text(page, "acceptField").toStdString(), lab.fingerprint);
+
+  const CSubDlg& sub = rig.window->SubPage();
+  SetText(sub, "subCountField", "1");
+  rig.StartServer();
+  ASSERT_GT(rig.engine->ListeningPort(), 0);
+  EXPECT_FALSE(Child<QLineEdit>(sub, "certificate1")->isVisibleTo(&sub));
+  LoopbackPeer controller(rig.engine->ListeningPort(), &lab);
+  ASSERT_TRUE(controller.WaitConnected());
+  controller.Send(EncodeHello());
+  ASSERT_TRUE(controller.WaitForMessages(1));
+  EXPECT_EQ(Text(sub, "sub1"), "1");
+  EXPECT_EQ(Text(sub, "certificate1").toStdString(), lab.fingerprint + " (CN lab-a)");
+  EXPECT_TRUE(Child<QLineEdit>(sub, "certificate1")->isVisibleTo(&sub));
 }
 
 TEST(SubPage, RowsFillInArrivalOrderAndTheirButtonsAssignControlDofs) {

@@ -151,9 +151,9 @@ TEST_F(TlsServerTest, AnUnfitCertificateOrKeyIsRefusedWithTheReason) {
       {"no key named", [&] { model.tls.key.clear(); },
        "frame.server: tls is on, and it names no key"},
   };
-  // A line of the key's base64 body.
+  // Of the second line of the key's base64 body: the first is the same for every P-256 key.
   const std::string keyText = ReadBytes(key);
-  const std::string keyLine = keyText.substr(keyText.find('\n') + 1, 40);
+  const std::string keyLine = keyText.substr(keyText.find('\n') + 66, 40);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.make();

@@ -24,6 +24,7 @@
 #include "tests/support/ExampleRuns.h"
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/PeerMessageBytes.h"
+#include "tests/support/TestCertificate.h"
 
 namespace fs = std::filesystem;
 
@@ -430,6 +431,61 @@ TEST(RunnerTest, OnlyAllowedAddressesRegister) {
   EXPECT_NE(runner.Out().find("Sub-1,127.0.0.1("), std::string::npos) << runner.Out();
   EXPECT_EQ(SubsimStatus(*rig), 0);
   EXPECT_EQ(rogue.bytesAvailable(), 0);
+}
+
+// TLS comes from NAME.server as in the desktop programs, and --allow still replaces only the
+// address list. The key is refused while others may read it, and no file of the run holds it.
+TEST(RunnerTest, TakesTlsFromTheProjectsServerSettings) {
+  TempFolder folder;
+  CopyExample(folder, "single-dof");
+  const TestCertificate coordinator(folder.Path(), "coordinator");
+  const TestCertificate lab(folder.Path(), "lab-a");
+  WriteBytes(folder / "single-dof.server",
+             "allow = 10.9.9.9\ntls = on\ncertificate = coordinator.crt\nkey = coordinator.key\n"
+             "accept = " + lab.fingerprint + "\n");
+  const QStringList arguments = Arguments(
+      {"single-dof.crd", "--port", "0", "--allow", "127.0.0.1", "--evaluate", "default", "--test"});
+  ::chmod(coordinator.key.c_str(), 0604);
+  Runner exposed(folder.Path(), arguments);
+  EXPECT_EQ(exposed.Finish(), 2);
+  EXPECT_NE(exposed.Err().find(coordinator.key + ": group or others may read this key (mode "
+                                                 "0604); chmod 600 " + coordinator.key),
+            std::string::npos)
+      << exposed.Err();
+  ::chmod(coordinator.key.c_str(), 0600);
+
+  Runner runner(folder.Path(), arguments);
+  const int port = runner.Port();
+  ASSERT_GT(port, 0) << runner.Out() << runner.Err();
+  EXPECT_NE(runner.Out().find("TLS on: certificate " + coordinator.fingerprint +
+                              "; accepted: " + lab.fingerprint),
+            std::string::npos);
+  EXPECT_NE(runner.Out().find("Only 127.0.0.1 may register"), std::string::npos);
+  LoopbackPeer plain(port);
+  ASSERT_TRUE(plain.WaitConnected());
+  const std::string plainPeer = "127.0.0.1(" + std::to_string(plain.LocalPort()) + ")";
+  plain.Send(EncodeHello());
+  ASSERT_TRUE(runner.WaitForOutput(plainPeer + " closed: it did not speak TLS"));
+  LoopbackPeer controller(port, &lab);
+  ASSERT_TRUE(controller.WaitConnected());
+  controller.Send(EncodeHello());
+  ASSERT_TRUE(controller.WaitForMessages(1));
+  EXPECT_EQ(controller.raw.first(5), EncodeHelloReply(1));
+  const std::string controllerPeer = "127.0.0.1(" + std::to_string(controller.LocalPort()) + ")";
+  controller.socket.abort();
+  EXPECT_NE(runner.Finish(), 0);
+  EXPECT_NE(runner.Out().find("Sub-1," + controllerPeer + " come in"),
+            std::string::npos)
+      << runner.Out();
+  EXPECT_TRUE(plain.raw.isEmpty());
+
+  const std::string key = ReadBytes(coordinator.key);
+  const std::string keyLine = key.substr(key.find('\n') + 66, 40);
+  for (const auto& entry : fs::recursive_directory_iterator(folder.Path()))
+    if (entry.is_regular_file() && entry.path().extension() != ".key")
+      EXPECT_EQ(ReadBytes(entry.path()).find(keyLine), std::string::npos) << entry.path();
+  EXPECT_EQ(runner.Out().find(keyLine), std::string::npos);
+  EXPECT_EQ(runner.Err().find(keyLine), std::string::npos);
 }
 
 // The boundary-springs example through the runner, evaluation and test, against two identical

@@ -30,13 +30,12 @@ QByteArray FileBytes(const std::string& path, std::string& error) {
   return file.readAll();
 }
 
-QSslCertificate ReadCertificate(const std::string& path, std::string& error) {
-  const QByteArray bytes = FileBytes(path, error);
-  if (!error.empty()) return {};
-  const QList<QSslCertificate> certificates = QSslCertificate::fromData(bytes, QSsl::Pem);
+// The first certificate of a PEM file's bytes; a null one, with `error` set, when there is none.
+QSslCertificate PemCertificate(const QByteArray& pem, const std::string& path, std::string& error) {
+  const QList<QSslCertificate> certificates = QSslCertificate::fromData(pem, QSsl::Pem);
   if (certificates.isEmpty() || certificates.front().isNull()) {
     error = path + ": not a PEM certificate";
-    return {};
+    return QSslCertificate();
   }
   return certificates.front();
 }
@@ -93,7 +92,7 @@ std::string CoordinatorCertificate::Configure(const ProjectModel& model,
   std::string error;
   const QByteArray certificatePem = FileBytes(certificatePath, error);
   if (!error.empty()) return error;
-  const QSslCertificate certificate = ReadCertificate(certificatePath, error);
+  const QSslCertificate certificate = PemCertificate(certificatePem, certificatePath, error);
   if (!error.empty()) return error;
   if (std::string exposed = KeyExposed(keyPath); !exposed.empty()) return exposed;
   const QByteArray keyPem = FileBytes(keyPath, error);
@@ -118,7 +117,10 @@ std::string CoordinatorCertificate::FileFingerprint(const ProjectModel& model,
     error = "no certificate is named";
     return {};
   }
-  const QSslCertificate certificate = ReadCertificate(PathOf(model, model.tls.certificate), error);
+  const std::string path = PathOf(model, model.tls.certificate);
+  const QByteArray pem = FileBytes(path, error);
+  if (!error.empty()) return {};
+  const QSslCertificate certificate = PemCertificate(pem, path, error);
   return error.empty() ? Fingerprint(certificate) : std::string();
 }
 

@@ -51,8 +51,10 @@ class SubstructureConnection : public QObject {
   // Over TLS, the SHA-256 fingerprint "AB:CD:..." of the certificate its controller presented;
   // empty when it presented none, or on plain TCP.
   const std::string& CertificateFingerprint() const { return fingerprint_; }
+  // Its subject's common name; empty when it has none.
+  const std::string& CertificateName() const { return commonName_; }
   // The fingerprint and the subject's common name, "AB:CD:... (CN lab-a)", as the status lines
-  // and the Sub page name a certificate.
+  // name a certificate.
   std::string Certificate() const;
   // The forces it controls: a Forces of more is dropped, whatever follows its header.
   void SetExpectedForces(std::int64_t count) { assembler_.SetExpectedForces(count); }

@@ -224,7 +224,7 @@ void SubstructureServer::Register(SubstructureConnection* connection) {
   connection->SetNumber(number);
   connection->SetExpectedForces(ControlledForces(number));
   model_.SetLastConnection(number, connection->PeerAddress(), connection->PeerPort(),
-                           connection->Certificate());
+                           {connection->CertificateFingerprint(), connection->CertificateName()});
   connection->Send(EncodeHelloReply(number));
   const std::string line = "Sub-" + std::to_string(number) + "," + connection->Peer() + " come in";
   const QByteArray text = EncodeText(line);
@@ -259,7 +259,7 @@ bool SubstructureServer::Rejoin(SubstructureConnection* connection) {
   connection->SetNumber(number);
   connection->SetExpectedForces(ControlledForces(number));
   model_.SetLastConnection(number, connection->PeerAddress(), connection->PeerPort(),
-                           connection->Certificate());
+                           {connection->CertificateFingerprint(), connection->CertificateName()});
   connection->Send(EncodeHelloReply(number));
   op_.AppendStatus("Sub-" + std::to_string(number) + " rejoined from " + connection->Peer());
   emit substructureRejoined(number);

@@ -40,7 +40,7 @@ void ProjectModel::InitSubRecords(int s) {
 }
 
 void ProjectModel::SetLastConnection(int number, const std::string& address, int peerPort,
-                                     const std::string& certificate) {
+                                     const PresentedCertificate& certificate) {
   lastConnectionNumber = number;
   lastConnectionAddress = address;
   lastConnectionPort = peerPort;

@@ -59,8 +59,8 @@ class ProjectModel {
   int lastConnectionNumber = 0;
   std::string lastConnectionAddress;
   int lastConnectionPort = 0;
-  // The certificate it presented over TLS, "AB:CD:... (CN lab-a)"; empty on plain TCP.
-  std::string lastConnectionCertificate;
+  // The certificate it presented over TLS: fingerprint and common name; empty on plain TCP.
+  PresentedCertificate lastConnectionCertificate;
   // Not reallocated while a run stores answers in it: only InitSubRecords replaces it.
   std::vector<SubRecord> subRecords;
   std::vector<IndexVector> controlMask;  // controlMask[k] is column k: n flags of substructure k+1
@@ -125,7 +125,7 @@ class ProjectModel {
   void SetDofCount(int n);
   void InitSubRecords(int s);
   void SetLastConnection(int number, const std::string& address, int port,
-                         const std::string& certificate);
+                         const PresentedCertificate& certificate);
   std::pair<std::string, int> GetLastConnection() const {
     return {lastConnectionAddress, lastConnectionPort};
   }

@@ -18,3 +18,9 @@ struct ServerTls {
   // Whether NAME.server has anything of TLS to write.
   bool Named() const { return on || !certificate.empty() || !key.empty() || !accepted.empty(); }
 };
+
+// The certificate a controller presented over TLS; both empty on plain TCP.
+struct PresentedCertificate {
+  std::string fingerprint;  // "AB:CD:..."
+  std::string commonName;   // of its subject; empty when it has none
+};

@@ -79,8 +79,6 @@ CServerDlg::CServerDlg(ProjectModel& model, Operator& op, StartServer startServe
   fingerprint_ = new QLineEdit;
   fingerprint_->setObjectName("fingerprintField");
   fingerprint_->setReadOnly(true);
-  fingerprint_->setToolTip("SHA-256 fingerprint of the coordinator's certificate, for the labs "
-                           "to pin (subsim --server-fingerprint)");
   acceptField_ = new QLineEdit;
   acceptField_->setObjectName("acceptField");
   acceptField_->setPlaceholderText("no controller");
@@ -156,6 +154,7 @@ void CServerDlg::WriteTls() {
   keyField_->setText(QString::fromStdString(model_.tls.key));
   acceptField_->setText(
       QString::fromStdString(ServerSettings::FingerprintList(model_.tls.accepted)));
+  acceptField_->setCursorPosition(0);
   ShowFingerprint();
 }
 
@@ -168,6 +167,7 @@ void CServerDlg::ShowFingerprint() {
   const std::string fingerprint = CoordinatorCertificate::FileFingerprint(model_, error);
   fingerprint_->setText(QString::fromStdString(error.empty() ? fingerprint : error));
   fingerprint_->setCursorPosition(0);
+  fingerprint_->setToolTip(fingerprint_->text());
 }
 
 bool CServerDlg::CommitTls() {

@@ -193,10 +193,15 @@ void CSubDlg::OnSubRejoined(int number) {
 }
 
 void CSubDlg::ShowCertificate(const Row& row) {
-  row.certificate->setText(QString::fromStdString(model_.lastConnectionCertificate));
+  const PresentedCertificate& presented = model_.lastConnectionCertificate;
+  // The lab's name first, where a narrow column still shows it.
+  const std::string shown = presented.commonName.empty()
+                                ? presented.fingerprint
+                                : "CN " + presented.commonName + ", " + presented.fingerprint;
+  row.certificate->setText(QString::fromStdString(shown));
   row.certificate->setCursorPosition(0);
   row.certificate->setToolTip(row.certificate->text());
-  if (model_.lastConnectionCertificate.empty()) return;
+  if (presented.fingerprint.empty()) return;
   certificateTitle_->show();
   for (const Row& each : rows_) each.certificate->show();
 }

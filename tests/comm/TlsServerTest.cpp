@@ -72,7 +72,8 @@ TEST_F(TlsServerTest, AnAcceptedCertificateRegistersAndExchanges) {
   ASSERT_TRUE(peer->WaitForMessages(1));
   EXPECT_EQ(peer->raw, EncodeHelloReply(1));
   EXPECT_EQ(op.statusLines.back(), "Sub-1," + Peer(*peer) + " come in");
-  EXPECT_EQ(model.lastConnectionCertificate, labA.fingerprint + " (CN lab-a)");
+  EXPECT_EQ(model.lastConnectionCertificate.fingerprint, labA.fingerprint);
+  EXPECT_EQ(model.lastConnectionCertificate.commonName, "lab-a");
 
   const std::vector<double> targets{0.25, -1.5e-3};
   ASSERT_TRUE(server->SendTargets(1, Vector(targets), 1));

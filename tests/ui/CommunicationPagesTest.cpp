@@ -225,7 +225,7 @@ TEST(ServerPage, TlsShowsTheCoordinatorsFingerprintAndTheSubPageTheControllers) 
   controller.Send(EncodeHello());
   ASSERT_TRUE(controller.WaitForMessages(1));
   EXPECT_EQ(Text(sub, "sub1"), "1");
-  EXPECT_EQ(Text(sub, "certificate1").toStdString(), lab.fingerprint + " (CN lab-a)");
+  EXPECT_EQ(Text(sub, "certificate1").toStdString(), "CN lab-a, " + lab.fingerprint);
   EXPECT_TRUE(Child<QLineEdit>(sub, "certificate1")->isVisibleTo(&sub));
 }
 

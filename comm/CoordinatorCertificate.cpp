@@ -110,8 +110,7 @@ std::string CoordinatorCertificate::Configure(const ProjectModel& model,
   return {};
 }
 
-std::string CoordinatorCertificate::FileFingerprint(const ProjectModel& model,
-                                                    std::string& error) {
+std::string CoordinatorCertificate::FileFingerprint(const ProjectModel& model, std::string& error) {
   error.clear();
   if (model.tls.certificate.empty()) {
     error = "no certificate is named";

@@ -11,8 +11,8 @@
 
 #include "CoordinatorCertificate.h"
 #include "SteadyClock.h"
-#include "TlsListener.h"
 #include "SubstructureConnection.h"
+#include "TlsListener.h"
 #include "project/Operator.h"
 #include "project/Printed.h"
 #include "project/ProjectModel.h"
@@ -172,8 +172,7 @@ bool SubstructureServer::LetThrough(const std::string& peer, const std::string& 
       !addressLines_.Allow(address, now, heldOfAddress))
     return false;
   if (heldOfConnection + heldOfAddress > 0)
-    op_.AppendStatus(address + ": " +
-                     std::to_string(heldOfConnection + heldOfAddress) +
+    op_.AppendStatus(address + ": " + std::to_string(heldOfConnection + heldOfAddress) +
                      " more lines of this peer were held back");
   return true;
 }

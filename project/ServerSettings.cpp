@@ -16,17 +16,6 @@ constexpr const char* kKeyKey = "key";
 constexpr const char* kAcceptKey = "accept";
 constexpr int kFingerprintBytes = 32;
 
-// Commas or blanks between the items.
-std::vector<std::string> Items(const std::string& text) {
-  std::string spaced = text;
-  for (char& c : spaced)
-    if (c == ',') c = ' ';
-  std::vector<std::string> items;
-  std::istringstream stream(spaced);
-  for (std::string item; stream >> item;) items.push_back(item);
-  return items;
-}
-
 // 64 hex digits, colons anywhere between them, into "AB:CD:...".
 bool Fingerprint(const std::string& text, std::string& colonForm) {
   std::string digits;
@@ -68,18 +57,29 @@ bool Ipv4(const std::string& text, std::string& dotted) {
   return true;
 }
 
+// The items of a list, commas or blanks between, each written as `written` writes it (false: not
+// one). Returns the first item that is not one; `items` holds them all only when there is none.
+std::string ParseItems(const std::string& text, bool (*written)(const std::string&, std::string&),
+                       std::vector<std::string>& items) {
+  std::string spaced = text;
+  for (char& c : spaced)
+    if (c == ',') c = ' ';
+  std::vector<std::string> parsed;
+  std::istringstream stream(spaced);
+  for (std::string item; stream >> item;) {
+    std::string form;
+    if (!written(item, form)) return item;
+    parsed.push_back(form);
+  }
+  items = std::move(parsed);
+  return {};
+}
+
 }  // namespace
 
 std::string ServerSettings::ParseAddresses(const std::string& text,
                                            std::vector<std::string>& addresses) {
-  std::vector<std::string> parsed;
-  for (const std::string& item : Items(text)) {
-    std::string dotted;
-    if (!Ipv4(item, dotted)) return item;
-    parsed.push_back(dotted);
-  }
-  addresses = std::move(parsed);
-  return {};
+  return ParseItems(text, Ipv4, addresses);
 }
 
 std::string ServerSettings::AddressList(const std::vector<std::string>& addresses) {
@@ -88,14 +88,7 @@ std::string ServerSettings::AddressList(const std::vector<std::string>& addresse
 
 std::string ServerSettings::ParseFingerprints(const std::string& text,
                                               std::vector<std::string>& fingerprints) {
-  std::vector<std::string> parsed;
-  for (const std::string& item : Items(text)) {
-    std::string colonForm;
-    if (!Fingerprint(item, colonForm)) return item;
-    parsed.push_back(colonForm);
-  }
-  fingerprints = std::move(parsed);
-  return {};
+  return ParseItems(text, Fingerprint, fingerprints);
 }
 
 std::string ServerSettings::FingerprintList(const std::vector<std::string>& fingerprints) {
@@ -128,8 +121,7 @@ std::string ServerSettings::Read(ProjectModel& model) {
       std::vector<std::string> fingerprints;
       if (const std::string bad = ParseFingerprints(entry.value, fingerprints); !bad.empty())
         return where + "\"" + bad + "\" is not a SHA-256 certificate fingerprint";
-      model.tls.accepted.insert(model.tls.accepted.end(), fingerprints.begin(),
-                                fingerprints.end());
+      model.tls.accepted.insert(model.tls.accepted.end(), fingerprints.begin(), fingerprints.end());
     } else {
       return where + "unknown setting \"" + entry.key + "\"";
     }
@@ -144,7 +136,8 @@ std::string ServerSettings::Write(const ProjectModel& model) {
   std::string header = "Server settings: the addresses whose controllers may register.";
   const ServerTls& tls = model.tls;
   if (tls.Named()) {
-    header += "\nTLS: the coordinator's certificate and key, the controllers' certificates it accepts.";
+    header +=
+        "\nTLS: the coordinator's certificate and key, the controllers' certificates it accepts.";
     entries.push_back({kTlsKey, tls.on ? "on" : "off", 0});
     if (!tls.certificate.empty()) entries.push_back({kCertificateKey, tls.certificate, 0});
     if (!tls.key.empty()) entries.push_back({kKeyKey, tls.key, 0});

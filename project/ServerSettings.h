@@ -14,10 +14,11 @@ class ServerSettings {
   static constexpr const char* kExtension = "server";
 
   // Reads NAME.server of the model's project into allowedAddresses and tls; a missing file allows
-  // every address, without TLS. Returns an empty text when read, otherwise what is wrong, naming the line.
+  // every address, without TLS. Returns an empty text when read, otherwise what is wrong, naming
+  // the line.
   static std::string Read(ProjectModel& model);
-  // Writes NAME.server, or removes it when every address may register and nothing of TLS is set. Returns an empty text
-  // when written, otherwise the file and the system's reason.
+  // Writes NAME.server, or removes it when every address may register and nothing of TLS is set.
+  // Returns an empty text when written, otherwise the file and the system's reason.
   static std::string Write(const ProjectModel& model);
 
   // "127.0.0.1, 10.1.2.3" (commas or blanks between) into dotted IPv4 addresses; an empty text

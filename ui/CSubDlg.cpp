@@ -90,8 +90,8 @@ void CSubDlg::BuildRows(int count) {
   certificateTitle_->hide();
   grid_->addWidget(certificateTitle_, 0, 5);
   for (int r = 0; r < count; ++r) {
-    Row row{RowEdit("sub", r),           RowEdit("ip", r),         RowEdit("port", r),
-            new QPushButton,             RowEdit("description", r), RowEdit("certificate", r)};
+    Row row{RowEdit("sub", r), RowEdit("ip", r),          RowEdit("port", r),
+            new QPushButton,   RowEdit("description", r), RowEdit("certificate", r)};
     row.certificate->setReadOnly(true);
     row.certificate->hide();
     row.controlDofs->setObjectName("controlDof" + QString::number(r + 1));

@@ -64,8 +64,8 @@ class TlsServerTest : public ::testing::Test {
 // Inside the TLS stream the messages are the plain ones, byte for byte.
 TEST_F(TlsServerTest, AnAcceptedCertificateRegistersAndExchanges) {
   ASSERT_TRUE(server->StartServer(0, true));
-  EXPECT_EQ(op.statusLines.back(), "TLS on: certificate " + coordinator.fingerprint +
-                                       "; accepted: " + labA.fingerprint);
+  EXPECT_EQ(op.statusLines.back(),
+            "TLS on: certificate " + coordinator.fingerprint + "; accepted: " + labA.fingerprint);
   QSignalSpy forces(server.get(), &SubstructureServer::forcesArrived);
   auto peer = Connect(&labA);
   peer->Send(EncodeHello());
@@ -112,10 +112,10 @@ TEST_F(TlsServerTest, AControllerWithoutAnAcceptedCertificateGetsNothingOfTheTes
     ASSERT_TRUE(stranger->WaitConnected());
     const std::string peer = Peer(*stranger);
     stranger->Send(EncodeHello());
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-      return stranger->socket.state() == QAbstractSocket::UnconnectedState;
-    }));
-    EXPECT_TRUE(StartsAny(op.statusLines, peer + " closed: " + c.line)) << ::testing::PrintToString(op.statusLines);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return stranger->socket.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(StartsAny(op.statusLines, peer + " closed: " + c.line))
+        << ::testing::PrintToString(op.statusLines);
     server->SendOperatorText("step 1");
     ASSERT_TRUE(accepted->WaitForMessages(1));
     accepted->received.clear();

@@ -59,7 +59,8 @@ TEST_F(ServerSettingsTest, TheAllowListIsReadWithErrorsThatNameTheLine) {
 }
 
 constexpr const char* kFingerprint =
-    "0A:1B:2C:3D:4E:5F:60:71:82:93:A4:B5:C6:D7:E8:F9:0A:1B:2C:3D:4E:5F:60:71:82:93:A4:B5:C6:D7:E8:F9";
+    "0A:1B:2C:3D:4E:5F:60:71:82:93:A4:B5:C6:D7:E8:F9:0A:1B:2C:3D:4E:5F:60:71:82:93:A4:B5:C6:D7:E8:"
+    "F9";
 
 // Fingerprints are read in upper or lower case, with or without colons, and kept in the colon
 // form openssl prints.
@@ -81,10 +82,13 @@ TEST_F(ServerSettingsTest, TheTlsSettingsAreReadWithErrorsThatNameTheLine) {
       {"tls = yes\n", {}, "frame.server line 1: tls is \"yes\", not on or off"},
       {"tls = on\ncertificate =\n", {}, "frame.server line 2: certificate names no file"},
       {"key =\n", {}, "frame.server line 1: key names no file"},
-      {"accept = " + bare.substr(2) + "\n", {},
+      {"accept = " + bare.substr(2) + "\n",
+       {},
        "frame.server line 1: \"" + bare.substr(2) + "\" is not a SHA-256 certificate fingerprint"},
-      {"accept = " + bare.substr(2) + "zz\n", {},
-       "frame.server line 1: \"" + bare.substr(2) + "zz\" is not a SHA-256 certificate fingerprint"},
+      {"accept = " + bare.substr(2) + "zz\n",
+       {},
+       "frame.server line 1: \"" + bare.substr(2) +
+           "zz\" is not a SHA-256 certificate fingerprint"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

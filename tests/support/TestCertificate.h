@@ -18,8 +18,8 @@ struct TestCertificate {
              QString::fromStdString(key), "-out", QString::fromStdString(certificate)});
     ::chmod(key.c_str(), 0600);
     // "sha256 Fingerprint=AB:CD:...\n"
-    const std::string printed = Openssl({"x509", "-in", QString::fromStdString(certificate),
-                                         "-noout", "-fingerprint", "-sha256"});
+    const std::string printed = Openssl(
+        {"x509", "-in", QString::fromStdString(certificate), "-noout", "-fingerprint", "-sha256"});
     fingerprint = printed.substr(printed.find('=') + 1);
     fingerprint.erase(fingerprint.find_last_not_of("\r\n") + 1);
   }
@@ -33,8 +33,8 @@ struct TestCertificate {
     QProcess openssl;
     openssl.start("openssl", arguments);
     if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
-      throw std::runtime_error("openssl " + arguments.join(' ').toStdString() + " failed: " +
-                               openssl.readAllStandardError().toStdString());
+      throw std::runtime_error("openssl " + arguments.join(' ').toStdString() +
+                               " failed: " + openssl.readAllStandardError().toStdString());
     return openssl.readAllStandardOutput().toStdString();
   }
 };

@@ -442,14 +442,17 @@ TEST(RunnerTest, TakesTlsFromTheProjectsServerSettings) {
   const TestCertificate lab(folder.Path(), "lab-a");
   WriteBytes(folder / "single-dof.server",
              "allow = 10.9.9.9\ntls = on\ncertificate = coordinator.crt\nkey = coordinator.key\n"
-             "accept = " + lab.fingerprint + "\n");
+             "accept = " +
+                 lab.fingerprint + "\n");
   const QStringList arguments = Arguments(
       {"single-dof.crd", "--port", "0", "--allow", "127.0.0.1", "--evaluate", "default", "--test"});
   ::chmod(coordinator.key.c_str(), 0604);
   Runner exposed(folder.Path(), arguments);
   EXPECT_EQ(exposed.Finish(), 2);
-  EXPECT_NE(exposed.Err().find(coordinator.key + ": group or others may read this key (mode "
-                                                 "0604); chmod 600 " + coordinator.key),
+  EXPECT_NE(exposed.Err().find(coordinator.key +
+                               ": group or others may read this key (mode "
+                               "0604); chmod 600 " +
+                               coordinator.key),
             std::string::npos)
       << exposed.Err();
   ::chmod(coordinator.key.c_str(), 0600);
@@ -474,8 +477,7 @@ TEST(RunnerTest, TakesTlsFromTheProjectsServerSettings) {
   const std::string controllerPeer = "127.0.0.1(" + std::to_string(controller.LocalPort()) + ")";
   controller.socket.abort();
   EXPECT_NE(runner.Finish(), 0);
-  EXPECT_NE(runner.Out().find("Sub-1," + controllerPeer + " come in"),
-            std::string::npos)
+  EXPECT_NE(runner.Out().find("Sub-1," + controllerPeer + " come in"), std::string::npos)
       << runner.Out();
   EXPECT_TRUE(plain.raw.isEmpty());
 

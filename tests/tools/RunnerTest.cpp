@@ -483,9 +483,11 @@ TEST(RunnerTest, TakesTlsFromTheProjectsServerSettings) {
 
   const std::string key = ReadBytes(coordinator.key);
   const std::string keyLine = key.substr(key.find('\n') + 66, 40);
-  for (const auto& entry : fs::recursive_directory_iterator(folder.Path()))
-    if (entry.is_regular_file() && entry.path().extension() != ".key")
+  for (const auto& entry : fs::recursive_directory_iterator(folder.Path())) {
+    if (entry.is_regular_file() && entry.path().extension() != ".key") {
       EXPECT_EQ(ReadBytes(entry.path()).find(keyLine), std::string::npos) << entry.path();
+    }
+  }
   EXPECT_EQ(runner.Out().find(keyLine), std::string::npos);
   EXPECT_EQ(runner.Err().find(keyLine), std::string::npos);
 }

@@ -7,6 +7,8 @@ namespace {
 constexpr char kHandshakeRecord = 0x16;
 // Set on a socket whose peer sent an alert: it speaks TLS, and refused the handshake.
 constexpr const char* kAlerted = "quelvraAlerted";
+// Set once the socket is refused: an error or the timer may still come before it is deleted.
+constexpr const char* kRefused = "quelvraRefused";
 }  // namespace
 
 TlsListener::TlsListener(const QSslConfiguration& configuration, QObject* parent)
@@ -16,6 +18,11 @@ void TlsListener::incomingConnection(qintptr descriptor) {
   auto* socket = new QSslSocket(this);
   if (!socket->setSocketDescriptor(descriptor)) {
     delete socket;
+    return;
+  }
+  ++handshakes_;
+  if (handshakes_ > kMaxHandshakes) {
+    Refuse(socket, "too many connections in their TLS handshake");
     return;
   }
   socket->setSslConfiguration(configuration_);
@@ -28,14 +35,19 @@ void TlsListener::incomingConnection(qintptr descriptor) {
                        ? "its TLS handshake failed (" + reason + ")"
                        : "it did not speak TLS 1.2 or later (" + reason + ")");
   });
-  connect(socket, &QSslSocket::encrypted, this, [this, socket] {
+  // Goes with the handshake: the socket lives on as a controller's link.
+  auto* timeout = new QTimer(socket);
+  timeout->setSingleShot(true);
+  connect(timeout, &QTimer::timeout, this, [this, socket] {
+    Refuse(socket, "it did not finish a TLS handshake within " +
+                       std::to_string(kHandshakeTimeoutMs / 1000) + " s");
+  });
+  timeout->start(kHandshakeTimeoutMs);
+  connect(socket, &QSslSocket::encrypted, this, [this, socket, timeout] {
+    --handshakes_;
+    delete timeout;
     socket->disconnect(this);
     addPendingConnection(socket);
-  });
-  QTimer::singleShot(kHandshakeTimeoutMs, socket, [this, socket] {
-    if (!socket->isEncrypted())
-      Refuse(socket, "it did not finish a TLS handshake within " +
-                         std::to_string(kHandshakeTimeoutMs / 1000) + " s");
   });
 }
 
@@ -52,6 +64,9 @@ void TlsListener::Inspect(QSslSocket* socket) {
 }
 
 void TlsListener::Refuse(QSslSocket* socket, const std::string& why) {
+  if (socket->property(kRefused).toBool()) return;
+  socket->setProperty(kRefused, true);
+  --handshakes_;
   socket->disconnect(this);
   emit refused(socket, why);
   socket->abort();

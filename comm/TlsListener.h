@@ -14,6 +14,9 @@ class TlsListener : public QTcpServer {
   Q_OBJECT
  public:
   static constexpr int kHandshakeTimeoutMs = 3000;
+  // Handshakes at once: enough for every rig to connect together, and no more, so peers that
+  // connect and fall silent cannot use up the program's files.
+  static constexpr int kMaxHandshakes = 16;
 
   TlsListener(const QSslConfiguration& configuration, QObject* parent);
 
@@ -30,4 +33,5 @@ class TlsListener : public QTcpServer {
   void Refuse(QSslSocket* socket, const std::string& why);
 
   QSslConfiguration configuration_;
+  int handshakes_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "comm/SubstructureServer.h"
+#include "comm/TlsListener.h"
 #include "project/ProjectModel.h"
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/PeerMessageBytes.h"
@@ -122,6 +123,23 @@ TEST_F(TlsServerTest, AControllerWithoutAnAcceptedCertificateGetsNothingOfTheTes
     EXPECT_TRUE(stranger->raw.isEmpty());
     EXPECT_EQ(server->RegisteredCount(), 1);
   }
+}
+
+// Peers that connect and say nothing cannot hold more than a rig's share of the program's files.
+TEST_F(TlsServerTest, SilentPeersCannotCrowdTheHandshakes) {
+  Start();
+  std::vector<std::unique_ptr<LoopbackPeer>> silent;
+  for (int k = 0; k <= TlsListener::kMaxHandshakes; ++k) {
+    silent.push_back(std::make_unique<LoopbackPeer>(server->ListeningPort()));
+    ASSERT_TRUE(silent.back()->WaitConnected());
+  }
+  const std::string last = Peer(*silent.back());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !op.statusLines.empty(); }));
+  EXPECT_EQ(op.statusLines, std::vector<std::string>{
+                                last + " closed: too many connections in their TLS handshake"});
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return silent.back()->socket.state() == QAbstractSocket::UnconnectedState; }));
+  EXPECT_EQ(silent.front()->socket.state(), QAbstractSocket::ConnectedState);
 }
 
 // The reasons come before anything listens, and none of them shows a byte of the key.

@@ -12,7 +12,7 @@
 #include "tests/support/PeerMessageBytes.h"
 #include "tests/support/RecordingOperator.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/TestCertificate.h"
+#include "tests/support/TestCertificates.h"
 
 namespace {
 
@@ -29,8 +29,13 @@ bool StartsAny(const std::vector<std::string>& lines, const std::string& start) 
 class TlsServerTest : public ::testing::Test {
  protected:
   TlsServerTest() {
+    for (const char* name : {"coordinator", "lab-a", "lab-b"}) certs.SelfSigned(name);
+    coordinator = certs.Fingerprint("coordinator");
+    labA = certs.Fingerprint("lab-a");
+    labB = certs.Fingerprint("lab-b");
     model.projectName = "frame";
-    model.projectFolder = folder.Path().string();
+    // NAME.server names the coordinator's files relative to the project folder.
+    model.projectFolder = std::filesystem::path(File("coordinator.crt")).parent_path().string();
     model.SetDofCount(2);
     model.InitSubRecords(2);
     model.SetControlDofs(1, IndexVector(std::vector<int32_t>{1, 0}));
@@ -38,7 +43,7 @@ class TlsServerTest : public ::testing::Test {
     model.tls.on = true;
     model.tls.certificate = "coordinator.crt";
     model.tls.key = "coordinator.key";
-    model.tls.accepted = {labA.fingerprint};
+    model.tls.accepted = {labA};
     server = std::make_unique<SubstructureServer>(model, op);
   }
 
@@ -47,16 +52,25 @@ class TlsServerTest : public ::testing::Test {
     op.statusLines.clear();
   }
 
-  std::unique_ptr<LoopbackPeer> Connect(const TestCertificate* own) {
-    auto peer = std::make_unique<LoopbackPeer>(server->ListeningPort(), own);
+  std::string File(const std::string& name) const { return certs.Path(name).toStdString(); }
+
+  // Over TLS with the certificate of `own`, or none.
+  std::unique_ptr<LoopbackPeer> Tls(const char* own) {
+    return own ? std::make_unique<LoopbackPeer>(server->ListeningPort(), certs.Certificate(own),
+                                                certs.Key(own))
+               : std::make_unique<LoopbackPeer>(server->ListeningPort(), QString(), QString());
+  }
+  std::unique_ptr<LoopbackPeer> Connect(const char* own) {
+    auto peer = Tls(own);
     EXPECT_TRUE(peer->WaitConnected());
     return peer;
   }
 
-  TempFolder folder;
-  TestCertificate coordinator{folder.Path(), "coordinator"};
-  TestCertificate labA{folder.Path(), "lab-a"};
-  TestCertificate labB{folder.Path(), "lab-b"};
+  TestCertificates certs;
+  // Fingerprints.
+  std::string coordinator;
+  std::string labA;
+  std::string labB;
   ProjectModel model;
   RecordingOperator op;
   std::unique_ptr<SubstructureServer> server;
@@ -65,15 +79,14 @@ class TlsServerTest : public ::testing::Test {
 // Inside the TLS stream the messages are the plain ones, byte for byte.
 TEST_F(TlsServerTest, AnAcceptedCertificateRegistersAndExchanges) {
   ASSERT_TRUE(server->StartServer(0, true));
-  EXPECT_EQ(op.statusLines.back(),
-            "TLS on: certificate " + coordinator.fingerprint + "; accepted: " + labA.fingerprint);
+  EXPECT_EQ(op.statusLines.back(), "TLS on: certificate " + coordinator + "; accepted: " + labA);
   QSignalSpy forces(server.get(), &SubstructureServer::forcesArrived);
-  auto peer = Connect(&labA);
+  auto peer = Connect("lab-a");
   peer->Send(EncodeHello());
   ASSERT_TRUE(peer->WaitForMessages(1));
   EXPECT_EQ(peer->raw, EncodeHelloReply(1));
   EXPECT_EQ(op.statusLines.back(), "Sub-1," + Peer(*peer) + " come in");
-  EXPECT_EQ(model.lastConnectionCertificate.fingerprint, labA.fingerprint);
+  EXPECT_EQ(model.lastConnectionCertificate.fingerprint, labA);
   EXPECT_EQ(model.lastConnectionCertificate.commonName, "lab-a");
 
   const std::vector<double> targets{0.25, -1.5e-3};
@@ -90,26 +103,25 @@ TEST_F(TlsServerTest, AnAcceptedCertificateRegistersAndExchanges) {
 // and the status line names its address(port) and what it presented.
 TEST_F(TlsServerTest, AControllerWithoutAnAcceptedCertificateGetsNothingOfTheTest) {
   Start();
-  auto accepted = Connect(&labA);
+  auto accepted = Connect("lab-a");
   accepted->Send(EncodeHello());
   ASSERT_TRUE(accepted->WaitForMessages(1));
   accepted->received.clear();
   struct Case {
     const char* what;
-    const TestCertificate* own;
+    const char* own;  // none: no certificate
     bool tls;
     std::string line;  // after "ADDR(PORT) closed: "
   };
   const Case cases[] = {
-      {"another certificate", &labB, true,
-       "its certificate " + labB.fingerprint + " (CN lab-b) is not accepted"},
+      {"another certificate", "lab-b", true,
+       "its certificate " + labB + " (CN lab-b) is not accepted"},
       {"no certificate", nullptr, true, "it presented no certificate"},
       {"plain TCP", nullptr, false, "it did not speak TLS"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto stranger = c.tls ? std::make_unique<LoopbackPeer>(server->ListeningPort(), c.own)
-                          : std::make_unique<LoopbackPeer>(server->ListeningPort());
+    auto stranger = c.tls ? Tls(c.own) : std::make_unique<LoopbackPeer>(server->ListeningPort());
     ASSERT_TRUE(stranger->WaitConnected());
     const std::string peer = Peer(*stranger);
     stranger->Send(EncodeHello());
@@ -144,7 +156,8 @@ TEST_F(TlsServerTest, SilentPeersCannotCrowdTheHandshakes) {
 
 // The reasons come before anything listens, and none of them shows a byte of the key.
 TEST_F(TlsServerTest, AnUnfitCertificateOrKeyIsRefusedWithTheReason) {
-  const std::string key = coordinator.key;
+  const std::string key = File("coordinator.key");
+  const std::string certificate = File("coordinator.crt");
   struct Case {
     const char* what;
     std::function<void()> make;
@@ -155,18 +168,18 @@ TEST_F(TlsServerTest, AnUnfitCertificateOrKeyIsRefusedWithTheReason) {
        key + ": group or others may read this key (mode 0644); chmod 600 " + key},
       {"a key group may read", [&] { ::chmod(key.c_str(), 0640); },
        key + ": group or others may read this key (mode 0640); chmod 600 " + key},
-      {"another certificate's key", [&] { model.tls.key = labA.key; },
-       labA.key + ": this key is not the key of the certificate " + coordinator.certificate},
+      {"another certificate's key", [&] { model.tls.key = "lab-a.key"; },
+       File("lab-a.key") + ": this key is not the key of the certificate " + certificate},
       {"a missing certificate", [&] { model.tls.certificate = "gone.crt"; },
-       folder / "gone.crt" + ": No such file or directory"},
+       File("gone.crt") + ": No such file or directory"},
       {"a key in place of the certificate", [&] { model.tls.certificate = "coordinator.key"; },
        key + ": not a PEM certificate"},
       {"a certificate in place of the key",
        [&] {
          model.tls.key = "coordinator.crt";
-         ::chmod(coordinator.certificate.c_str(), 0600);
+         ::chmod(certificate.c_str(), 0600);
        },
-       coordinator.certificate + ": not an unencrypted PEM private key"},
+       certificate + ": not an unencrypted PEM private key"},
       {"no key named", [&] { model.tls.key.clear(); },
        "frame.server: tls is on, and it names no key"},
   };

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "comm/MessageAssembler.h"
-#include "tests/support/TestCertificate.h"
 
 // A raw TCP client in the test's own event loop: what it sends is bytes, what it receives is
 // kept both as bytes and as messages.
@@ -20,19 +19,19 @@ class LoopbackPeer {
     Receive();
     socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
   }
-  // Over TLS 1.2 or later, presenting `own` (none: no certificate). The coordinator's certificate
-  // is taken as it comes: what a controller trusts is not the server's to test.
-  LoopbackPeer(int port, const TestCertificate* own) : tls_(true) {
+  // Over TLS 1.2 or later, presenting this certificate and its EC key (PEM files; none when
+  // empty). The coordinator's certificate is taken as it comes: what a controller trusts is not
+  // the server's to test.
+  LoopbackPeer(int port, const QString& certificate, const QString& key) : tls_(true) {
     Receive();
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
-    if (own) {
-      configuration.setLocalCertificate(
-          QSslCertificate::fromPath(QString::fromStdString(own->certificate)).front());
-      QFile key(QString::fromStdString(own->key));
-      key.open(QIODevice::ReadOnly);
-      configuration.setPrivateKey(QSslKey(key.readAll(), QSsl::Ec));
+    if (!certificate.isEmpty()) {
+      configuration.setLocalCertificate(QSslCertificate::fromPath(certificate).front());
+      QFile file(key);
+      file.open(QIODevice::ReadOnly);
+      configuration.setPrivateKey(QSslKey(file.readAll(), QSsl::Ec));
     }
     socket.setSslConfiguration(configuration);
     socket.connectToHostEncrypted("127.0.0.1", static_cast<quint16>(port));

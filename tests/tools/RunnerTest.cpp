@@ -24,7 +24,7 @@
 #include "tests/support/ExampleRuns.h"
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/PeerMessageBytes.h"
-#include "tests/support/TestCertificate.h"
+#include "tests/support/TestCertificates.h"
 
 namespace fs = std::filesystem;
 
@@ -438,30 +438,30 @@ TEST(RunnerTest, OnlyAllowedAddressesRegister) {
 TEST(RunnerTest, TakesTlsFromTheProjectsServerSettings) {
   TempFolder folder;
   CopyExample(folder, "single-dof");
-  const TestCertificate coordinator(folder.Path(), "coordinator");
-  const TestCertificate lab(folder.Path(), "lab-a");
-  WriteBytes(folder / "single-dof.server",
-             "allow = 10.9.9.9\ntls = on\ncertificate = coordinator.crt\nkey = coordinator.key\n"
-             "accept = " +
-                 lab.fingerprint + "\n");
+  TestCertificates certs;
+  certs.SelfSigned("coordinator");
+  certs.SelfSigned("lab-a");
+  const std::string key = certs.Key("coordinator").toStdString();
+  WriteBytes(folder / "single-dof.server", "allow = 10.9.9.9\ntls = on\ncertificate = " +
+                                               certs.Certificate("coordinator").toStdString() +
+                                               "\nkey = " + key +
+                                               "\naccept = " + certs.Fingerprint("lab-a") + "\n");
   const QStringList arguments = Arguments(
       {"single-dof.crd", "--port", "0", "--allow", "127.0.0.1", "--evaluate", "default", "--test"});
-  ::chmod(coordinator.key.c_str(), 0604);
+  ::chmod(key.c_str(), 0604);
   Runner exposed(folder.Path(), arguments);
   EXPECT_EQ(exposed.Finish(), 2);
-  EXPECT_NE(exposed.Err().find(coordinator.key +
-                               ": group or others may read this key (mode "
-                               "0604); chmod 600 " +
-                               coordinator.key),
-            std::string::npos)
+  EXPECT_NE(
+      exposed.Err().find(key + ": group or others may read this key (mode 0604); chmod 600 " + key),
+      std::string::npos)
       << exposed.Err();
-  ::chmod(coordinator.key.c_str(), 0600);
+  ::chmod(key.c_str(), 0600);
 
   Runner runner(folder.Path(), arguments);
   const int port = runner.Port();
   ASSERT_GT(port, 0) << runner.Out() << runner.Err();
-  EXPECT_NE(runner.Out().find("TLS on: certificate " + coordinator.fingerprint +
-                              "; accepted: " + lab.fingerprint),
+  EXPECT_NE(runner.Out().find("TLS on: certificate " + certs.Fingerprint("coordinator") +
+                              "; accepted: " + certs.Fingerprint("lab-a")),
             std::string::npos);
   EXPECT_NE(runner.Out().find("Only 127.0.0.1 may register"), std::string::npos);
   LoopbackPeer plain(port);
@@ -469,7 +469,7 @@ TEST(RunnerTest, TakesTlsFromTheProjectsServerSettings) {
   const std::string plainPeer = "127.0.0.1(" + std::to_string(plain.LocalPort()) + ")";
   plain.Send(EncodeHello());
   ASSERT_TRUE(runner.WaitForOutput(plainPeer + " closed: it did not speak TLS"));
-  LoopbackPeer controller(port, &lab);
+  LoopbackPeer controller(port, certs.Certificate("lab-a"), certs.Key("lab-a"));
   ASSERT_TRUE(controller.WaitConnected());
   controller.Send(EncodeHello());
   ASSERT_TRUE(controller.WaitForMessages(1));
@@ -481,13 +481,11 @@ TEST(RunnerTest, TakesTlsFromTheProjectsServerSettings) {
       << runner.Out();
   EXPECT_TRUE(plain.raw.isEmpty());
 
-  const std::string key = ReadBytes(coordinator.key);
-  const std::string keyLine = key.substr(key.find('\n') + 66, 40);
-  for (const auto& entry : fs::recursive_directory_iterator(folder.Path())) {
-    if (entry.is_regular_file() && entry.path().extension() != ".key") {
-      EXPECT_EQ(ReadBytes(entry.path()).find(keyLine), std::string::npos) << entry.path();
-    }
-  }
+  // Of the second line of the key's base64 body: the first is the same for every P-256 key.
+  const std::string keyText = ReadBytes(key);
+  const std::string keyLine = keyText.substr(keyText.find('\n') + 66, 40);
+  for (const auto& entry : fs::recursive_directory_iterator(folder.Path()))
+    EXPECT_EQ(ReadBytes(entry.path()).find(keyLine), std::string::npos) << entry.path();
   EXPECT_EQ(runner.Out().find(keyLine), std::string::npos);
   EXPECT_EQ(runner.Err().find(keyLine), std::string::npos);
 }

@@ -25,7 +25,7 @@
 #include "tests/support/FreePort.h"
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/PeerMessageBytes.h"
-#include "tests/support/TestCertificate.h"
+#include "tests/support/TestCertificates.h"
 #include "ui/CModelDlg.h"
 #include "ui/CSEvalDlg.h"
 #include "ui/CSelectCtrlDOFsDlg.h"
@@ -191,41 +191,43 @@ TEST(ServerPage, AllowedAddressesAndLocalOrRemoteDecideWhoMayConnect) {
 // presented.
 TEST(ServerPage, TlsShowsTheCoordinatorsFingerprintAndTheSubPageTheControllers) {
   WindowRig rig;
-  TempFolder keys;
-  const TestCertificate coordinator(keys.Path(), "coordinator");
-  const TestCertificate lab(keys.Path(), "lab-a");
+  TestCertificates certs;
+  certs.SelfSigned("coordinator");
+  certs.SelfSigned("lab-a");
+  const std::string lab = certs.Fingerprint("lab-a");
   const QWidget& page = rig.window->ServerPage();
   rig.window->ServerPage().ShowServerDefaults();
   EXPECT_FALSE(Child<QCheckBox>(page, "tlsCheck")->isChecked());
   EXPECT_EQ(Text(page, "fingerprintField"), "");
 
   Child<QCheckBox>(page, "tlsCheck")->click();
-  Enter(page, "certificateField", QString::fromStdString(coordinator.certificate));
-  Enter(page, "keyField", QString::fromStdString(coordinator.key));
-  QString bare = QString::fromStdString(lab.fingerprint).remove(':').toLower();
+  Enter(page, "certificateField", certs.Certificate("coordinator"));
+  Enter(page, "keyField", certs.Key("coordinator"));
+  QString bare = QString::fromStdString(lab).remove(':').toLower();
   Enter(page, "acceptField", bare);
   EXPECT_TRUE(rig.model.tls.on);
-  EXPECT_EQ(rig.model.tls.key, coordinator.key);
-  EXPECT_EQ(rig.model.tls.accepted, std::vector<std::string>{lab.fingerprint});
-  EXPECT_EQ(Text(page, "acceptField").toStdString(), lab.fingerprint);
-  EXPECT_EQ(Text(page, "fingerprintField").toStdString(), coordinator.fingerprint);
+  EXPECT_EQ(rig.model.tls.key, certs.Key("coordinator").toStdString());
+  EXPECT_EQ(rig.model.tls.accepted, std::vector<std::string>{lab});
+  EXPECT_EQ(Text(page, "acceptField").toStdString(), lab);
+  EXPECT_EQ(Text(page, "fingerprintField").toStdString(), certs.Fingerprint("coordinator"));
 
   Enter(page, "acceptField", bare + ", 12:34");
   ASSERT_EQ(rig.op.messages.size(), 1u);
   EXPECT_EQ(rig.op.messages[0].text, "\"12:34\" is not a SHA-256 certificate fingerprint.");
-  EXPECT_EQ(Text(page, "acceptField").toStdString(), lab.fingerprint);
+  EXPECT_EQ(Text(page, "acceptField").toStdString(), lab);
 
   const CSubDlg& sub = rig.window->SubPage();
   SetText(sub, "subCountField", "1");
   rig.StartServer();
   ASSERT_GT(rig.engine->ListeningPort(), 0);
   EXPECT_FALSE(Child<QLineEdit>(sub, "certificate1")->isVisibleTo(&sub));
-  LoopbackPeer controller(rig.engine->ListeningPort(), &lab);
+  LoopbackPeer controller(rig.engine->ListeningPort(), certs.Certificate("lab-a"),
+                          certs.Key("lab-a"));
   ASSERT_TRUE(controller.WaitConnected());
   controller.Send(EncodeHello());
   ASSERT_TRUE(controller.WaitForMessages(1));
   EXPECT_EQ(Text(sub, "sub1"), "1");
-  EXPECT_EQ(Text(sub, "certificate1").toStdString(), "CN lab-a, " + lab.fingerprint);
+  EXPECT_EQ(Text(sub, "certificate1").toStdString(), "CN lab-a, " + lab);
   EXPECT_TRUE(Child<QLineEdit>(sub, "certificate1")->isVisibleTo(&sub));
 }
 

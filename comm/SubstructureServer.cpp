@@ -229,6 +229,7 @@ void SubstructureServer::Register(SubstructureConnection* connection) {
   const QByteArray text = EncodeText(line);
   for (int k = 0; k + 1 < number; ++k) registered_[k]->Send(text);
   op_.AppendStatus(line);
+  NameCertificate(*connection);
   emit substructureRegistered(number);
   model_.connectedCount += 1;
 }
@@ -238,7 +239,7 @@ void SubstructureServer::KeepLostNumbers(bool open) {
   if (!open) return;
   const std::list<SubstructureConnection*> waiting = unregistered_;
   for (SubstructureConnection* connection : waiting)
-    if (connection->Announced() && Allowed(*connection) && !Rejoin(connection)) return;
+    if (connection->Announced() && Allowed(*connection)) Rejoin(connection);
 }
 
 bool SubstructureServer::Allowed(const SubstructureConnection& connection) const {
@@ -248,8 +249,10 @@ bool SubstructureServer::Allowed(const SubstructureConnection& connection) const
 }
 
 bool SubstructureServer::Rejoin(SubstructureConnection* connection) {
-  const auto lost = std::find_if(registered_.begin(), registered_.end(),
-                                 [](const SubstructureConnection* c) { return !c->IsOpen(); });
+  const auto lost = std::find_if(
+      registered_.begin(), registered_.end(), [connection](const SubstructureConnection* c) {
+        return !c->IsOpen() && c->CertificateFingerprint() == connection->CertificateFingerprint();
+      });
   if (lost == registered_.end()) return false;
   const int number = static_cast<int>(lost - registered_.begin()) + 1;
   Forget(*lost);
@@ -261,8 +264,15 @@ bool SubstructureServer::Rejoin(SubstructureConnection* connection) {
                            {connection->CertificateFingerprint(), connection->CertificateName()});
   connection->Send(EncodeHelloReply(number));
   op_.AppendStatus("Sub-" + std::to_string(number) + " rejoined from " + connection->Peer());
+  NameCertificate(*connection);
   emit substructureRejoined(number);
   return true;
+}
+
+void SubstructureServer::NameCertificate(const SubstructureConnection& connection) {
+  if (connection.CertificateFingerprint().empty()) return;
+  op_.AppendStatus("Sub-" + std::to_string(connection.Number()) + " presented the certificate " +
+                   connection.Certificate());
 }
 
 void SubstructureServer::WarnOfUnknownSubsystem(const SubstructureConnection& connection) {

@@ -47,7 +47,8 @@ class SubstructureServer : public QObject {
   int RegisteredCount() const;
   bool IsConnected(int number) const;
   // While open, a Hello from an allowed address is given back the lowest number whose
-  // connection was lost, in place of a new one: a run held for a lost controller takes it back.
+  // connection was lost (over TLS, one lost by a controller with the same certificate), in place
+  // of a new one: a run held for a lost controller takes it back.
   // A Hello that came before the loss was noticed is answered at once.
   void KeepLostNumbers(bool open);
 
@@ -96,7 +97,11 @@ class SubstructureServer : public QObject {
   // One whole message of a connection, dispatched on its type.
   void OnReceiveData(SubstructureConnection* connection, const ProtocolMessage& message);
   void Register(SubstructureConnection* connection);
-  // Gives the new connection the lowest lost number; false when none is lost.
+  // Over TLS, which certificate Sub-number presented, for the record of the run.
+  void NameCertificate(const SubstructureConnection& connection);
+  // Gives the new connection the lowest lost number, over TLS the lowest whose controller
+  // presented the same certificate: one lab's rig never takes another's number. False when none
+  // is lost.
   bool Rejoin(SubstructureConnection* connection);
   bool Allowed(const SubstructureConnection& connection) const;
   // The warning line with the peer's address, and the warning box unless one is due already.

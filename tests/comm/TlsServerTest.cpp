@@ -85,7 +85,8 @@ TEST_F(TlsServerTest, AnAcceptedCertificateRegistersAndExchanges) {
   peer->Send(EncodeHello());
   ASSERT_TRUE(peer->WaitForMessages(1));
   EXPECT_EQ(peer->raw, EncodeHelloReply(1));
-  EXPECT_EQ(op.statusLines.back(), "Sub-1," + Peer(*peer) + " come in");
+  EXPECT_EQ(op.statusLines.back(), "Sub-1 presented the certificate " + labA + " (CN lab-a)");
+  EXPECT_EQ(op.statusLines.end()[-2], "Sub-1," + Peer(*peer) + " come in");
   EXPECT_EQ(model.lastConnectionCertificate.fingerprint, labA);
   EXPECT_EQ(model.lastConnectionCertificate.commonName, "lab-a");
 
@@ -135,6 +136,29 @@ TEST_F(TlsServerTest, AControllerWithoutAnAcceptedCertificateGetsNothingOfTheTes
     EXPECT_TRUE(stranger->raw.isEmpty());
     EXPECT_EQ(server->RegisteredCount(), 1);
   }
+}
+
+// A held run gives a lost number back only to a controller with the certificate it had: lab-b's
+// rig coming back first does not take lab-a's Sub-1 and its targets.
+TEST_F(TlsServerTest, ALostNumberGoesBackToTheSameCertificate) {
+  model.tls.accepted = {labA, labB};
+  Start();
+  auto registered = [&](const char* own, int number) {
+    auto peer = Connect(own);
+    peer->Send(EncodeHello());
+    EXPECT_TRUE(peer->WaitForMessages(1));
+    EXPECT_EQ(peer->raw.first(5), EncodeHelloReply(number)) << own;
+    return peer;
+  };
+  auto a = registered("lab-a", 1);
+  auto b = registered("lab-b", 2);
+  server->KeepLostNumbers(true);
+  a->socket.abort();
+  b->socket.abort();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !server->IsConnected(1) && !server->IsConnected(2); }));
+  b = registered("lab-b", 2);
+  EXPECT_EQ(op.statusLines.end()[-2], "Sub-2 rejoined from " + Peer(*b));
+  a = registered("lab-a", 1);
 }
 
 // Peers that connect and say nothing cannot hold more than a rig's share of the program's files.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -278,6 +279,64 @@ BENCHMARK(HybridExchange)
 // What the safety checks of one exchange cost with every limit set and none reached: the
 // targets of every substructure against the displacement and increment limits, the record of
 // what was sent, and every answered force against its limit.
+// What TLS adds to an exchange: the same hybrid test over plain TCP and over TLS, round by round.
+struct TlsFigures {
+  int substructures;
+  int dofs;
+  double plainMicros;  // median over the rounds of a test's mean exchange
+  double tlsMicros;
+  Spread cost;  // TLS exchange / plain exchange of the same round
+};
+std::vector<TlsFigures> tlsFigures;
+
+void TlsExchange(benchmark::State& state) {
+  const int s = static_cast<int>(state.range(0));
+  const int n = static_cast<int>(state.range(1));
+  HybridRig plain(s, n, kSteps);
+  std::unique_ptr<HybridRig> tls;
+  try {
+    tls = std::make_unique<HybridRig>(s, n, kSteps, true);
+  } catch (const std::runtime_error& error) {
+    state.SkipWithError((std::string("no TLS controllers: ") + error.what()).c_str());
+    return;
+  }
+  plain.RunTest();
+  tls->RunTest();
+  std::vector<double> plainMeans, tlsMeans, costs;
+  for (auto _ : state) {
+    plainMeans.push_back(ShareOf(plain.RunTest().timings).micros);
+    const TestRun run = tls->RunTest();
+    state.SetIterationTime(run.seconds);
+    tlsMeans.push_back(ShareOf(run.timings).micros);
+    costs.push_back(tlsMeans.back() / plainMeans.back());
+  }
+  for (const HybridRig* rig : {&plain, tls.get()})
+    for (const std::string& message : rig->Messages())
+      problems.push_back("s=" + std::to_string(s) + " n=" + std::to_string(n) + ": " + message);
+  tlsFigures.push_back({s, n, Median(plainMeans), Median(tlsMeans), SpreadOf(costs)});
+  state.counters["plain us/exchange"] = tlsFigures.back().plainMicros;
+  state.counters["TLS us/exchange"] = tlsFigures.back().tlsMicros;
+  state.counters["TLS/plain"] = tlsFigures.back().cost.median;
+}
+BENCHMARK(TlsExchange)
+    ->ArgNames({"s", "n"})
+    ->ArgsProduct({{1, 4}, {2, 48}})
+    ->UseManualTime()
+    ->Iterations(7)
+    ->Unit(benchmark::kMillisecond);
+
+void PrintTlsCost() {
+  if (tlsFigures.empty()) return;
+  std::printf(
+      "\nThe same hybrid test over plain TCP and over TLS 1.3 (pinned certificates), round by "
+      "round: a test's mean exchange, us, and TLS / plain: median [min, max] over the rounds\n\n"
+      "%3s %4s %10s %10s %19s\n",
+      "s", "n", "plain", "TLS", "TLS / plain");
+  for (const TlsFigures& f : tlsFigures)
+    std::printf("%3d %4d %10.1f %10.1f %5.3f [%4.3f, %4.3f]\n", f.substructures, f.dofs,
+                f.plainMicros, f.tlsMicros, f.cost.median, f.cost.min, f.cost.max);
+}
+
 struct LimitFigures {
   int substructures;
   int dofs;
@@ -474,5 +533,6 @@ int main(int argc, char** argv) {
   PrintSummary();
   PrintLimitShare();
   PrintCheckpointShare();
+  PrintTlsCost();
   return 0;
 }

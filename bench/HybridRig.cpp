@@ -14,6 +14,7 @@
 #include "execution/TraceFiles.h"
 #include "project/RunFiles.h"
 #include "project/TextFile.h"
+#include "tests/support/TestCertificates.h"
 
 namespace fs = std::filesystem;
 
@@ -78,7 +79,8 @@ class HybridRig::Console : public Operator {
   std::vector<std::string> messages;
 };
 
-HybridRig::HybridRig(int substructures, int dofs, int steps) : op_(std::make_unique<Console>()) {
+HybridRig::HybridRig(int substructures, int dofs, int steps, bool tls)
+    : op_(std::make_unique<Console>()) {
   const int n = dofs;
   model_.projectName = "bench";
   model_.projectFolder = folder_.Path().string();
@@ -115,13 +117,31 @@ HybridRig::HybridRig(int substructures, int dofs, int steps) : op_(std::make_uni
   });
   QObject::connect(engine_.get(), &TestEngine::stepMessageArrived,
                    [this] { arrived_ = Clock::now(); });
+  QStringList link;
+  if (tls) {
+    certificates_ = std::make_unique<TestCertificates>();
+    certificates_->SelfSigned("coordinator");
+    certificates_->SelfSigned("controller");
+    model_.tls = {true,
+                  certificates_->Certificate("coordinator").toStdString(),
+                  certificates_->Key("coordinator").toStdString(),
+                  {certificates_->Fingerprint("controller")}};
+    link = {"--tls",
+            "--server-fingerprint",
+            QString::fromStdString(certificates_->Fingerprint("coordinator")),
+            "--cert",
+            certificates_->Certificate("controller"),
+            "--key",
+            certificates_->Key("controller")};
+  }
   if (!engine_->StartServer(0)) throw std::runtime_error("cannot listen");
 
   const QDeadlineTimer deadline(kSetupMilliseconds);
   for (int k = 1; k <= substructures; ++k) {
     auto process = std::make_unique<QProcess>();
-    process->start(SUBSIM, {"--port", QString::number(engine_->ListeningPort()), "--k", "100",
-                            "--keep", "--retry", "10"});
+    process->start(SUBSIM, QStringList{"--port", QString::number(engine_->ListeningPort()), "--k",
+                                       "100", "--keep", "--retry", "10"}
+                               << link);
     controllers_.push_back(std::move(process));
   }
   while (engine_->RegisteredCount() < substructures) {

@@ -13,6 +13,7 @@
 #include "project/ProjectModel.h"
 #include "tests/support/TempFolder.h"
 
+class TestCertificates;
 class TestEngine;
 
 // Page faults and preemptions of a thread so far.
@@ -48,12 +49,14 @@ struct TestRun {
   std::vector<ExchangeTiming> timings;
 };
 
-// A coordinator with s subsim controllers on loopback, each controlling all n DOFs of a
-// unit-mass, undamped model under a constant push, integrated by CentralDifference; the engine,
-// scheme and files are the desktop program's.
+// A coordinator with s subsim controllers on loopback (plain TCP or TLS), each controlling all n
+// DOFs of a unit-mass, undamped model under a constant push, integrated by CentralDifference; the
+// engine, scheme and files are the desktop program's.
 class HybridRig {
  public:
-  HybridRig(int substructures, int dofs, int steps);
+  // With `tls`, every link is TLS: the coordinator's and the controllers' certificates are made
+  // by openssl, the controllers pin the coordinator's.
+  HybridRig(int substructures, int dofs, int steps, bool tls = false);
   ~HybridRig();
   HybridRig(const HybridRig&) = delete;
   HybridRig& operator=(const HybridRig&) = delete;
@@ -73,6 +76,7 @@ class HybridRig {
   class Console;
 
   TempFolder folder_;  // first member: removed after the controllers have ended
+  std::unique_ptr<TestCertificates> certificates_;
   ProjectModel model_;
   std::unique_ptr<Console> op_;
   std::unique_ptr<DynamicScheme> scheme_;

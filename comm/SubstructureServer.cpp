@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QPointer>
+#include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -43,8 +44,8 @@ bool SubstructureServer::StartServer(int port, bool loopbackOnly) {
   // A second start replaces the listening socket; registered substructures stay connected.
   delete listener_;
   listener_ = nullptr;
+  QSslConfiguration configuration;
   if (model_.tls.on) {
-    QSslConfiguration configuration;
     if (const std::string why = CoordinatorCertificate::Configure(model_, configuration);
         !why.empty()) {
       op_.ShowMessage("Failed: TLS\n" + why, Operator::Icon::Warning);
@@ -67,9 +68,9 @@ bool SubstructureServer::StartServer(int port, bool loopbackOnly) {
   if (listening) {
     op_.ShowMessage("Success: Start server");
     if (model_.tls.on) {
-      std::string unused;
       op_.AppendStatus("TLS on: certificate " +
-                       CoordinatorCertificate::FileFingerprint(model_, unused) + "; " +
+                       CoordinatorCertificate::Fingerprint(configuration.localCertificate()) +
+                       "; " +
                        (model_.tls.accepted.empty()
                             ? std::string("no controller certificate is accepted")
                             : "accepted: " + ServerSettings::FingerprintList(model_.tls.accepted)));

@@ -85,6 +85,9 @@ std::string CoordinatorCertificate::PathOf(const ProjectModel& model, const std:
 std::string CoordinatorCertificate::Configure(const ProjectModel& model,
                                               QSslConfiguration& configuration) {
   const std::string settings = model.projectName + ".server";
+  // Qt loads its TLS backend (OpenSSL) when it is first asked for.
+  if (!QSslSocket::supportsSsl())
+    return "TLS is on, and Qt finds no TLS library (its OpenSSL backend, libssl3)";
   if (model.tls.certificate.empty()) return settings + ": tls is on, and it names no certificate";
   if (model.tls.key.empty()) return settings + ": tls is on, and it names no key";
   const std::string certificatePath = PathOf(model, model.tls.certificate);

@@ -138,6 +138,20 @@ TEST_F(TlsServerTest, AControllerWithoutAnAcceptedCertificateGetsNothingOfTheTes
   }
 }
 
+// An accepted certificate from an address the list does not name still gets no number.
+TEST_F(TlsServerTest, TheAddressListStillApplies) {
+  model.allowedAddresses = {"10.9.9.9"};
+  Start();
+  auto peer = Connect("lab-a");
+  const std::string address = Peer(*peer);
+  peer->Send(EncodeHello());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !op.statusLines.empty(); }));
+  EXPECT_EQ(op.statusLines.front(),
+            "Warning: An unknow subsystem is trying to connect with you: " + address);
+  EXPECT_EQ(server->RegisteredCount(), 0);
+  EXPECT_TRUE(peer->raw.isEmpty());
+}
+
 // A held run gives a lost number back only to a controller with the certificate it had: lab-b's
 // rig coming back first does not take lab-a's Sub-1 and its targets.
 TEST_F(TlsServerTest, ALostNumberGoesBackToTheSameCertificate) {

@@ -23,7 +23,11 @@ void SubstructureLink::Reconnect() {
 }
 
 void SubstructureLink::SendHello() {
-  if (!stream_.SendAll(protocol::EncodeHello()))
+  // Asking for the number it had keeps a rig from being given another's targets when several
+  // come back at once.
+  const std::string hello =
+      number_ == 0 ? protocol::EncodeHello() : protocol::EncodeRejoinHello(number_);
+  if (!stream_.SendAll(hello))
     throw LinkError("the coordinator at " + host_ + ":" + std::to_string(port_) +
                     " closed the connection");
 }

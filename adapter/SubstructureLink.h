@@ -23,7 +23,10 @@ class SubstructureLink {
   SubstructureLink(const std::string& host, int port, double retrySeconds);
 
   // A connection lost during a run made again to the same coordinator, retrying as at the
-  // start, and announced with Hello; the number stays until the reply gives it back. A message
+  // start, and announced with a Hello that asks for the number it had (a plain Hello before it
+  // had one); the number stays until the reply gives it back. A coordinator that holds that
+  // number for it (a held run, a resumed test) gives it that one whatever order the
+  // controllers come back in; while another holds it, no reply comes until it is lost. A message
   // the lost connection cut short is dropped with it. Throws LinkError.
   void Reconnect();
   // Targets came since the start or the last Reset or Stop, and the controller has not closed:

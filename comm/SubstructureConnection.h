@@ -39,9 +39,13 @@ class SubstructureConnection : public QObject {
   int Number() const { return number_; }
   // A number lifts the limits of an unregistered connection.
   void SetNumber(int number);
-  // Whether it sent a Hello, taken or refused.
+  // Whether it sent a Hello, taken or refused, and the number its last Hello asked for (0: none).
   bool Announced() const { return announced_; }
-  void MarkAnnounced() { announced_ = true; }
+  int AskedNumber() const { return askedNumber_; }
+  void MarkAnnounced(int askedNumber) {
+    announced_ = true;
+    askedNumber_ = askedNumber;
+  }
   // Dotted IPv4 address and port of the peer, kept after it has gone.
   const std::string& PeerAddress() const { return peerAddress_; }
   int PeerPort() const { return peerPort_; }
@@ -103,6 +107,7 @@ class SubstructureConnection : public QObject {
   int peerPort_ = 0;
   bool open_ = true;
   bool announced_ = false;
+  int askedNumber_ = 0;
   bool reading_ = false;
   bool discarded_ = false;
   std::int64_t budgetSecondMs_ = 0;

@@ -92,7 +92,8 @@ bool SubstructureServer::StopServer() {
   const bool running = listener_ != nullptr || !registered_.empty() || !unregistered_.empty();
   delete listener_;
   listener_ = nullptr;
-  for (SubstructureConnection* connection : registered_) Forget(connection);
+  for (SubstructureConnection* connection : registered_)
+    if (connection) Forget(connection);
   for (SubstructureConnection* connection : unregistered_) Forget(connection);
   registered_.clear();
   unregistered_.clear();
@@ -106,10 +107,14 @@ void SubstructureServer::Forget(SubstructureConnection* connection) {
   connection->Discard();
 }
 
-int SubstructureServer::RegisteredCount() const { return static_cast<int>(registered_.size()); }
+int SubstructureServer::RegisteredCount() const {
+  return static_cast<int>(std::count_if(registered_.begin(), registered_.end(),
+                                        [](const SubstructureConnection* c) { return c; }));
+}
 
 bool SubstructureServer::IsConnected(int number) const {
-  return number >= 1 && number <= RegisteredCount() && registered_[number - 1]->IsOpen();
+  return number >= 1 && number <= static_cast<int>(registered_.size()) && registered_[number - 1] &&
+         registered_[number - 1]->IsOpen();
 }
 
 void SubstructureServer::Accept() {
@@ -182,7 +187,7 @@ void SubstructureServer::OnReceiveData(SubstructureConnection* connection,
                                        const ProtocolMessage& message) {
   switch (message.type) {
     case MessageType::Hello:
-      Register(connection);
+      Register(connection, message.field);
       break;
     case MessageType::Text:
       EchoText(*connection, message.text);
@@ -198,8 +203,8 @@ void SubstructureServer::OnReceiveData(SubstructureConnection* connection,
   }
 }
 
-void SubstructureServer::Register(SubstructureConnection* connection) {
-  connection->MarkAnnounced();
+void SubstructureServer::Register(SubstructureConnection* connection, int askedNumber) {
+  connection->MarkAnnounced(askedNumber);
   const bool full = model_.connectedCount >= model_.subCount;
   if (connection->Number() != 0) {
     if (full) WarnOfUnknownSubsystem(*connection);
@@ -208,7 +213,7 @@ void SubstructureServer::Register(SubstructureConnection* connection) {
     connection->Send(EncodeHelloReply(connection->Number()));
     return;
   }
-  if (lostNumbersKept_ && Allowed(*connection) && Rejoin(connection)) return;
+  if (lostNumbersKept_ && Allowed(*connection) && Rejoin(connection, true)) return;
   if (full) {
     WarnOfUnknownSubsystem(*connection);
     return;
@@ -218,9 +223,19 @@ void SubstructureServer::Register(SubstructureConnection* connection) {
     WarnOfUnknownSubsystem(*connection);
     return;
   }
-  registered_.push_back(connection);
+  if (std::find(registered_.begin(), registered_.end(), nullptr) == registered_.end()) {
+    registered_.push_back(nullptr);
+    Take(connection, static_cast<int>(registered_.size()));
+    return;
+  }
+  const Numbering numbering = KeptNumber(*connection, false);
+  if (!numbering.refusal.empty() && LetThrough(*connection)) op_.AppendStatus(numbering.refusal);
+  if (numbering.number != 0) Take(connection, numbering.number);
+}
+
+void SubstructureServer::Take(SubstructureConnection* connection, int number) {
+  registered_[number - 1] = connection;
   unregistered_.remove(connection);
-  const int number = RegisteredCount();
   connection->SetNumber(number);
   connection->SetExpectedForces(ControlledForces(number));
   model_.SetLastConnection(number, connection->PeerAddress(), connection->PeerPort(),
@@ -228,7 +243,8 @@ void SubstructureServer::Register(SubstructureConnection* connection) {
   connection->Send(EncodeHelloReply(number));
   const std::string line = "Sub-" + std::to_string(number) + "," + connection->Peer() + " come in";
   const QByteArray text = EncodeText(line);
-  for (int k = 0; k + 1 < number; ++k) registered_[k]->Send(text);
+  for (SubstructureConnection* other : registered_)
+    if (other && other != connection) other->Send(text);
   op_.AppendStatus(line);
   NameCertificate(*connection);
   emit substructureRegistered(number);
@@ -240,7 +256,11 @@ void SubstructureServer::KeepLostNumbers(bool open) {
   if (!open) return;
   const std::list<SubstructureConnection*> waiting = unregistered_;
   for (SubstructureConnection* connection : waiting)
-    if (connection->Announced() && Allowed(*connection)) Rejoin(connection);
+    if (connection->Announced() && Allowed(*connection)) Rejoin(connection, false);
+}
+
+void SubstructureServer::ExpectNumbers(int count) {
+  if (registered_.empty()) registered_.assign(static_cast<size_t>(count), nullptr);
 }
 
 bool SubstructureServer::Allowed(const SubstructureConnection& connection) const {
@@ -249,15 +269,44 @@ bool SubstructureServer::Allowed(const SubstructureConnection& connection) const
          std::find(allowed.begin(), allowed.end(), connection.PeerAddress()) != allowed.end();
 }
 
-bool SubstructureServer::Rejoin(SubstructureConnection* connection) {
-  const auto lost = std::find_if(
-      registered_.begin(), registered_.end(), [connection](const SubstructureConnection* c) {
-        return !c->IsOpen() && c->CertificateFingerprint() == connection->CertificateFingerprint();
-      });
-  if (lost == registered_.end()) return false;
-  const int number = static_cast<int>(lost - registered_.begin()) + 1;
-  Forget(*lost);
-  *lost = connection;
+SubstructureServer::Numbering SubstructureServer::KeptNumber(
+    const SubstructureConnection& connection, bool lost) const {
+  // Over TLS a lost number goes back only to a controller with the same certificate: one lab's
+  // rig never takes another's number.
+  const auto sameController = [&](const SubstructureConnection* c) {
+    return c->CertificateFingerprint() == connection.CertificateFingerprint();
+  };
+  const auto missing = [&](const SubstructureConnection* c) {
+    return !c || (lost && !c->IsOpen() && sameController(c));
+  };
+  const int asked = connection.AskedNumber();
+  if (asked == 0) {
+    const auto first = std::find_if(registered_.begin(), registered_.end(), missing);
+    return {first == registered_.end() ? 0 : static_cast<int>(first - registered_.begin()) + 1, {}};
+  }
+  const std::string refusal =
+      "Warning: " + connection.Peer() + " asked for Sub-" + std::to_string(asked) + ", which ";
+  if (asked < 0 || asked > static_cast<int>(registered_.size()))
+    return {0, refusal + "this run does not have; it gets no number"};
+  const SubstructureConnection* holder = registered_[asked - 1];
+  if (holder && lost && !holder->IsOpen() && !sameController(holder))
+    return {0, refusal + "was held by another certificate; it gets no number"};
+  if (!missing(holder))
+    return {0,
+            refusal + "is connected; it gets no number while Sub-" + std::to_string(asked) + " is"};
+  return {asked, {}};
+}
+
+bool SubstructureServer::Rejoin(SubstructureConnection* connection, bool report) {
+  const Numbering numbering = KeptNumber(*connection, true);
+  if (!numbering.refusal.empty()) {
+    if (report && LetThrough(*connection)) op_.AppendStatus(numbering.refusal);
+    return true;
+  }
+  if (numbering.number == 0) return false;
+  const int number = numbering.number;
+  if (registered_[number - 1]) Forget(registered_[number - 1]);
+  registered_[number - 1] = connection;
   unregistered_.remove(connection);
   connection->SetNumber(number);
   connection->SetExpectedForces(ControlledForces(number));
@@ -384,6 +433,7 @@ std::int64_t SubstructureServer::ControlledForces(int number) const {
 void SubstructureServer::NewRun() {
   for (SubstructureConnection* connection : unregistered_) connection->ForgetNamed();
   for (SubstructureConnection* connection : registered_) {
+    if (!connection) continue;
     connection->ForgetNamed();
     connection->SetExpectedForces(ControlledForces(connection->Number()));
   }
@@ -407,7 +457,8 @@ bool SubstructureServer::SendTargets(int step, const Vector& values, int subNumb
 }
 
 void SubstructureServer::SendToAll(const QByteArray& bytes) {
-  for (SubstructureConnection* connection : registered_) connection->Send(bytes);
+  for (SubstructureConnection* connection : registered_)
+    if (connection) connection->Send(bytes);
 }
 
 void SubstructureServer::SendResetToAll() { SendToAll(EncodeReset()); }
@@ -415,7 +466,8 @@ void SubstructureServer::SendResetToAll() { SendToAll(EncodeReset()); }
 void SubstructureServer::SendStopToAll() { SendToAll(EncodeStop()); }
 
 void SubstructureServer::DeliverSent(QDeadlineTimer deadline) {
-  for (SubstructureConnection* connection : registered_) connection->Deliver(deadline);
+  for (SubstructureConnection* connection : registered_)
+    if (connection) connection->Deliver(deadline);
 }
 
 void SubstructureServer::SendOperatorText(const std::string& text) {

@@ -46,11 +46,16 @@ class SubstructureServer : public QObject {
   // Number of registered substructures (the connection list only grows).
   int RegisteredCount() const;
   bool IsConnected(int number) const;
-  // While open, a Hello from an allowed address is given back the lowest number whose
-  // connection was lost (over TLS, one lost by a controller with the same certificate), in place
-  // of a new one: a run held for a lost controller takes it back.
-  // A Hello that came before the loss was noticed is answered at once.
+  // While open, a Hello from an allowed address is given back a number whose connection was
+  // lost, in place of a new one: a run held for lost controllers takes them back. A Hello that
+  // asks for a lost number gets that one, a plain Hello the lowest lost;
+  // over TLS only a number lost by a controller with the same certificate. A Hello that came
+  // before the loss was noticed is answered at once.
   void KeepLostNumbers(bool open);
+  // A resumed test expects numbers 1..count back (before any has registered): a Hello that asks
+  // for one of them gets it, whatever order they come in, and a plain Hello the lowest still
+  // missing. Without it, Hellos are numbered in arrival order and what they ask is not read.
+  void ExpectNumbers(int count);
 
   // Sends the targets to Sub-subNumber; false when it is not connected and nothing went out.
   bool SendTargets(int step, const Vector& values, int subNumber);
@@ -96,13 +101,24 @@ class SubstructureServer : public QObject {
   bool LetThrough(const std::string& peer, const std::string& address);
   // One whole message of a connection, dispatched on its type.
   void OnReceiveData(SubstructureConnection* connection, const ProtocolMessage& message);
-  void Register(SubstructureConnection* connection);
   // Over TLS, which certificate Sub-number presented, for the record of the run.
   void NameCertificate(const SubstructureConnection& connection);
-  // Gives the new connection the lowest lost number, over TLS the lowest whose controller
-  // presented the same certificate: one lab's rig never takes another's number. False when none
-  // is lost.
-  bool Rejoin(SubstructureConnection* connection);
+  void Register(SubstructureConnection* connection, int askedNumber);
+  // The number a Hello is given where numbers are kept for their controllers: the one it asked
+  // for when that is missing, or else the lowest missing (a lost one counts when `lost`); 0
+  // when there is none, or it asked for one that is taken or out of range (the refusal names
+  // it).
+  struct Numbering {
+    int number = 0;
+    std::string refusal;
+  };
+  Numbering KeptNumber(const SubstructureConnection& connection, bool lost) const;
+  // Gives the new connection a lost number; false when none is lost. A Hello that asks for a
+  // number that is taken or out of range gets none and is refused, with a status line when
+  // `report`; it waits and is given its number once that is lost.
+  bool Rejoin(SubstructureConnection* connection, bool report);
+  // The registration of a new connection in a number still missing; "Sub-k,ADDR(PORT) come in".
+  void Take(SubstructureConnection* connection, int number);
   bool Allowed(const SubstructureConnection& connection) const;
   // The warning line with the peer's address, and the warning box unless one is due already.
   void WarnOfUnknownSubsystem(const SubstructureConnection& connection);
@@ -127,7 +143,8 @@ class SubstructureServer : public QObject {
   ProjectModel& model_;
   Operator& op_;
   QTcpServer* listener_ = nullptr;
-  // Position = number - 1; only grows, closed connections keep their number.
+  // Position = number - 1; only grows, closed connections keep their number. Null: a number a
+  // resumed test expects back that no controller has taken yet.
   std::vector<SubstructureConnection*> registered_;
   // Accepted and not registered, oldest first.
   std::list<SubstructureConnection*> unregistered_;

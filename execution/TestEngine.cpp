@@ -78,6 +78,9 @@ void TestEngine::Guarded(Command&& command) {
 }
 
 bool TestEngine::StartServer(int port, bool loopbackOnly) {
+  // The controllers of a stopped test come back asking for the numbers they had: a rig given
+  // another's number would be sent another storey's targets.
+  if (TestResumable()) server_->ExpectNumbers(model_.subCount);
   return server_->StartServer(port, loopbackOnly);
 }
 

@@ -51,7 +51,8 @@ class TestEngine : public QObject {
              QObject* parent = nullptr);
   ~TestEngine() override;
 
-  // Server. Port 0 listens on a free port, ListeningPort tells which.
+  // Server. Port 0 listens on a free port, ListeningPort tells which. In a folder with a test
+  // that can be resumed, each controller that asks for its number is given it.
   bool StartServer(int port, bool loopbackOnly = false);
   int ListeningPort() const;
   // Another project, while no run is active: the server stops and forgets its controllers.

@@ -59,6 +59,9 @@ void WriteValuesMessage(char* at, MessageType type, std::int32_t field,
 }
 
 std::string EncodeHello() { return OneByte(MessageType::Hello); }
+std::string EncodeRejoinHello(std::int32_t formerNumber) {
+  return WithNumber(MessageType::Hello, formerNumber);
+}
 std::string EncodeHelloReply(std::int32_t number) { return WithNumber(MessageType::Hello, number); }
 std::string EncodeReset() { return OneByte(MessageType::Reset); }
 std::string EncodeStop() { return OneByte(MessageType::Stop); }
@@ -90,7 +93,9 @@ std::optional<Message> DecodeMessage(Sender sender, std::string_view bytes, Text
   const bool fromSubstructure = sender == Sender::Substructure;
   switch (type) {
     case MessageType::Hello:
-      if (fromSubstructure) return Message{type, 0, {}, {}};
+      // A Hello takes the rest of its read: only one of exactly five bytes asks for a number.
+      if (fromSubstructure)
+        return Message{type, bytes.size() == 5 ? ReadInt32(bytes.data() + 1) : 0, {}, {}};
       if (bytes.size() < 5) return std::nullopt;
       return Message{type, ReadInt32(bytes.data() + 1), {}, {}};
     case MessageType::Text:

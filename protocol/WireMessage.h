@@ -29,8 +29,9 @@ enum class Sender { Substructure, Coordinator };
 
 struct Message {
   MessageType type = MessageType::Hello;
-  // Hello reply: the assigned number; Forces and Stop from a substructure: its number; Targets:
-  // the step field.
+  // Hello reply: the assigned number; Hello from a substructure: the number it asks for (0: a
+  // plain Hello, or one that is not exactly five bytes long); Forces and Stop from a substructure:
+  // its number; Targets: the step field.
   std::int32_t field = 0;
   std::vector<double> values;  // Forces, Targets
   std::string text;            // Text, UTF-8
@@ -50,7 +51,11 @@ constexpr std::size_t ValuesMessageBytes(std::size_t count) { return kHeaderByte
 void WriteValuesMessage(char* at, MessageType type, std::int32_t field,
                         std::span<const double> values);
 
+// A first connection's Hello is the type byte alone; a controller that connects again after a
+// lost connection asks for the number it had, which a coordinator that holds that number for
+// it gives back (one that does not reads the plain Hello).
 std::string EncodeHello();
+std::string EncodeRejoinHello(std::int32_t formerNumber);
 std::string EncodeHelloReply(std::int32_t number);
 // n UTF-16LE code units, then 2n zero bytes: 1 + 4n bytes.
 std::string EncodeText(std::u16string_view units);

@@ -221,7 +221,10 @@ class Substructure:
         self._framing = Framing()
         self._queued: List[Message] = []
         self._closed = False
-        if not self._send(b"\x01"):
+        # Connecting again, it asks for the number it had, so that controllers coming back
+        # together are not given each other's numbers.
+        hello = struct.pack("<bi", 1, self.number) if self.number else b"\x01"
+        if not self._send(hello):
             raise LinkError("the coordinator at %s:%d closed the connection" % (host, port))
 
     def __enter__(self) -> "Substructure":

@@ -13,6 +13,8 @@ QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
 // Substructure 2 controls DOFs 1 and 3; step 5 of a hybrid test.
 TEST(MessageCodecTest, WorkedExchangeByteForByte) {
   EXPECT_EQ(EncodeHello(), Hex("01"));
+  // A controller connecting again asks for the number it had.
+  EXPECT_EQ(EncodeRejoinHello(2), Hex("0102000000"));
   EXPECT_EQ(EncodeHelloReply(2), Hex("0102000000"));
   const std::vector<double> targets{0.5, 1.25};
   EXPECT_EQ(EncodeTargets(5, targets), Hex("04"
@@ -126,6 +128,11 @@ TEST(MessageCodecTest, DirectionDecidesHelloAndStop) {
   const auto hello = DecodeMessage(Sender::Substructure, Hex("01ffff"));
   ASSERT_TRUE(hello);
   EXPECT_EQ(hello->type, MessageType::Hello);
+  // Only a Hello of five bytes asks for a number; any other is a plain one.
+  EXPECT_EQ(hello->field, 0);
+  EXPECT_EQ(DecodeMessage(Sender::Substructure, Hex("0102000000"))->field, 2);
+  EXPECT_EQ(DecodeMessage(Sender::Substructure, Hex("01"))->field, 0);
+  EXPECT_EQ(DecodeMessage(Sender::Substructure, Hex("010200000002"))->field, 0);
   EXPECT_EQ(DecodeMessage(Sender::Coordinator, Hex("0107000000"))->field, 7);
   EXPECT_EQ(DecodeMessage(Sender::Substructure, Hex("0603000000"))->field, 3);
   EXPECT_EQ(DecodeMessage(Sender::Coordinator, Hex("06"))->type, MessageType::Stop);

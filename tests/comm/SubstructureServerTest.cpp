@@ -85,6 +85,18 @@ class SubstructureServerTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitFor([&] { return Contains(op.statusLines, line); }));
   }
 
+  // A Hello is handled once a status line names its peer; a number it was given has reached it.
+  // (A Hello takes the rest of its read: nothing may follow it before it has been handled.)
+  void AwaitHelloHandled(LoopbackPeer& peer, bool numbered) {
+    const std::string name = Peer(peer);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      return std::any_of(op.statusLines.begin(), op.statusLines.end(),
+                         [&](const std::string& line) { return line.find(name) != line.npos; });
+    }));
+    if (numbered) ASSERT_TRUE(peer.WaitForMessages(1));
+    Settle(peer);
+  }
+
   std::string Trace(const char* name) { return ReadBytes(folder / name); }
 
   TempFolder folder;
@@ -551,6 +563,109 @@ TEST_F(SubstructureServerTest, ALostSubstructureIsReportedAndKeepsItsNumber) {
   stranger->socket.disconnectFromHost();
   Settle(*b);
   EXPECT_EQ(lost.count(), 1);
+}
+
+// A Hello may ask for the number its controller had. Where numbers are kept for their
+// controllers (a resumed test expecting its numbers back, a run held for lost ones) it gets
+// that one, whatever order they come in; a plain Hello gets the lowest still missing; one asking
+// for a taken number or one beyond the count gets none, with a line naming it. A fresh run
+// numbers by arrival whatever a Hello carries.
+TEST_F(SubstructureServerTest, AHelloThatAsksForItsFormerNumberGetsItWhereNumbersAreKept) {
+  enum class Kept { None, Resumed, Lost };
+  struct Case {
+    const char* name;
+    Kept kept;
+    std::vector<int> lost;   // of two registered before, in a held run
+    std::vector<int> asked;  // by each Hello in arrival order; 0: a plain Hello
+    std::vector<int> given;  // 0: no number
+    const char* refused = nullptr;
+  };
+  const Case cases[] = {
+      {"fresh run, asked in reverse", Kept::None, {}, {2, 1}, {1, 2}},
+      {"resumed, in reverse", Kept::Resumed, {}, {2, 1}, {2, 1}},
+      {"resumed, a plain Hello after", Kept::Resumed, {}, {2, 0}, {2, 1}},
+      {"resumed, a number asked twice",
+       Kept::Resumed,
+       {},
+       {1, 1, 2},
+       {1, 0, 2},
+       "asked for Sub-1, which is connected; it gets no number while Sub-1 is"},
+      {"resumed, a number beyond the count",
+       Kept::Resumed,
+       {},
+       {3, 1},
+       {0, 1},
+       "asked for Sub-3, which this run does not have; it gets no number"},
+      {"held for both, in reverse", Kept::Lost, {1, 2}, {2, 1}, {2, 1}},
+      {"held for both, a plain Hello first", Kept::Lost, {1, 2}, {0, 2}, {1, 2}},
+      {"held for Sub-1, Sub-2 asked",
+       Kept::Lost,
+       {1},
+       {2, 1},
+       {0, 1},
+       "asked for Sub-2, which is connected; it gets no number while Sub-2 is"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    op.statusLines.clear();
+    Start(1, {{1}, {1}});
+    if (c.kept == Kept::Resumed) server->ExpectNumbers(2);
+    std::vector<std::unique_ptr<LoopbackPeer>> before;
+    if (c.kept == Kept::Lost) {
+      QSignalSpy lost(server.get(), &SubstructureServer::connectionLost);
+      for (int k = 1; k <= 2; ++k) before.push_back(Register(k));
+      for (int k : c.lost) before[static_cast<size_t>(k - 1)]->socket.disconnectFromHost();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return lost.count() == static_cast<int>(c.lost.size()); }));
+      server->KeepLostNumbers(true);
+    }
+    std::vector<std::unique_ptr<LoopbackPeer>> peers;
+    for (size_t i = 0; i < c.asked.size(); ++i) {
+      peers.push_back(Connect());
+      peers.back()->Send(c.asked[i] == 0 ? EncodeHello() : EncodeRejoinHello(c.asked[i]));
+      AwaitHelloHandled(*peers.back(), c.given[i] != 0);
+      const std::vector<ProtocolMessage>& received = peers.back()->received;
+      const int given =
+          !received.empty() && received[0].type == MessageType::Hello ? received[0].field : 0;
+      EXPECT_EQ(given, c.given[i]) << i;
+      if (given != 0 && c.kept == Kept::Lost)
+        EXPECT_TRUE(Contains(op.statusLines, "Sub-" + std::to_string(given) + " rejoined from " +
+                                                 Peer(*peers.back())));
+      if (given != 0 && c.kept != Kept::Lost)
+        EXPECT_TRUE(Contains(op.statusLines, "Sub-" + std::to_string(given) + "," +
+                                                 Peer(*peers.back()) + " come in"));
+    }
+    const bool named = std::any_of(
+        op.statusLines.begin(), op.statusLines.end(),
+        [&](const std::string& line) { return c.refused && line.ends_with(c.refused); });
+    EXPECT_EQ(named, c.refused != nullptr);
+    EXPECT_TRUE(op.messages.empty());
+    server.reset();
+  }
+}
+
+// A Hello that asked for a number still connected in a held run waits: once that connection is
+// lost, it is given the number.
+TEST_F(SubstructureServerTest, AHelloForAConnectedNumberTakesItOnceItIsLost) {
+  Start(1, {{1}, {1}});
+  QSignalSpy lost(server.get(), &SubstructureServer::connectionLost);
+  auto first = Register(1);
+  auto second = Register(2);
+  first->socket.disconnectFromHost();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lost.count() == 1; }));
+  server->KeepLostNumbers(true);
+  auto back = Connect();
+  back->Send(EncodeRejoinHello(2));
+  AwaitHelloHandled(*back, false);
+  EXPECT_TRUE(back->raw.isEmpty() || back->received[0].type != MessageType::Hello);
+  second->socket.disconnectFromHost();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lost.count() == 2; }));
+  server->KeepLostNumbers(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return std::any_of(back->received.begin(), back->received.end(),
+                       [](const ProtocolMessage& m) { return m.type == MessageType::Hello; });
+  }));
+  EXPECT_TRUE(server->IsConnected(2));
+  EXPECT_FALSE(server->IsConnected(1));
 }
 
 // A peer whose address is not on the list gets the unknown-subsystem line with its address and

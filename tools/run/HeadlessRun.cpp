@@ -261,8 +261,9 @@ std::optional<int> HeadlessRun::CheckControlDofs() {
   return std::nullopt;
 }
 
-void HeadlessRun::OnRegistered(int number) {
-  if (number < model_.subCount) return;
+void HeadlessRun::OnRegistered() {
+  // A resumed test's controllers may take their numbers in any order.
+  if (engine_->RegisteredCount() < model_.subCount) return;
   waitTimer_.stop();
   // The registration is counted once its handlers have returned.
   QTimer::singleShot(0, this, [this] {

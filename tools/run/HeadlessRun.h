@@ -57,7 +57,7 @@ class HeadlessRun : public QObject {
   // Patterns beyond a safety limit refuse the run before any controller is waited for, unless
   // --scale-patterns asks for them scaled.
   std::optional<int> CheckPatternLimits();
-  void OnRegistered(int number);
+  void OnRegistered();
   void ArmWaitTimer();
   void OnWaitTimeout();
   void OnSignal(int number);

@@ -72,10 +72,11 @@ QUELVRA_API int quelvra_number(const quelvra_link* link);
 
 /* Since 1.2. With reconnect nonzero, a connection lost in the middle of a run (Targets have
    come since connecting or since the last Reset or Stop) is made again to the same address,
-   trying for the retry_seconds given to quelvra_connect, and announced with Hello: the
-   coordinator, holding the run for the lost controller, gives it its number back and sends the
-   exchange it holds again. The program's own state (a specimen's history) is untouched, so the
-   test goes on as if nothing had happened. What the program sees:
+   trying for the retry_seconds given to quelvra_connect, and announced with a Hello that asks
+   for the number it had: the coordinator, holding the run for the lost controller (or resuming
+   a stopped test), gives it that number back, whatever order several controllers come back in,
+   and sends the exchange it holds again. The program's own state (a specimen's history) is
+   untouched, so the test goes on as if nothing had happened. What the program sees:
    - quelvra_serve goes on by itself. The force function is called again with the held
      exchange's targets unless its answer reached the coordinator before the loss; they carry
      the step field of the targets before them, so a rig with a history tries them, as any

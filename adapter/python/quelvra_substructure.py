@@ -185,8 +185,9 @@ class Substructure:
 
         reconnect (since 1.2): a connection lost in the middle of a run (Targets have come since
         connecting or since the last Reset or Stop) is made again in the same way and announced
-        with Hello; the coordinator, holding the run for the lost controller, gives the number
-        back and sends the held exchange again. The script's own state is untouched. serve()
+        with a Hello that asks for the number it had; the coordinator, holding the run for the
+        lost controller (or resuming a stopped test), gives that number back, whatever order
+        several controllers come back in, and sends the held exchange again. The script's own state is untouched. serve()
         goes on by itself: measure is called again with the held exchange's targets unless its
         answer reached the coordinator before the loss (they carry the step field of the targets
         before them: a correction of the same step), and an answer that could not be sent is

@@ -48,9 +48,20 @@ void CuttingRelay::Cut() {
 
 void CuttingRelay::CutAfterNextTargets() { cutAfterTargets_ = true; }
 
+void CuttingRelay::Hold() {
+  held_ = true;
+  (void)!write(wake_[1], "h", 1);
+}
+
+void CuttingRelay::Release() {
+  held_ = false;
+  (void)!write(wake_[1], "r", 1);
+}
+
 void CuttingRelay::Serve() {
   while (!ending_) {
-    std::vector<pollfd> polled{{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    std::vector<pollfd> polled{{listener_, static_cast<short>(held_ ? 0 : POLLIN), 0},
+                               {wake_[0], POLLIN, 0}};
     for (const Pair& pair : pairs_) {
       polled.push_back({pair.down, POLLIN, 0});
       polled.push_back({pair.up, POLLIN, 0});

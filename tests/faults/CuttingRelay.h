@@ -9,6 +9,8 @@
 // all of them at once, as a broken network link would. Connections made after a cut are relayed
 // again. CutAfterNextTargets() cuts in the middle of an exchange: right after the coordinator's
 // next bytes have been passed on, so the controller has its targets and its answer is lost.
+// Between Hold() and Release() new connections wait unaccepted, their first bytes with them: a
+// test decides the order in which controllers reach the coordinator.
 class CuttingRelay {
  public:
   explicit CuttingRelay(int upstreamPort);
@@ -19,6 +21,8 @@ class CuttingRelay {
   int Port() const { return port_; }
   void Cut();
   void CutAfterNextTargets();
+  void Hold();
+  void Release();
 
  private:
   struct Pair {
@@ -37,6 +41,7 @@ class CuttingRelay {
   int wake_[2] = {-1, -1};
   std::atomic<bool> cut_{false};
   std::atomic<bool> cutAfterTargets_{false};
+  std::atomic<bool> held_{false};
   std::atomic<bool> ending_{false};
   std::vector<Pair> pairs_;
   std::thread thread_;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -50,10 +51,8 @@ const QStringList kStorey1 = kSubsim + QStringList{"--k", "200000"};
 const QStringList kTwoStoreySubs{"--sub", "1=1,2", "--sub", "2=1"};
 
 const Rig kLinear{"subsim", "two-storey", kTwoStoreySubs, {kStorey2, kStorey1}};
-const Rig kCLibrary{"C library",
-                    "two-storey",
-                    kTwoStoreySubs,
-                    {kStorey2, {SPRING_ADAPTER_PATH, "P", "200000"}}};
+const Rig kCLibrary{
+    "C library", "two-storey", kTwoStoreySubs, {kStorey2, {SPRING_ADAPTER_PATH, "P", "200000"}}};
 const Rig kPythonModule{
     "Python module",
     "two-storey",
@@ -61,12 +60,11 @@ const Rig kPythonModule{
     {{PYTHON3, QUELVRA_ADAPTER_EXAMPLES "/spring_adapter.py", "P", "150000,-150000;-150000,150000"},
      kStorey1}};
 // Storey 1 yields about step 20 and is cut at about step 200: its plastic state must survive.
-const Rig kYielding{
-    "elastic-plastic subsim",
-    "two-storey",
-    kTwoStoreySubs,
-    {kStorey2,
-     kSubsim + QStringList{"--model", "bilinear", "--k", "200000", "--fy", "3000", "--alpha", "0.05"}}};
+const Rig kYielding{"elastic-plastic subsim",
+                    "two-storey",
+                    kTwoStoreySubs,
+                    {kStorey2, kSubsim + QStringList{"--model", "bilinear", "--k", "200000", "--fy",
+                                                     "3000", "--alpha", "0.05"}}};
 const Rig kBoundary{
     "boundary program",
     "boundary-springs",
@@ -80,35 +78,42 @@ struct RunOutcome {
   std::string out;
 };
 
-// The rig's project evaluated and tested, Sub-`lost` lost once the displacement file has
-// `lostAfter` lines.
-RunOutcome RunRig(const TempFolder& folder, const Rig& rig, Loss loss, int lost, int lostAfter) {
+// The rig's project evaluated and tested, the controllers of `lost` lost once the displacement
+// file has `lostAfter` lines. Cut links are cut together and come back in the order `lost` names
+// them: each waits at its relay until the one before it has rejoined.
+RunOutcome RunRig(const TempFolder& folder, const Rig& rig, Loss loss, const std::vector<int>& lost,
+                  int lostAfter) {
   const fs::path project = CopyExample(folder, rig.project);
-  RunnerProcess run(folder.Path(), QStringList{PELVARO_RUN_PATH, project.filename().c_str(),
-                                               "--port", "0", "--evaluate", "default", "--test",
-                                               "--rejoin", "20"} +
-                                       rig.subs);
+  RunnerProcess run(folder.Path(),
+                    QStringList{PELVARO_RUN_PATH, project.filename().c_str(), "--port", "0",
+                                "--evaluate", "default", "--test", "--rejoin", "20"} +
+                        rig.subs);
   const int port = run.Port();
   EXPECT_GT(port, 0) << run.Out();
-  std::unique_ptr<CuttingRelay> relay;
+  std::map<int, std::unique_ptr<CuttingRelay>> relays;
   if (loss == Loss::LinkCut || loss == Loss::LinkCutInExchange)
-    relay = std::make_unique<CuttingRelay>(port);
+    for (int k : lost) relays[k] = std::make_unique<CuttingRelay>(port);
   for (int k = 1; k <= static_cast<int>(rig.controllers.size()); ++k)
     EXPECT_TRUE(run.AddController(
-        WithPort(rig.controllers[k - 1], relay && k == lost ? relay->Port() : port)))
+        WithPort(rig.controllers[k - 1], relays.contains(k) ? relays[k]->Port() : port)))
         << run.Out();
   if (loss != Loss::None) {
     EXPECT_TRUE(run.AwaitLines("Displacemnet.txt", lostAfter)) << run.Out();
     if (loss == Loss::Killed) {
-      run.Controller(lost - 1).kill();
-      EXPECT_TRUE(run.RejoinController(WithPort(rig.controllers[lost - 1], port), lost))
+      run.Controller(lost[0] - 1).kill();
+      EXPECT_TRUE(run.RejoinController(WithPort(rig.controllers[lost[0] - 1], port), lost[0]))
           << run.Out();
     } else {
-      if (loss == Loss::LinkCut)
-        relay->Cut();
-      else
-        relay->CutAfterNextTargets();
-      EXPECT_TRUE(run.AwaitRejoin(lost)) << run.Out();
+      for (size_t i = 1; i < lost.size(); ++i) relays[lost[i]]->Hold();
+      for (int k : lost)
+        if (loss == Loss::LinkCut)
+          relays[k]->Cut();
+        else
+          relays[k]->CutAfterNextTargets();
+      for (size_t i = 0; i < lost.size(); ++i) {
+        relays[lost[i]]->Release();
+        EXPECT_TRUE(run.AwaitRejoin(lost[i])) << run.Out();
+      }
     }
   }
   const int status = run.Finish();
@@ -133,20 +138,43 @@ TEST(Rejoin, ALostControllerRejoinsAndTheTestEndsAsIfUndisturbed) {
     const char* name;
     const Rig& rig;
     Loss loss;
-    int lost;
+    std::vector<int> lost;  // in the order they come back
     int lostAfter;
   };
   const Case cases[] = {
-      {"process killed, a new one started", kLinear, Loss::Killed, 1, 150},
-      {"link cut, subsim --keep connects again", kLinear, Loss::LinkCut, 1, 250},
-      {"link cut in the exchange, the C library connects again", kCLibrary,
-       Loss::LinkCutInExchange, 2, 300},
-      {"link cut in the exchange, the Python module connects again", kPythonModule,
-       Loss::LinkCutInExchange, 1, 300},
-      {"link cut in the exchange, a yielding subsim --keep keeps its plastic state", kYielding,
-       Loss::LinkCutInExchange, 2, 400},
-      {"link cut in the exchange, the boundary program sends the held targets again", kBoundary,
-       Loss::LinkCutInExchange, 1, 100},
+      {"process killed, a new one started", kLinear, Loss::Killed, {1}, 150},
+      {"link cut, subsim --keep connects again", kLinear, Loss::LinkCut, {1}, 250},
+      // Storey 1's rig reaches the coordinator first: it must not be given Sub-1's targets.
+      {"both links cut, the two subsim --keep come back in the reverse order",
+       kLinear,
+       Loss::LinkCut,
+       {2, 1},
+       250},
+      {"link cut in the exchange, the C library connects again",
+       kCLibrary,
+       Loss::LinkCutInExchange,
+       {2},
+       300},
+      {"link cut in the exchange, the Python module connects again",
+       kPythonModule,
+       Loss::LinkCutInExchange,
+       {1},
+       300},
+      {"both links cut, the C library and subsim come back in the reverse order",
+       kCLibrary,
+       Loss::LinkCut,
+       {2, 1},
+       300},
+      {"link cut in the exchange, a yielding subsim --keep keeps its plastic state",
+       kYielding,
+       Loss::LinkCutInExchange,
+       {2},
+       400},
+      {"link cut in the exchange, the boundary program sends the held targets again",
+       kBoundary,
+       Loss::LinkCutInExchange,
+       {1},
+       100},
   };
   // One run that nothing disturbed per rig.
   struct Undisturbed {
@@ -159,7 +187,7 @@ TEST(Rejoin, ALostControllerRejoinsAndTheTestEndsAsIfUndisturbed) {
     std::unique_ptr<Undisturbed>& reference = undisturbed[&c.rig];
     if (!reference) {
       reference = std::make_unique<Undisturbed>();
-      reference->run = RunRig(reference->folder, c.rig, Loss::None, 0, 0);
+      reference->run = RunRig(reference->folder, c.rig, Loss::None, {}, 0);
       ASSERT_EQ(reference->run.status, 0) << c.rig.name << reference->run.out;
     }
     const fs::path expected = reference->folder.Path();
@@ -181,7 +209,7 @@ TEST(Rejoin, ALostControllerRejoinsAndTheTestEndsAsIfUndisturbed) {
       EXPECT_EQ(files.Received(k).size(), undisturbedFiles.Received(k).size()) << k;
       const size_t sent = TargetsSent(c.rig, folder.Path(), run.out, k);
       const size_t undisturbedSent = TargetsSent(c.rig, expected, reference->run.out, k);
-      if (k != c.lost)
+      if (std::find(c.lost.begin(), c.lost.end(), k) == c.lost.end())
         EXPECT_EQ(sent, undisturbedSent) << k;
       else if (c.loss == Loss::LinkCutInExchange)
         EXPECT_EQ(sent, undisturbedSent + 1) << k;

@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "CuttingRelay.h"
 #include "RunFiles.h"
 #include "RunnerProcess.h"
 #include "tests/support/FreePort.h"
@@ -87,16 +89,24 @@ void LoseTheLastStep(const fs::path& folder) {
 }
 
 // The runner killed once the displacement file has `killAfter` lines, then resumed with the
-// same options. `keep`: the killed run's controllers connect again by themselves (one
-// controller); otherwise they are ended with it and new ones are started in their order.
+// same options. `keep`: the killed run's controllers connect again by themselves; otherwise they
+// are ended with it and new ones are started in their order. `reversed`: each kept controller
+// reaches the runner through a relay of its own, and they reach the resumed one in the reverse
+// order of their numbers.
 int RunKilledAndResumed(const RunSetup& setup, const fs::path& folder, int killAfter, bool keep,
-                        bool powerCut, std::string& out) {
+                        bool powerCut, bool reversed, std::string& out) {
   const int port = FreePort();
+  std::vector<std::unique_ptr<CuttingRelay>> relays;
+  if (reversed)
+    for (size_t k = 0; k < setup.controllers.size(); ++k)
+      relays.push_back(std::make_unique<CuttingRelay>(port));
+  const auto controllerPort = [&](size_t k) { return reversed ? relays[k]->Port() : port; };
   RunnerProcess killed(Copied(setup, folder), Runner(setup, port));
   EXPECT_GT(killed.Port(), 0) << killed.Out();
   for (size_t k = 0; k < setup.controllers.size(); ++k)
-    EXPECT_TRUE(killed.AddController(Controller(setup, k, port))) << killed.Out();
+    EXPECT_TRUE(killed.AddController(Controller(setup, k, controllerPort(k)))) << killed.Out();
   EXPECT_TRUE(killed.AwaitLines("Displacemnet.txt", killAfter)) << killed.Out();
+  for (const std::unique_ptr<CuttingRelay>& relay : relays) relay->Hold();
   EXPECT_TRUE(killed.Kill());
   if (powerCut) LoseTheLastStep(folder);
   if (!keep) {
@@ -107,6 +117,10 @@ int RunKilledAndResumed(const RunSetup& setup, const fs::path& folder, int killA
   }
   RunnerProcess resumed(folder, Runner(setup, port, {"--resume"}));
   EXPECT_GT(resumed.Port(), 0) << resumed.Out();
+  for (size_t k = relays.size(); k-- > 0;) {
+    relays[k]->Release();
+    EXPECT_TRUE(resumed.AwaitNumbered(static_cast<int>(k) + 1)) << resumed.Out();
+  }
   if (!keep) {
     for (size_t k = 0; k < setup.controllers.size(); ++k)
       EXPECT_TRUE(resumed.AddController(Controller(setup, k, port))) << resumed.Out();
@@ -135,6 +149,7 @@ TEST(Resume, AKilledRunnerGoesOnFromItsCheckpointAsIfNeverStopped) {
     bool keep;
     std::vector<int> killAfter;  // displacement rows before the kill
     bool powerCut = false;
+    bool reversed = false;
   };
   const Case cases[] = {
       {"linear subsim --keep", kLinear, true, {3, 170, 555, 1000}},
@@ -142,6 +157,8 @@ TEST(Resume, AKilledRunnerGoesOnFromItsCheckpointAsIfNeverStopped) {
       {"boundary program, controllers started again", kBoundary, false, {40, 133}},
       // The last checkpoint names rows the files lost: the test goes on from the one before.
       {"the last step's rows lost as in a power cut", kLinear, true, {420}, true},
+      // Storey 1's rig reaches the resumed runner first: it must not be given Sub-1's targets.
+      {"two subsim --keep coming back in the reverse order", kFrame, true, {150, 700}, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,7 +168,9 @@ TEST(Resume, AKilledRunnerGoesOnFromItsCheckpointAsIfNeverStopped) {
       SCOPED_TRACE("killed after " + std::to_string(killAfter) + " rows");
       TempFolder folder;
       std::string out;
-      ASSERT_EQ(RunKilledAndResumed(c.setup, folder.Path(), killAfter, c.keep, c.powerCut, out), 0)
+      ASSERT_EQ(RunKilledAndResumed(c.setup, folder.Path(), killAfter, c.keep, c.powerCut,
+                                    c.reversed, out),
+                0)
           << out;
       EXPECT_NE(out.find("Zivudideduz: Resume at step "), std::string::npos) << out;
       for (const std::string& name : KeptFiles(c.setup)) {

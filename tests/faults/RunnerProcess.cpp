@@ -60,8 +60,12 @@ void RunnerProcess::Launch(const QStringList& command) {
 
 bool RunnerProcess::AddController(const QStringList& command) {
   Launch(command);
+  return AwaitNumbered(static_cast<int>(controllers_.size()));
+}
+
+bool RunnerProcess::AwaitNumbered(int number) {
   // "Sub-%d,%s(%d) come in" once it is numbered.
-  return AwaitOutput("Sub-" + std::to_string(controllers_.size()) + ",");
+  return AwaitOutput("Sub-" + std::to_string(number) + ",");
 }
 
 bool RunnerProcess::RejoinController(const QStringList& command, int number) {

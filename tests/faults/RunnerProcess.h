@@ -21,6 +21,8 @@ class RunnerProcess {
   int Port();
   // Starts a controller and waits until the runner has numbered it.
   bool AddController(const QStringList& command);
+  // Waits until the runner has given a controller number `number`.
+  bool AwaitNumbered(int number);
   // Starts a controller in place of lost Sub-number and waits until it has rejoined.
   bool RejoinController(const QStringList& command, int number);
   // Waits until lost Sub-number has taken its number back.

@@ -28,8 +28,8 @@ Coordinator:
   --keep            stay connected after Reset (an evaluation followed by a test); the next
                     Targets open a new site session, so restart the site server meanwhile. A
                     connection to the coordinator lost during a run is made again (retrying
-                    as --retry) with the site session kept, so the coordinator gives the
-                    number back
+                    as --retry) with the site session kept, asking for the number it had,
+                    which the coordinator gives back (a held run, a resumed test)
   --verbose         one line per exchange on standard output
   --boundary        for Zivudideduz: targets are d, v, a per DOF, one force per DOF answers
 

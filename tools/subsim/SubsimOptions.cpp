@@ -39,7 +39,8 @@ Run:
   --keep            stay connected after Reset (an evaluation followed by a test); without it
                     Reset or Stop ends subsim with status 0, as does the coordinator closing.
                     A connection lost during a run is made again (retrying as --retry) with
-                    the model's state kept, so the coordinator gives the number back
+                    the model's state kept, asking for the number it had, which the
+                    coordinator gives back (a held run, a resumed test)
   --verbose         one line per exchange on standard output, and "stop" or
                     "connection closed" when the coordinator ends the link
 

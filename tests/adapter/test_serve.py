@@ -11,13 +11,16 @@ import unittest
 from quelvra_substructure import MessageType, ServeResult, Substructure, __version__
 
 C_ENDED, C_REFUSED, C_LINK_LOST, C_BAD_ARGUMENT = 0, -1, -2, -3
+# A first connection's Hello, and that of one made again, which asks for the number it had.
+PLAIN_HELLO, ASKING_HELLO = b"\x01", b"\x01" + struct.pack("<i", 1)
 
 
 class Coordinator:
     """Accepts one substructure, answers its Hello and plays a script: "T" sends Targets and
     reads the Forces, "R" Reset, "S" Stop, "X" sends Targets and cuts the connection before
-    their answer, then takes the substructure back on its next connection (Hello, the reply
-    with its number 1) and sends the same Targets again; "G" closes and goes away for good."""
+    their answer, then takes the substructure back on its next connection (a Hello that asks
+    for number 1, the reply with it) and sends the same Targets again; "G" closes and goes away
+    for good. It keeps the Hellos it read."""
 
     def __init__(self, script):
         self.server = socket.create_server(("127.0.0.1", 0))
@@ -26,6 +29,7 @@ class Coordinator:
         self.port = self.server.getsockname()[1]
         self.forces = []
         self.numbers = []  # the number each Forces carried
+        self.hellos = []
         self.thread = threading.Thread(target=self._play, args=(script,))
         self.thread.start()
 
@@ -38,9 +42,9 @@ class Coordinator:
             data += chunk
         return data
 
-    def _accept(self):
+    def _accept(self, again=False):
         connection, _ = self.server.accept()
-        self._read(connection, 1)
+        self.hellos.append(self._read(connection, len(ASKING_HELLO if again else PLAIN_HELLO)))
         connection.sendall(b"\x01" + struct.pack("<i", 1))
         return connection
 
@@ -53,7 +57,7 @@ class Coordinator:
                     connection.sendall(targets)
                     if action == "X":
                         connection.close()
-                        connection = self._accept()
+                        connection = self._accept(again=True)
                         connection.sendall(targets)
                     answer = self._read(connection, 1)
                     if answer != b"\x03":  # closed, or a Text saying why there is no force
@@ -144,6 +148,8 @@ class ServeTest(unittest.TestCase):
         self.assertEqual(coordinator.forces, answered(script, keep), name)
         self.assertEqual(steps, measured_steps(script, keep), name)
         self.assertEqual(set(coordinator.numbers), {1} if script else set(), name)
+        self.assertEqual(coordinator.hellos, [PLAIN_HELLO] + [ASKING_HELLO] * script.count("X"),
+                         name)
 
     def test_python_serve_tells_how_the_run_ended(self):
         for name, script, keep, reconnect, ended, _, resets in CASES:

@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <emmintrin.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -19,6 +19,7 @@
 #include "integration/HybridScheme.h"
 #include "integration/StateFields.h"
 #include "project/ProjectModel.h"
+#include "project/RunRecorder.h"
 #include "project/SidecarFile.h"
 #include "project/TextFile.h"
 
@@ -135,16 +136,22 @@ struct Identity {
   }
 };
 
+// The 16 hex digits of a value's bits, most significant first: the bytes in the text's order,
+// each split into its two nibbles side by side, all sixteen turned into digits at once.
+void HexDigits(uint64_t bits, char* out) {
+  const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(__builtin_bswap64(bits)));
+  const __m128i low = _mm_set1_epi8(0x0F);
+  const __m128i nibbles = _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(bytes, 4), low),
+                                            _mm_and_si128(bytes, low));
+  // '0' + nibble, and 'a' - '0' - 10 more where the nibble is above 9.
+  const __m128i letters =
+      _mm_and_si128(_mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9)), _mm_set1_epi8('a' - '0' - 10));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letters));
+}
+
 // The bits of each value as 16 hex digits, each after `separator` when it is not 0.
 void AddBits(std::string& text, const double* values, size_t count, char separator) {
-  static const auto kPairs = [] {
-    std::array<char, 512> pairs{};
-    for (int byte = 0; byte < 256; ++byte) {
-      pairs[2 * byte] = "0123456789abcdef"[byte >> 4];
-      pairs[2 * byte + 1] = "0123456789abcdef"[byte & 0xF];
-    }
-    return pairs;
-  }();
   const size_t width = separator != 0 ? 17 : 16;
   const size_t at = text.size();
   text.resize(at + width * count);
@@ -153,8 +160,7 @@ void AddBits(std::string& text, const double* values, size_t count, char separat
     if (separator != 0) *out++ = separator;
     uint64_t bits;
     std::memcpy(&bits, values + k, sizeof bits);
-    for (int i = 14; i >= 0; i -= 2, bits >>= 8)
-      std::memcpy(out + i, &kPairs[2 * (bits & 0xFF)], 2);
+    HexDigits(bits, out);
     out += 16;
   }
 }
@@ -278,21 +284,27 @@ class FieldReader : public StateFields {
 // A sum of every 8 bytes in four lanes: a checkpoint torn by a power cut (pages of the new one
 // among the old one's) is known by it, cheaply enough to be taken after every step.
 std::string Sum(const char* bytes, size_t count) {
-  uint64_t lanes[4] = {0x9e3779b97f4a7c15ULL, 0xc2b2ae3d27d4eb4fULL, 0x165667b19e3779f9ULL,
-                       0x27d4eb2f165667c5ULL};
+  // Four lanes in registers, each a chain of its own, so their multiplications overlap.
+  uint64_t lane0 = 0x9e3779b97f4a7c15ULL, lane1 = 0xc2b2ae3d27d4eb4fULL,
+           lane2 = 0x165667b19e3779f9ULL, lane3 = 0x27d4eb2f165667c5ULL;
+  const auto word = [bytes](size_t at) {
+    uint64_t value;
+    std::memcpy(&value, bytes + at, sizeof value);
+    return value;
+  };
   size_t i = 0;
-  for (; i + 32 <= count; i += 32)
-    for (int lane = 0; lane < 4; ++lane) {
-      uint64_t word;
-      std::memcpy(&word, bytes + i + 8 * lane, sizeof word);
-      lanes[lane] = (lanes[lane] ^ word) * 0x100000001b3ULL;
-    }
+  for (; i + 32 <= count; i += 32) {
+    lane0 = (lane0 ^ word(i)) * 0x100000001b3ULL;
+    lane1 = (lane1 ^ word(i + 8)) * 0x100000001b3ULL;
+    lane2 = (lane2 ^ word(i + 16)) * 0x100000001b3ULL;
+    lane3 = (lane3 ^ word(i + 24)) * 0x100000001b3ULL;
+  }
   uint64_t sum = count;
   for (; i < count; ++i) sum = (sum ^ static_cast<unsigned char>(bytes[i])) * 0x100000001b3ULL;
-  for (const uint64_t lane : lanes) sum = (sum ^ lane) * 0x100000001b3ULL;
+  for (const uint64_t lane : {lane0, lane1, lane2, lane3}) sum = (sum ^ lane) * 0x100000001b3ULL;
   char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(sum));
-  return text;
+  HexDigits(sum, text);
+  return std::string(text, 16);
 }
 
 std::string WriteWhole(const std::string& path, const std::string& text) {
@@ -451,7 +463,6 @@ void RunCheckpoint::ModelMatrices(ProjectModel& model, StateFields& fields) {
 RunCheckpoint::~RunCheckpoint() { Close(); }
 
 void RunCheckpoint::Close() {
-  for (auto& [file, fd] : measured_) ::close(fd);
   measured_.clear();
   if (folder_ >= 0) ::close(folder_);
   folder_ = -1;
@@ -459,6 +470,7 @@ void RunCheckpoint::Close() {
 
 std::string RunCheckpoint::Begin(const ProjectModel& model) {
   Close();
+  recorder_ = &model.recorder;
   head_ = Identity::Of(model).Text();
   folder_ = ::open(model.projectFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder_ < 0) return model.projectFolder + ": " + std::strerror(errno);
@@ -466,8 +478,12 @@ std::string RunCheckpoint::Begin(const ProjectModel& model) {
   for (const RunFile* file : RunFiles::kEveryFile)
     if (file->kind == RunFile::Kind::Result || file->kind == RunFile::Kind::Commit ||
         file->kind == RunFile::Kind::Trace)
-      if (const int fd = ::openat(folder_, file->name, O_RDONLY | O_CLOEXEC); fd >= 0)
-        measured_.emplace_back(file, fd);
+      if (struct stat status {}; ::fstatat(folder_, file->name, &status, 0) == 0) {
+        std::string path = PathIn(model, *file);
+        const uintmax_t written = recorder_->Written(path);
+        measured_.push_back(
+            {file, std::move(path), static_cast<uintmax_t>(status.st_size) - written});
+      }
   for (const auto& [index, name] :
        {std::pair{0, RunFiles::kCheckpoint.name}, {1, RunFiles::kCheckpointBefore.name}}) {
     struct stat status {};
@@ -502,13 +518,11 @@ std::string RunCheckpoint::Write(const Walk& walk, bool finished) {
   if (folder_ < 0) return std::string(sibling) + ": the project folder is not open";
   text_.assign(head_);
   text_ += finished ? kFinished : kUnfinished;
-  for (const auto& [file, fd] : measured_) {
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) continue;
+  for (const Measured& measured : measured_) {
     text_ += "length ";
-    text_ += file->name;
+    text_ += measured.file->name;
     text_ += " = ";
-    text_ += std::to_string(status.st_size);
+    text_ += std::to_string(measured.base + recorder_->Written(measured.path));
     text_ += '\n';
   }
   FieldWriter writer(text_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 class HybridScheme;
 class LimitChecks;
 class ProjectModel;
+class RunRecorder;
 class StateFields;
 
 // Where a hybrid test stands after its last committed step, kept beside its results in
@@ -69,15 +71,23 @@ class RunCheckpoint {
 
  private:
   void Close();
-  // Through kept descriptors, none open for writing (that would keep the file system from being
-  // remounted read-only): a path looked up again for every file and step would cost more than
-  // the rest of the checkpoint.
+  // Through a kept descriptor of the folder, none of a file open for writing (that would keep
+  // the file system from being remounted read-only): a path looked up again for every step
+  // would cost more than the rest of the checkpoint.
   int folder_ = -1;
   // How many bytes the file named Checkpoint.txt and its sibling hold.
   size_t bytes_[2] = {0, 0};
   // The identity lines, written at the head of every checkpoint of the test.
   std::string head_;
-  // The result, commit and trace files of the program, open for their lengths.
-  std::vector<std::pair<const RunFile*, int>> measured_;
+  // The result, commit and trace files of the program: each one's length is what it held when
+  // the test began, less what the run's recorder had written to it then, plus what the recorder
+  // has written to it since (the files are created before the test begins).
+  struct Measured {
+    const RunFile* file;
+    std::string path;
+    uintmax_t base;
+  };
+  std::vector<Measured> measured_;
+  const RunRecorder* recorder_ = nullptr;
   std::string text_;
 };

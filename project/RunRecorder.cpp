@@ -17,7 +17,7 @@ void RunRecorder::Write(const std::string& path, TextFile::Mode mode, std::strin
     return;
   }
   FileFailure failure = TextFile::Write(path, mode, text);
-  if (!failure) return;
+  if (!failure) return Wrote(path, mode, text);
   Failed(failure);
   kept_.push_back({mode, std::string(text), std::move(failure)});
 }
@@ -29,7 +29,10 @@ bool RunRecorder::Retry() {
     const std::string& name = kept.failure.path;
     if (std::find(blocked.begin(), blocked.end(), name) == blocked.end()) {
       FileFailure failure = TextFile::Write(name, kept.mode, kept.text);
-      if (!failure) continue;
+      if (!failure) {
+        Wrote(name, kept.mode, kept.text);
+        continue;
+      }
       Failed(failure);
       kept.failure = std::move(failure);
       blocked.push_back(name);
@@ -43,12 +46,24 @@ bool RunRecorder::Retry() {
 void RunRecorder::Clear() {
   kept_.clear();
   failures_.clear();
+  written_.clear();
 }
 
 int RunRecorder::FailuresOf(const std::string& path) const {
   for (const auto& [name, failures] : failures_)
     if (name == path) return failures;
   return 0;
+}
+
+uintmax_t RunRecorder::Written(const std::string& path) const {
+  const auto counted = written_.find(path);
+  return counted == written_.end() ? 0 : counted->second;
+}
+
+void RunRecorder::Wrote(const std::string& path, TextFile::Mode mode, std::string_view text) {
+  uintmax_t& bytes = written_[path];
+  // A file created afresh holds only what this run wrote into it.
+  bytes = (mode == TextFile::Mode::Append ? bytes : 0) + text.size();
 }
 
 bool RunRecorder::Holds(const std::string& path) const {

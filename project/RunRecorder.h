@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "TextFile.h"
@@ -32,6 +33,9 @@ class RunRecorder {
   const FileFailure& FirstFailure() const { return kept_.front().failure; }
   // Failed writes of the file in this run.
   int FailuresOf(const std::string& path) const;
+  // The bytes written to the file in this run, its header included when it was created in it:
+  // what the file grew by, known without asking the file system.
+  uintmax_t Written(const std::string& path) const;
 
   void SetFailureHandler(FailureHandler handler) { failed_ = std::move(handler); }
 
@@ -44,8 +48,10 @@ class RunRecorder {
   void Write(const std::string& path, TextFile::Mode mode, std::string_view text);
   bool Holds(const std::string& path) const;
   void Failed(const FileFailure& failure);
+  void Wrote(const std::string& path, TextFile::Mode mode, std::string_view text);
 
   std::vector<Kept> kept_;
   std::vector<std::pair<std::string, int>> failures_;  // failed writes per file in this run
+  std::unordered_map<std::string, uintmax_t> written_;
   FailureHandler failed_;
 };

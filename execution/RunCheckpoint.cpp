@@ -1,8 +1,8 @@
 #include "RunCheckpoint.h"
 
+#include <emmintrin.h>  // SSE2, part of every x86-64
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <emmintrin.h>
 #include <unistd.h>
 
 #include <cerrno>

@@ -7,7 +7,7 @@ SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 packages=(cmake g++ ninja-build libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
           libgl1-mesa-dev clang libclang-rt-14-dev clang-format-14 xvfb xauth
-          iproute2 vde-switch vde-wirefilter python3 chromium
+          iproute2 vde-switch vde-wirefilter iputils-ping tcpdump python3 chromium
           pkg-config python3-venv python3-wheel-whl python3-pandas libssl-dev openssl)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,37 +1,47 @@
-// A hybrid test over links with a round trip of tens of milliseconds, in network namespaces of
-// the test's own: it completes with the results of a loopback run, only more slowly. The
-// exchange rate of each link is printed.
+// Hybrid tests over the links labs have between them: each controller in a network namespace of
+// its own behind a link with a round trip of 100 ms, jitter and lost frames. The test completes
+// with the results of a loopback run, only more slowly; so it does when a link goes silent for
+// 10 s. The round trip and loss of every link are measured first, and the exchange rate over
+// them is printed.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QThread>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <numeric>
+#include <set>
 
 #include "DelayedNetwork.h"
 #include "RunFiles.h"
 #include "RunnerProcess.h"
+#include "Wiretap.h"
 #include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kSteps = 40;
-
-struct Link {
-  const char* name;
-  bool namespaces;
-  int delayMs;  // each way, on the coordinator's link
-};
+constexpr int kSteps = 100;
+constexpr int kPings = 500;
+// A wide-area link between two labs.
+constexpr DelayedNetwork::Link kWideArea{.delayMs = 50, .jitterMs = 10, .lossPercent = 1};
+constexpr int kOutageSeconds = 10;
 
 struct Outcome {
   std::vector<std::string> results;  // the result and commit files
   double exchangesPerSecond = 0;
+  std::vector<double> exchangeMs;  // between the coordinator's Targets to Sub-1
+  std::string out;                 // the runner's status lines
 };
 
-// The two-storey example, shortened to kSteps, evaluated with the default patterns and tested.
-Outcome RunTwoStorey(const Link& link) {
+// The two-storey example, shortened to kSteps, evaluated with the default patterns and tested;
+// with a network, its controllers each behind their link and Sub-1's link cut for a while after
+// `cutAfter` result rows when that is not 0.
+Outcome RunTwoStorey(DelayedNetwork* network, int cutAfter = 0) {
   TempFolder folder;
   fs::copy(fs::path(QUELVRA_EXAMPLES) / "two-storey", folder.Path(), fs::copy_options::recursive);
   std::string project = ReadBytes(folder / "two-storey.crd");
@@ -40,13 +50,16 @@ Outcome RunTwoStorey(const Link& link) {
                   "*Steps\r\n" + std::to_string(kSteps));
   WriteBytes(folder / "two-storey.crd", project);
 
-  std::unique_ptr<DelayedNetwork> network;
-  if (link.namespaces) {
-    network = std::make_unique<DelayedNetwork>(2, link.delayMs);
-    EXPECT_EQ(network->Errors(), std::vector<std::string>{});
+  std::unique_ptr<Wiretap> tap;
+  if (network) {
+    tap = std::make_unique<Wiretap>(
+        network->Coordinator("tcpdump", Wiretap::Arguments(folder / "link.pcap")),
+        folder / "link.pcap");
+    EXPECT_TRUE(tap->Listening()) << tap->Said();
   }
-  const QStringList runnerArguments{"two-storey.crd", "--port", "0",          "--sub",   "1=1,2",
-                                    "--sub",          "2=1",    "--evaluate", "default", "--test"};
+  const QStringList runnerArguments{"two-storey.crd", "--port", "0",        "--sub",
+                                    "1=1,2",          "--sub",  "2=1",      "--evaluate",
+                                    "default",        "--test", "--rejoin", "60"};
   RunnerProcess run(folder.Path(), network ? network->Coordinator(PELVARO_RUN_PATH, runnerArguments)
                                            : QStringList{PELVARO_RUN_PATH} + runnerArguments);
   const int port = run.Port();
@@ -63,6 +76,20 @@ Outcome RunTwoStorey(const Link& link) {
                                           : QStringList{SUBSIM_PATH} + arguments))
         << run.Out();
   }
+  if (cutAfter > 0) {
+    EXPECT_TRUE(run.AwaitLines("Displacemnet.txt", cutAfter)) << run.Out();
+    network->Cut(1);
+    const auto cut = std::chrono::steady_clock::now();
+    QThread::sleep(kOutageSeconds);
+    const int rows = LineCount(folder.Path() / "Displacemnet.txt");
+    network->Mend(1);
+    EXPECT_TRUE(run.AwaitLines("Displacemnet.txt", rows + 1)) << run.Out();
+    std::printf(
+        "link cut after %d rows, mended after %d s at %d rows; the test went on %.1f s "
+        "after the cut\n",
+        cutAfter, kOutageSeconds, rows,
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - cut).count());
+  }
   EXPECT_EQ(run.Finish(), 0) << run.Out();
   EXPECT_TRUE(run.ControllersEnded());
 
@@ -71,37 +98,96 @@ Outcome RunTwoStorey(const Link& link) {
   EXPECT_EQ(files.Problems(), std::vector<std::string>{});
   EXPECT_EQ(files.CommitRows(), kSteps);
   Outcome outcome;
-  for (const char* name : RunFiles::kResultNames)
-    outcome.results.push_back(ReadBytes(folder / name));
-  for (const char* name : RunFiles::kCommitNames)
-    outcome.results.push_back(ReadBytes(folder / name));
+  outcome.out = run.Out();
+  for (const char* const* names : {RunFiles::kResultNames, RunFiles::kCommitNames})
+    for (int q = 0; q < 4; ++q) outcome.results.push_back(ReadBytes(folder / names[q]));
   const QRegularExpressionMatch rate =
       QRegularExpression("\\(([0-9]+) exchanges/s\\)").match(QString::fromStdString(run.Out()));
   EXPECT_TRUE(rate.hasMatch()) << run.Out();
   outcome.exchangesPerSecond = rate.captured(1).toDouble();
+  if (tap) {
+    // Retransmitted segments repeat a sequence number already seen.
+    std::set<std::uint32_t> seen;
+    double last = -1;
+    for (const Wiretap::Segment& segment : tap->Stop()) {
+      if (segment.from != DelayedNetwork::kCoordinatorAddress ||
+          segment.to != DelayedNetwork::ControllerAddress(1) ||
+          !seen.insert(segment.sequence).second)
+        continue;
+      if (last >= 0) outcome.exchangeMs.push_back(1000 * (segment.seconds - last));
+      last = segment.seconds;
+    }
+  }
   return outcome;
 }
 
-TEST(SlowNetwork, ATestOverADelayedLinkCompletesWithTheLoopbackResults) {
-  if (const std::string missing = DelayedNetwork::Unavailable(); !missing.empty())
-    GTEST_SKIP() << "no delayed network: " << missing;
-  const Link links[] = {
-      {"loopback", false, 0},
-      {"namespaces, no delay", true, 0},
-      {"namespaces, 5 ms each way", true, 5},
-      {"namespaces, 20 ms each way", true, 20},
-  };
-  std::vector<std::string> loopback;
-  std::printf("%-28s %14s %16s\n", "link", "round trip", "exchanges/s");
-  for (const Link& link : links) {
-    SCOPED_TRACE(link.name);
-    const Outcome outcome = RunTwoStorey(link);
-    if (loopback.empty())
-      loopback = outcome.results;
-    else
-      EXPECT_EQ(outcome.results, loopback);
-    std::printf("%-28s %11d ms %16.0f\n", link.name, 2 * link.delayMs, outcome.exchangesPerSecond);
+double Percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, static_cast<size_t>(p * values.size()))];
+}
+
+double Mean(const std::vector<double>& values) {
+  return values.empty() ? 0 : std::accumulate(values.begin(), values.end(), 0.0) / values.size();
+}
+
+// Both links round trip as their faults say, each way: pings from both controllers at once.
+void CheckLinks(DelayedNetwork& network, const DelayedNetwork::Link& link) {
+  int k = 0;
+  for (const DelayedNetwork::RoundTrip& trip : network.Ping(kPings)) {
+    ++k;
+    std::printf("Sub-%d ping: %d of %d answered, round trip min/mean/max %.1f/%.1f/%.1f ms\n", k,
+                trip.received, trip.sent, trip.minMs, trip.meanMs, trip.maxMs);
+    EXPECT_EQ(trip.sent, kPings);
+    // Both ways delayed, by no more than the jitter allows and some time to forward on a busy
+    // machine.
+    EXPECT_GE(trip.minMs, 2 * (link.delayMs - link.jitterMs));
+    EXPECT_LE(trip.meanMs, 2 * (link.delayMs + link.jitterMs) + 30);
+    // Frames lost both ways, but not many more than the link's share: of 500 round trips about
+    // 10 are lost at 1 % each way, and fewer than 1 or more than 40 lost would be a fault.
+    if (link.lossPercent > 0) {
+      EXPECT_LT(trip.received, trip.sent);
+      EXPECT_GE(trip.received, trip.sent - 4 * 2 * link.lossPercent * trip.sent / 100);
+    } else {
+      EXPECT_EQ(trip.received, trip.sent);
+    }
   }
+}
+
+TEST(SlowNetwork, ATestOverALossyLinkCompletesWithTheLoopbackResults) {
+  if (const std::string missing = DelayedNetwork::Unavailable(); !missing.empty())
+    GTEST_SKIP() << "no network namespaces: " << missing;
+  struct Case {
+    const char* name;
+    DelayedNetwork::Link link;
+  };
+  const Case cases[] = {
+      {"namespaces, a clean link", {}},
+      {"50 ms +- 10 ms, 1 % loss", kWideArea},
+  };
+  const Outcome loopback = RunTwoStorey(nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DelayedNetwork network(2, c.link);
+    ASSERT_EQ(network.Errors(), std::vector<std::string>{});
+    CheckLinks(network, c.link);
+    const Outcome outcome = RunTwoStorey(&network);
+    EXPECT_EQ(outcome.results, loopback.results);
+    std::printf("%-28s %8.0f exchanges/s, exchange time mean %.1f ms, p99 %.1f ms (%zu)\n", c.name,
+                outcome.exchangesPerSecond, Mean(outcome.exchangeMs),
+                Percentile(outcome.exchangeMs, 0.99), outcome.exchangeMs.size());
+  }
+}
+
+TEST(SlowNetwork, ALinkSilentForTenSecondsDelaysTheTestButChangesNoResult) {
+  if (const std::string missing = DelayedNetwork::Unavailable(); !missing.empty())
+    GTEST_SKIP() << "no network namespaces: " << missing;
+  const Outcome loopback = RunTwoStorey(nullptr);
+  DelayedNetwork network(2, kWideArea);
+  ASSERT_EQ(network.Errors(), std::vector<std::string>{});
+  const Outcome outcome = RunTwoStorey(&network, kSteps / 2);
+  EXPECT_EQ(outcome.results, loopback.results);
+  std::printf("%s", outcome.out.c_str());
 }
 
 }  // namespace

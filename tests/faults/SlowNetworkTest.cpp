@@ -9,16 +9,19 @@
 #include <QThread>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <set>
 
 #include "DelayedNetwork.h"
 #include "RunFiles.h"
 #include "RunnerProcess.h"
 #include "Wiretap.h"
+#include "protocol/WireMessage.h"
 #include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -36,7 +39,30 @@ struct Outcome {
   double exchangesPerSecond = 0;
   std::vector<double> exchangeMs;  // between the coordinator's Targets to Sub-1
   std::string out;                 // the runner's status lines
+  // What a wiretap on the coordinator's link read of Sub-1's link: the bytes the coordinator
+  // sent, and the Targets they hold in the clear.
+  std::string wire;
+  std::vector<protocol::Message> wireTargets;
 };
+
+// The trace's Targets to Sub-1 that the wiretap read, value for value to the trace's six
+// decimals.
+size_t TracedTargetsOnTheWire(const std::vector<RunFiles::TraceLine>& sent,
+                              const std::vector<protocol::Message>& wire) {
+  size_t found = 0;
+  auto next = wire.begin();
+  for (const RunFiles::TraceLine& line : sent) {
+    next = std::find_if(next, wire.end(), [&](const protocol::Message& targets) {
+      return targets.field == line.step && targets.values.size() == line.values.size() &&
+             std::equal(line.values.begin(), line.values.end(), targets.values.begin(),
+                        [](double traced, double sent) { return std::abs(traced - sent) <= 1e-6; });
+    });
+    if (next == wire.end()) break;
+    ++found;
+    ++next;
+  }
+  return found;
+}
 
 // The two-storey example, shortened to kSteps, evaluated with the default patterns and tested;
 // with a network, its controllers each behind their link and Sub-1's link cut for a while after
@@ -116,7 +142,14 @@ Outcome RunTwoStorey(DelayedNetwork* network, int cutAfter = 0) {
         continue;
       if (last >= 0) outcome.exchangeMs.push_back(1000 * (segment.seconds - last));
       last = segment.seconds;
+      outcome.wire += segment.payload;
+      const std::optional<protocol::Message> message =
+          protocol::DecodeMessage(protocol::Sender::Coordinator, segment.payload);
+      if (message && message->type == protocol::MessageType::Targets)
+        outcome.wireTargets.push_back(*message);
     }
+    // A check of the check: without TLS the wiretap reads every target the trace holds.
+    EXPECT_EQ(TracedTargetsOnTheWire(files.Sent(1), outcome.wireTargets), files.Sent(1).size());
   }
   return outcome;
 }

@@ -64,10 +64,15 @@ size_t TracedTargetsOnTheWire(const std::vector<RunFiles::TraceLine>& sent,
   return found;
 }
 
-// The two-storey example, shortened to kSteps, evaluated with the default patterns and tested;
-// with a network, its controllers each behind their link and Sub-1's link cut for a while after
-// `cutAfter` result rows when that is not 0.
-Outcome RunTwoStorey(DelayedNetwork* network, int cutAfter = 0) {
+// How a run's controllers reach the coordinator.
+struct Links {
+  DelayedNetwork* network = nullptr;  // none: the loopback
+  int cutAfter = 0;  // result rows after which Sub-1's link is silent for a while; 0: never
+};
+
+// The two-storey example, shortened to kSteps, evaluated with the default patterns and tested.
+Outcome RunTwoStorey(const Links& links) {
+  DelayedNetwork* const network = links.network;
   TempFolder folder;
   fs::copy(fs::path(QUELVRA_EXAMPLES) / "two-storey", folder.Path(), fs::copy_options::recursive);
   std::string project = ReadBytes(folder / "two-storey.crd");
@@ -102,18 +107,21 @@ Outcome RunTwoStorey(DelayedNetwork* network, int cutAfter = 0) {
                                           : QStringList{SUBSIM_PATH} + arguments))
         << run.Out();
   }
-  if (cutAfter > 0) {
-    EXPECT_TRUE(run.AwaitLines("Displacemnet.txt", cutAfter)) << run.Out();
+  if (links.cutAfter > 0) {
+    EXPECT_TRUE(run.AwaitLines("Displacemnet.txt", links.cutAfter)) << run.Out();
     network->Cut(1);
     const auto cut = std::chrono::steady_clock::now();
+    const int rowsAtCut = LineCount(folder.Path() / "Displacemnet.txt");
     QThread::sleep(kOutageSeconds);
     const int rows = LineCount(folder.Path() / "Displacemnet.txt");
     network->Mend(1);
+    // The silent link held the test: only an exchange whose answer had passed could complete.
+    EXPECT_LE(rows, rowsAtCut + 1);
     EXPECT_TRUE(run.AwaitLines("Displacemnet.txt", rows + 1)) << run.Out();
     std::printf(
-        "link cut after %d rows, mended after %d s at %d rows; the test went on %.1f s "
-        "after the cut\n",
-        cutAfter, kOutageSeconds, rows,
+        "Sub-1's link silent after %d rows for %d s; the test went on %.1f s after the "
+        "link went silent\n",
+        rowsAtCut, kOutageSeconds,
         std::chrono::duration<double>(std::chrono::steady_clock::now() - cut).count());
   }
   EXPECT_EQ(run.Finish(), 0) << run.Out();
@@ -198,27 +206,27 @@ TEST(SlowNetwork, ATestOverALossyLinkCompletesWithTheLoopbackResults) {
       {"namespaces, a clean link", {}},
       {"50 ms +- 10 ms, 1 % loss", kWideArea},
   };
-  const Outcome loopback = RunTwoStorey(nullptr);
+  const Outcome loopback = RunTwoStorey({});
+  std::printf("%-36s %12s %25s\n", "link", "exchanges/s", "exchange time mean, p99");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DelayedNetwork network(2, c.link);
     ASSERT_EQ(network.Errors(), std::vector<std::string>{});
     CheckLinks(network, c.link);
-    const Outcome outcome = RunTwoStorey(&network);
+    const Outcome outcome = RunTwoStorey({.network = &network});
     EXPECT_EQ(outcome.results, loopback.results);
-    std::printf("%-28s %8.0f exchanges/s, exchange time mean %.1f ms, p99 %.1f ms (%zu)\n", c.name,
-                outcome.exchangesPerSecond, Mean(outcome.exchangeMs),
-                Percentile(outcome.exchangeMs, 0.99), outcome.exchangeMs.size());
+    std::printf("%-36s %12.0f %14.1f ms, %5.1f ms\n", c.name, outcome.exchangesPerSecond,
+                Mean(outcome.exchangeMs), Percentile(outcome.exchangeMs, 0.99));
   }
 }
 
 TEST(SlowNetwork, ALinkSilentForTenSecondsDelaysTheTestButChangesNoResult) {
   if (const std::string missing = DelayedNetwork::Unavailable(); !missing.empty())
     GTEST_SKIP() << "no network namespaces: " << missing;
-  const Outcome loopback = RunTwoStorey(nullptr);
+  const Outcome loopback = RunTwoStorey({});
   DelayedNetwork network(2, kWideArea);
   ASSERT_EQ(network.Errors(), std::vector<std::string>{});
-  const Outcome outcome = RunTwoStorey(&network, kSteps / 2);
+  const Outcome outcome = RunTwoStorey({.network = &network, .cutAfter = kSteps / 2});
   EXPECT_EQ(outcome.results, loopback.results);
   std::printf("%s", outcome.out.c_str());
 }

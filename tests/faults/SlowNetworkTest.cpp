@@ -180,9 +180,11 @@ void CheckLinks(DelayedNetwork& network, const DelayedNetwork::Link& link) {
     std::printf("Sub-%d ping: %d of %d answered, round trip min/mean/max %.1f/%.1f/%.1f ms\n", k,
                 trip.received, trip.sent, trip.minMs, trip.meanMs, trip.maxMs);
     EXPECT_EQ(trip.sent, kPings);
-    // Both ways delayed, by no more than the jitter allows and some time to forward on a busy
-    // machine.
-    EXPECT_GE(trip.minMs, 2 * (link.delayMs - link.jitterMs));
+    // Both ways delayed: even the quickest round trip took longer than one way at its slowest.
+    // Yet by no more than the jitter allows and some time to forward on a busy machine.
+    if (link.delayMs > 0) {
+      EXPECT_GT(trip.minMs, link.delayMs + link.jitterMs);
+    }
     EXPECT_LE(trip.meanMs, 2 * (link.delayMs + link.jitterMs) + 30);
     // Frames lost both ways, but not many more than the link's share: of 500 round trips about
     // 10 are lost at 1 % each way, and fewer than 1 or more than 40 lost would be a fault.

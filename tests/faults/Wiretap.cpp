@@ -71,6 +71,7 @@ std::vector<Wiretap::Segment> Wiretap::Stop() {
     if (length < kEthernetHeader + 20 || Network(bytes, frame + 12, 2) != 0x0800) continue;
     const size_t ipLength = (bytes[ip] & 0x0f) * 4;
     const size_t tcp = ip + ipLength;
+    if (tcp + 20 > frame + length) continue;
     const size_t tcpLength = (static_cast<unsigned char>(bytes[tcp + 12]) >> 4) * 4;
     const size_t total = Network(bytes, ip + 2, 2);
     if (total <= ipLength + tcpLength || ip + total > frame + length) continue;

@@ -93,7 +93,9 @@ class SubstructureServerTest : public ::testing::Test {
       return std::any_of(op.statusLines.begin(), op.statusLines.end(),
                          [&](const std::string& line) { return line.find(name) != line.npos; });
     }));
-    if (numbered) ASSERT_TRUE(peer.WaitForMessages(1));
+    if (numbered) {
+      ASSERT_TRUE(peer.WaitForMessages(1));
+    }
     Settle(peer);
   }
 
@@ -627,12 +629,14 @@ TEST_F(SubstructureServerTest, AHelloThatAsksForItsFormerNumberGetsItWhereNumber
       const int given =
           !received.empty() && received[0].type == MessageType::Hello ? received[0].field : 0;
       EXPECT_EQ(given, c.given[i]) << i;
-      if (given != 0 && c.kept == Kept::Lost)
+      if (given != 0 && c.kept == Kept::Lost) {
         EXPECT_TRUE(Contains(op.statusLines, "Sub-" + std::to_string(given) + " rejoined from " +
                                                  Peer(*peers.back())));
-      if (given != 0 && c.kept != Kept::Lost)
+      }
+      if (given != 0 && c.kept != Kept::Lost) {
         EXPECT_TRUE(Contains(op.statusLines, "Sub-" + std::to_string(given) + "," +
                                                  Peer(*peers.back()) + " come in"));
+      }
     }
     const bool named = std::any_of(
         op.statusLines.begin(), op.statusLines.end(),

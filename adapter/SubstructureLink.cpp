@@ -7,18 +7,20 @@
 
 namespace quelvra {
 
-SubstructureLink::SubstructureLink(const std::string& host, int port, double retrySeconds)
+SubstructureLink::SubstructureLink(const std::string& host, int port, double retrySeconds,
+                                   const std::optional<TlsSettings>& tls)
     : host_(host),
       port_(port),
       retrySeconds_(retrySeconds),
-      stream_(TcpStream::Connect(host, port, retrySeconds)) {
+      tls_(tls),
+      stream_(TcpStream::Connect(host, port, retrySeconds, tls)) {
   SendHello();
 }
 
 void SubstructureLink::Reconnect() {
   stream_.Close();
   framing_ = CoordinatorStream();
-  stream_ = TcpStream::Connect(host_, port_, retrySeconds_);
+  stream_ = TcpStream::Connect(host_, port_, retrySeconds_, tls_);
   SendHello();
 }
 

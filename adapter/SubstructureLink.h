@@ -19,8 +19,9 @@ namespace quelvra {
 class SubstructureLink {
  public:
   // Connects and sends Hello; retries a refused connection until retrySeconds have passed.
-  // Throws LinkError.
-  SubstructureLink(const std::string& host, int port, double retrySeconds);
+  // With tls the link is TLS, and Hello goes only to the coordinator expected. Throws LinkError.
+  SubstructureLink(const std::string& host, int port, double retrySeconds,
+                   const std::optional<TlsSettings>& tls = std::nullopt);
 
   // A connection lost during a run made again to the same coordinator, retrying as at the
   // start, and announced with a Hello that asks for the number it had (a plain Hello before it
@@ -58,6 +59,7 @@ class SubstructureLink {
   std::string host_;
   int port_;
   double retrySeconds_;
+  std::optional<TlsSettings> tls_;
   TcpStream stream_;
   CoordinatorStream framing_;
   std::deque<CoordinatorMessage> queued_;

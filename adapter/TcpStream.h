@@ -1,8 +1,12 @@
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "TlsSettings.h"
 
 namespace quelvra {
 
@@ -12,14 +16,20 @@ class LinkError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+class TlsSession;
+
 // One blocking TCP connection with Nagle off (every message is one small write that must not
 // wait for the peer's delayed acknowledgement) and waits that end at a deadline, since neither
-// a coordinator nor a rig controller owes an answer in time.
+// a coordinator nor a rig controller owes an answer in time. With TLS the same bytes travel
+// inside it.
 class TcpStream {
  public:
   // Connects to host:port, trying again after a refusal or failure until retrySeconds have
-  // passed; an attempt that hangs ends at that limit too. Throws LinkError.
-  static TcpStream Connect(const std::string& host, int port, double retrySeconds);
+  // passed; an attempt that hangs ends at that limit too. With tls, the TLS handshake follows
+  // and the coordinator's certificate is checked, once: a refusal is not tried again. Throws
+  // LinkError.
+  static TcpStream Connect(const std::string& host, int port, double retrySeconds,
+                           const std::optional<TlsSettings>& tls = std::nullopt);
   // Takes over a connected socket.
   explicit TcpStream(int descriptor);
   TcpStream(TcpStream&& other) noexcept;
@@ -39,7 +49,12 @@ class TcpStream {
   bool IsOpen() const { return descriptor_ >= 0; }
 
  private:
+  // The TLS handshake on the connected socket, within a time limit. Throws LinkError.
+  void Secure(std::unique_ptr<TlsSession> session, const std::string& host,
+              const std::string& where);
+
   int descriptor_ = -1;
+  std::unique_ptr<TlsSession> tls_;
 };
 
 }  // namespace quelvra

@@ -54,6 +54,17 @@ int GiveUp(quelvra_link* link, const std::string& why) {
   return Fail(why, QUELVRA_SERVE_REFUSED);
 }
 
+quelvra_link* Connect(const char* host, int port, double retrySeconds,
+                      const std::optional<quelvra::TlsSettings>& tls) {
+  try {
+    return new quelvra_link(
+        quelvra::SubstructureLink(host ? host : "127.0.0.1", port, retrySeconds, tls));
+  } catch (const std::exception& error) {
+    Fail(error.what());
+    return nullptr;
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -61,13 +72,20 @@ extern "C" {
 const char* quelvra_version(void) { return QUELVRA_SUBSTRUCTURE_VERSION_STRING; }
 
 quelvra_link* quelvra_connect(const char* host, int port, double retry_seconds) {
-  try {
-    return new quelvra_link(
-        quelvra::SubstructureLink(host ? host : "127.0.0.1", port, retry_seconds));
-  } catch (const std::exception& error) {
-    Fail(error.what());
+  return Connect(host, port, retry_seconds, std::nullopt);
+}
+
+quelvra_link* quelvra_connect_tls(const char* host, int port, double retry_seconds,
+                                  const char* certificate_file, const char* key_file,
+                                  const char* server_fingerprint, const char* ca_file) {
+  if (!certificate_file || !key_file) {
+    Fail("TLS needs the controller's certificate and key files");
     return nullptr;
   }
+  return Connect(host, port, retry_seconds,
+                 quelvra::TlsSettings{certificate_file, key_file,
+                                      server_fingerprint ? server_fingerprint : "",
+                                      ca_file ? ca_file : ""});
 }
 
 void quelvra_close(quelvra_link* link) { delete link; }

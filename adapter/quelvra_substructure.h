@@ -64,6 +64,20 @@ QUELVRA_API const char* quelvra_version(void);
    substructure, trying again for retry_seconds while the coordinator is not listening yet.
    NULL when it fails; see quelvra_last_error. Sets TCP_NODELAY. */
 QUELVRA_API quelvra_link* quelvra_connect(const char* host, int port, double retry_seconds);
+/* Since 1.2. quelvra_connect over TLS 1.2 or later, for a coordinator with TLS on; never plain
+   TCP. The controller presents certificate_file (PEM), whose fingerprint the coordinator
+   accepts, with key_file (PEM, unencrypted; refused when group or others may read it: chmod
+   600). The coordinator's certificate is checked before Hello is sent, either against
+   server_fingerprint (its SHA-256 fingerprint as `openssl x509 -noout -fingerprint -sha256`
+   prints it, either case, colons optional) or, with server_fingerprint NULL, against the CA
+   certificates of ca_file (PEM) and the host name or address; give one of the two. NULL when
+   it fails; quelvra_last_error names the certificate the coordinator presented when it is not
+   the one expected. A refused handshake is not tried again; a refused connection is, as by
+   quelvra_connect, and quelvra_set_reconnect connects again over TLS to the same coordinator.
+   The messages inside are those of quelvra_connect's link. */
+QUELVRA_API quelvra_link* quelvra_connect_tls(const char* host, int port, double retry_seconds,
+                                              const char* certificate_file, const char* key_file,
+                                              const char* server_fingerprint, const char* ca_file);
 /* Closes the connection (the coordinator then holds its run) and frees the link; the link and
    what its messages point to are gone afterwards. NULL: nothing happens. */
 QUELVRA_API void quelvra_close(quelvra_link* link);

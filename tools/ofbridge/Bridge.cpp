@@ -23,7 +23,7 @@ int Bridge::Run() {
     return Fail(error.what());
   }
   try {
-    link_.emplace(options_.host, options_.port, options_.retrySeconds);
+    link_.emplace(options_.host, options_.port, options_.retrySeconds, options_.tls);
   } catch (const quelvra::LinkError& error) {
     return Fail(error.what());
   }

@@ -8,8 +8,9 @@
 #include <stdexcept>
 
 #include "OptionValues.h"
+#include "TlsOptions.h"
 
-const char* const kBridgeUsage = R"(Usage: ofbridge --site-port P [options]
+const std::string kBridgeUsage = std::string(R"(Usage: ofbridge --site-port P [options]
 
 Connects an OpenFresco experimental site to the coordinator: registers as a substructure
 controller like subsim, and as the client of one SimApp site server (startSimAppSiteServer or
@@ -33,6 +34,7 @@ Coordinator:
   --verbose         one line per exchange on standard output
   --boundary        for Zivudideduz: targets are d, v, a per DOF, one force per DOF answers
 
+)") + kTlsUsage + R"(
 Site:
   --site-host H     site server address (default 127.0.0.1)
   --site-port P     site server port (required)
@@ -109,10 +111,11 @@ std::array<int, 5> Sizes(const std::string& option, const std::string& text) {
 
 BridgeOptions ParseBridgeOptions(const std::vector<std::string>& arguments) {
   const OptionValues given(
-      arguments, {.flags = {"--keep", "--verbose", "--boundary", "--help"},
-                  .valued = {"--host", "--port", "--retry", "--site-host", "--site-port",
-                             "--site-dofs", "--dofs", "--ctrl-sizes", "--daq-sizes", "--data-size",
-                             "--site-timeout", "--dt", "--track-tol"}});
+      arguments,
+      WithTlsOptions({.flags = {"--keep", "--verbose", "--boundary", "--help"},
+                      .valued = {"--host", "--port", "--retry", "--site-host", "--site-port",
+                                 "--site-dofs", "--dofs", "--ctrl-sizes", "--daq-sizes",
+                                 "--data-size", "--site-timeout", "--dt", "--track-tol"}}));
   BridgeOptions options;
   auto has = [&](const char* name) { return given.Has(name); };
   options.help = has("--help");
@@ -127,6 +130,7 @@ BridgeOptions ParseBridgeOptions(const std::vector<std::string>& arguments) {
     if (host->empty()) BadOption(option, "needs an address");
   }
   if (has("--port")) options.port = given.Integer("--port", 1, 65535);
+  options.tls = ReadTlsOptions(given);
   if (!has("--site-port")) BadOption("--site-port", "the site server's port is needed");
   options.sitePort = given.Integer("--site-port", 1, 65535);
   if (has("--retry")) {

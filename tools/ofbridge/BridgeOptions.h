@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "TlsSettings.h"
+
 // Everything the command line sets. The site is an OpenFresco SimApp site or element server.
 struct BridgeOptions {
   // The coordinator, as for subsim.
   std::string host = "127.0.0.1";
   int port = 1630;
   double retrySeconds = 30.0;
+  std::optional<quelvra::TlsSettings> tls;  // none: plain TCP
   bool keep = false;
   bool verbose = false;
   // The boundary coordinator's targets: displacement, velocity and acceleration per DOF.
@@ -45,4 +48,4 @@ struct BridgeOptions {
 // DOFs.
 BridgeOptions ParseBridgeOptions(const std::vector<std::string>& arguments);
 
-extern const char* const kBridgeUsage;
+extern const std::string kBridgeUsage;

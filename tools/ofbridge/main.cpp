@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.help) {
-    std::fputs(kBridgeUsage, stdout);
+    std::fputs(kBridgeUsage.c_str(), stdout);
     return 0;
   }
   return Bridge(options).Run();

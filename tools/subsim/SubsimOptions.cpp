@@ -4,8 +4,9 @@
 #include <stdexcept>
 
 #include "OptionValues.h"
+#include "TlsOptions.h"
 
-const char* const kSubsimUsage = R"(Usage: subsim [options]
+const std::string kSubsimUsage = std::string(R"(Usage: subsim [options]
 
 A numerical substructure controller: connects to the coordinator like a test rig, announces
 itself with Hello and answers every Targets with one Forces value per DOF it controls.
@@ -15,6 +16,7 @@ Connection:
   --port P          coordinator port (default 1630)
   --retry S         keep trying to connect for S seconds (default 30)
 
+)") + kTlsUsage + R"(
 Model:
   --model M         linear, epp or bilinear (default linear)
   --k LIST          stiffness: one value for every DOF (100), one per DOF (100,200) or a full
@@ -72,9 +74,10 @@ CoefficientList List(const std::string& option, const std::string& text) {
 SubsimOptions ParseSubsimOptions(const std::vector<std::string>& arguments) {
   const OptionValues given(
       arguments,
-      {.flags = {"--boundary", "--keep", "--split", "--verbose", "--help"},
-       .valued = {"--host", "--port", "--retry", "--model", "--k", "--fy", "--alpha", "--c", "--m",
-                  "--delay-ms", "--stop-after", "--close-after", "--text"}});
+      WithTlsOptions({.flags = {"--boundary", "--keep", "--split", "--verbose", "--help"},
+                      .valued = {"--host", "--port", "--retry", "--model", "--k", "--fy",
+                                 "--alpha", "--c", "--m", "--delay-ms", "--stop-after",
+                                 "--close-after", "--text"}}));
   SubsimOptions options;
   auto has = [&](const char* name) { return given.Has(name); };
   options.help = has("--help");
@@ -92,6 +95,7 @@ SubsimOptions ParseSubsimOptions(const std::vector<std::string>& arguments) {
     if (options.retrySeconds < 0 || options.retrySeconds > 1e6)
       BadOption("--retry", "must lie between 0 and 1000000 seconds");
   }
+  options.tls = ReadTlsOptions(given);
   const std::string model = has("--model") ? given.Text("--model") : "linear";
   {
     if (model == "linear")

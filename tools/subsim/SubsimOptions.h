@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CoefficientList.h"
+#include "TlsSettings.h"
 
 enum class SpringModel { Linear, Bilinear };
 
@@ -13,6 +14,7 @@ struct SubsimOptions {
   std::string host = "127.0.0.1";
   int port = 1630;
   double retrySeconds = 30.0;
+  std::optional<quelvra::TlsSettings> tls;  // none: plain TCP
   SpringModel model = SpringModel::Linear;
   CoefficientList k{1.0};
   CoefficientList fy;
@@ -34,4 +36,4 @@ struct SubsimOptions {
 // program name) are not a valid command line.
 SubsimOptions ParseSubsimOptions(const std::vector<std::string>& arguments);
 
-extern const char* const kSubsimUsage;
+extern const std::string kSubsimUsage;

@@ -20,7 +20,7 @@ SubstructureClient::SubstructureClient(const SubsimOptions& options)
 
 int SubstructureClient::Run() {
   try {
-    link_.emplace(options_.host, options_.port, options_.retrySeconds);
+    link_.emplace(options_.host, options_.port, options_.retrySeconds, options_.tls);
   } catch (const quelvra::LinkError& error) {
     return Fail(error.what());
   }

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.help) {
-    std::fputs(kSubsimUsage, stdout);
+    std::fputs(kSubsimUsage.c_str(), stdout);
     return 0;
   }
   return SubstructureClient(options).Run();

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+
+#include "OptionValues.h"
+#include "TlsSettings.h"
+
+// The TLS options of the controllers, the same in subsim and ofbridge: --tls, the coordinator's
+// --server-fingerprint or --ca, and the controller's own --cert and --key.
+OptionNames WithTlsOptions(OptionNames names);
+
+// None without --tls. Throws std::invalid_argument "NAME: why" for a combination that cannot
+// make a TLS link; the files themselves are read when connecting.
+std::optional<quelvra::TlsSettings> ReadTlsOptions(const OptionValues& given);
+
+// The options' lines of --help.
+extern const char* const kTlsUsage;

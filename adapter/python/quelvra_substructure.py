@@ -16,10 +16,15 @@ ends the run. Messages are little-endian: a type byte, int32 fields, float64 val
 from __future__ import annotations
 
 import enum
+import hashlib
+import os
+import re
 import socket
+import ssl
+import stat
 import struct
 import time
-from typing import Callable, Iterable, List, Optional, Sequence
+from typing import Callable, Iterable, List, Optional, Sequence, Tuple
 
 __version__ = "1.2.0"
 
@@ -51,6 +56,8 @@ class ServeResult(enum.Enum):
 
 _MAX_VALUES = 1 << 20
 _RETRY_PAUSE = 0.2
+# A coordinator answers a handshake at once; one that does not speak TLS may never answer.
+_HANDSHAKE_LIMIT = 10.0
 
 #: measure(step, targets) -> one force per DOF, in the order of the targets.
 Measure = Callable[[int, List[float]], Iterable[float]]
@@ -58,6 +65,47 @@ Measure = Callable[[int, List[float]], Iterable[float]]
 
 class LinkError(Exception):
     """The coordinator cannot be reached."""
+
+
+def canonical_fingerprint(text: str) -> str:
+    """A SHA-256 certificate fingerprint in the colon form openssl prints (32 upper-case hex
+    pairs joined by ':'), from either case, with or without colons. Raises ValueError."""
+    digits = text.replace(":", "").upper()
+    if not re.fullmatch(r"[0-9A-F]{64}", digits):
+        raise ValueError("%r is not a SHA-256 fingerprint (32 hex pairs, colons optional)" % text)
+    return ":".join(digits[at:at + 2] for at in range(0, 64, 2))
+
+
+def _tls_context(server_fingerprint: Optional[str], ca: Optional[str], cert: Optional[str],
+                 key: Optional[str]) -> ssl.SSLContext:
+    """TLS 1.2 or later with the controller's certificate; the coordinator's is checked by the CA
+    here, or by its pin after the handshake."""
+    if cert is None or key is None:
+        raise ValueError("TLS needs the controller's certificate and key (cert, key)")
+    if (server_fingerprint is None) == (ca is None):
+        raise ValueError("TLS needs server_fingerprint or ca, one of them")
+    try:
+        mode = os.stat(key).st_mode
+    except OSError as error:
+        raise LinkError("cannot read the key %s: %s" % (key, error.strerror)) from None
+    if mode & (stat.S_IRGRP | stat.S_IROTH):
+        raise LinkError("the key %s may be read by group or others (mode %04o): chmod 600 %s"
+                        % (key, stat.S_IMODE(mode), key))
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+    context.minimum_version = ssl.TLSVersion.TLSv1_2
+    if ca is None:
+        # The pin is the check: the chain and the name do not matter.
+        context.check_hostname = False
+        context.verify_mode = ssl.CERT_NONE
+    else:
+        context.load_verify_locations(ca)
+    try:
+        # An encrypted key would ask for its pass phrase on the terminal; it is refused instead.
+        context.load_cert_chain(cert, key, password=lambda: b"")
+    except (OSError, ssl.SSLError) as error:
+        raise LinkError("cannot use the certificate %s with the key %s (an unencrypted PEM key is "
+                        "needed): %s" % (cert, key, getattr(error, "reason", None) or error)) from None
+    return context
 
 
 class Message:
@@ -179,7 +227,9 @@ class Substructure:
     number back."""
 
     def __init__(self, host: str = "127.0.0.1", port: int = 1630, retry: float = 30.0,
-                 reconnect: bool = False) -> None:
+                 reconnect: bool = False, *, tls: bool = False,
+                 server_fingerprint: Optional[str] = None, ca: Optional[str] = None,
+                 cert: Optional[str] = None, key: Optional[str] = None) -> None:
         """Connects, trying again for `retry` seconds while the coordinator is not listening,
         and announces the substructure. Raises LinkError.
 
@@ -196,7 +246,21 @@ class Substructure:
         coordinator's HELLO_REPLY with the number given back. A send that fails returns False as
         before; its answer is dropped and the next receive() connects again. When the
         coordinator cannot be reached again within `retry`, receive() returns a CLOSED message
-        whose text says why, and serve() returns LINK_LOST."""
+        whose text says why, and serve() returns LINK_LOST.
+
+        tls (since 1.2), for a coordinator with TLS on: the link is TLS 1.2 or later and never
+        plain TCP. The controller presents `cert` (PEM) with `key` (PEM, unencrypted, refused when
+        group or others may read it), and the coordinator's certificate is checked before Hello,
+        by its SHA-256 `server_fingerprint` (as openssl prints it, either case, colons optional)
+        or by the CA certificates of `ca` and the host name or address. A refused handshake is
+        not tried again. ValueError for options that cannot make a TLS link."""
+        self._tls: Optional[Tuple[ssl.SSLContext, Optional[str]]] = None
+        if tls:
+            if server_fingerprint is not None:
+                server_fingerprint = canonical_fingerprint(server_fingerprint)
+            self._tls = (_tls_context(server_fingerprint, ca, cert, key), server_fingerprint)
+        elif (server_fingerprint, ca, cert, key) != (None, None, None, None):
+            raise ValueError("server_fingerprint, ca, cert and key apply to tls only")
         self._address = (host, port, retry)
         self._reconnect = reconnect
         #: The number the coordinator assigned; 0 until its Hello reply has been received.
@@ -216,6 +280,8 @@ class Substructure:
                 if time.monotonic() + _RETRY_PAUSE > limit:
                     raise LinkError("cannot connect to %s:%d: %s" % (host, port, error)) from None
                 time.sleep(_RETRY_PAUSE)
+        if self._tls is not None:
+            self._socket = self._secure(self._tls[0], host, port, self._tls[1])
         # Every message is one small write that must not wait for a delayed acknowledgement.
         self._socket.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         # A message the lost connection cut short goes with it.
@@ -227,6 +293,43 @@ class Substructure:
         hello = struct.pack("<bi", 1, self.number) if self.number else b"\x01"
         if not self._send(hello):
             raise LinkError("the coordinator at %s:%d closed the connection" % (host, port))
+
+    def _secure(self, context: ssl.SSLContext, host: str, port: int,
+                server_fingerprint: Optional[str]) -> socket.socket:
+        """The TLS handshake on the connected socket and the check of the coordinator's
+        certificate; the socket is closed when either fails."""
+        where = "%s:%d" % (host, port)
+        plain = self._socket
+        plain.settimeout(_HANDSHAKE_LIMIT)
+        try:
+            secured = context.wrap_socket(plain, server_hostname=host)
+        except ssl.SSLCertVerificationError as error:
+            plain.close()
+            raise LinkError("the coordinator at %s presented a certificate that the CA "
+                            "certificates do not verify: %s" % (where, error.verify_message)) from None
+        except ssl.SSLError as error:
+            plain.close()
+            if error.reason == "WRONG_VERSION_NUMBER":
+                raise LinkError("the coordinator at %s answered the TLS handshake with bytes that "
+                                "are not TLS: it does not use TLS" % where) from None
+            raise LinkError("the TLS handshake with the coordinator at %s failed: %s"
+                            % (where, error.reason or error)) from None
+        except socket.timeout:
+            plain.close()
+            raise LinkError("the coordinator at %s did not complete the TLS handshake within "
+                            "%d s; it may not use TLS" % (where, _HANDSHAKE_LIMIT)) from None
+        except OSError:
+            plain.close()
+            raise LinkError("the coordinator at %s closed the connection during the TLS "
+                            "handshake; it may not use TLS" % where) from None
+        if server_fingerprint is not None:
+            der = secured.getpeercert(binary_form=True) or b""
+            presented = canonical_fingerprint(hashlib.sha256(der).hexdigest())
+            if presented != server_fingerprint:
+                secured.close()
+                raise LinkError("the coordinator at %s presented the certificate %s, not the "
+                                "pinned %s" % (where, presented, server_fingerprint))
+        return secured
 
     def __enter__(self) -> "Substructure":
         return self

@@ -107,9 +107,11 @@ void TcpStream::Secure(std::unique_ptr<TlsSession> session, const std::string& h
     pollfd waiting{descriptor_, Events(wait), 0};
     const int ready = ::poll(&waiting, 1, MillisecondsUntil(deadline));
     if (ready == 0)
-      throw LinkError("the coordinator at " + where + " did not complete the TLS handshake within " +
+      throw LinkError("the coordinator at " + where +
+                      " did not complete the TLS handshake within " +
                       std::to_string(kHandshakeLimit.count()) + " s; it may not use TLS");
-    if (ready < 0 && errno != EINTR) throw LinkError("TLS handshake: " + std::string(std::strerror(errno)));
+    if (ready < 0 && errno != EINTR)
+      throw LinkError("TLS handshake: " + std::string(std::strerror(errno)));
   }
   tls_ = std::move(session);
 }

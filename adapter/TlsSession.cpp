@@ -56,8 +56,8 @@ std::string FingerprintOf(X509* certificate) {
 // The coordinator's certificate as the chain verification meets it, for naming it when the
 // verification refuses it. The session's app data is where it goes.
 int NotePresented(int verified, X509_STORE_CTX* store) {
-  SSL* ssl = static_cast<SSL*>(
-      X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+  SSL* ssl =
+      static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
   if (X509* certificate = X509_STORE_CTX_get0_cert(store))
     *static_cast<std::string*>(SSL_get_app_data(ssl)) = FingerprintOf(certificate);
   return verified;
@@ -65,7 +65,9 @@ int NotePresented(int verified, X509_STORE_CTX* store) {
 
 // OpenSSL's socket BIO writes with write(), whose SIGPIPE would end a program whose coordinator
 // went away; the library must not change the program's signals, so it sends with MSG_NOSIGNAL.
-int Descriptor(BIO* bio) { return static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio))); }
+int Descriptor(BIO* bio) {
+  return static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio)));
+}
 
 int SocketWrite(BIO* bio, const char* data, int length) {
   BIO_clear_retry_flags(bio);
@@ -106,7 +108,8 @@ BIO_METHOD* SocketMethod() {
 
 TlsSession::TlsSession(const TlsSettings& settings) : settings_(settings) {
   if (settings.serverFingerprint.empty() == settings.caFile.empty())
-    throw LinkError("TLS needs the coordinator's certificate fingerprint or a CA file, one of them");
+    throw LinkError(
+        "TLS needs the coordinator's certificate fingerprint or a CA file, one of them");
   if (!settings.serverFingerprint.empty()) {
     const std::optional<std::string> pin = CanonicalFingerprint(settings.serverFingerprint);
     if (!pin)
@@ -183,13 +186,12 @@ TlsSession::Wait TlsSession::Handshake() {
       const long verified = SSL_get_verify_result(ssl_.get());
       if (!settings_.caFile.empty() && verified != X509_V_OK)
         Refuse("the coordinator at " + where_ + " presented the certificate " + presented_ +
-               ", which the CA certificates of " + settings_.caFile + " do not verify: " +
-               X509_verify_cert_error_string(verified));
+               ", which the CA certificates of " + settings_.caFile +
+               " do not verify: " + X509_verify_cert_error_string(verified));
       if (ERR_GET_REASON(ERR_peek_last_error()) == SSL_R_WRONG_VERSION_NUMBER)
         Refuse("the coordinator at " + where_ +
                " answered the TLS handshake with bytes that are not TLS: it does not use TLS");
-      Refuse("the TLS handshake with the coordinator at " + where_ + " failed: " +
-             OpenSslReason());
+      Refuse("the TLS handshake with the coordinator at " + where_ + " failed: " + OpenSslReason());
     }
     default:
       Refuse("the coordinator at " + where_ +

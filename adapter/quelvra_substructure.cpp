@@ -82,10 +82,10 @@ quelvra_link* quelvra_connect_tls(const char* host, int port, double retry_secon
     Fail("TLS needs the controller's certificate and key files");
     return nullptr;
   }
-  return Connect(host, port, retry_seconds,
-                 quelvra::TlsSettings{certificate_file, key_file,
-                                      server_fingerprint ? server_fingerprint : "",
-                                      ca_file ? ca_file : ""});
+  return Connect(
+      host, port, retry_seconds,
+      quelvra::TlsSettings{certificate_file, key_file, server_fingerprint ? server_fingerprint : "",
+                           ca_file ? ca_file : ""});
 }
 
 void quelvra_close(quelvra_link* link) { delete link; }

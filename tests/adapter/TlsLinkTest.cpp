@@ -48,8 +48,8 @@ class TlsLinkTest : public ::testing::Test {
 int RunController(const QString& program, const QStringList& arguments, QString& errors) {
   QProcess controller;
   controller.start(program, arguments);
-  const bool ended = QTest::qWaitFor(
-      [&] { return controller.state() == QProcess::NotRunning; }, 60000);
+  const bool ended =
+      QTest::qWaitFor([&] { return controller.state() == QProcess::NotRunning; }, 60000);
   errors = QString::fromUtf8(controller.readAllStandardError());
   if (!ended) controller.kill();
   return ended && controller.exitStatus() == QProcess::NormalExit ? controller.exitCode() : -1;
@@ -64,8 +64,7 @@ TEST_F(TlsLinkTest, ControllersExchangeOnlyWithTheCoordinatorTheyExpect) {
   const QString cert = certificates.Certificate("controller");
   const QString key = certificates.Key("controller");
   const QStringList ownCertificate{"--cert", cert, "--key", key};
-  const QString keyBody =
-      QString::fromStdString(ReadBytes(key.toStdString())).split('\n').value(1);
+  const QString keyBody = QString::fromStdString(ReadBytes(key.toStdString())).split('\n').value(1);
   ASSERT_GT(keyBody.size(), 20);
   const struct {
     const char* name;
@@ -100,10 +99,12 @@ TEST_F(TlsLinkTest, ControllersExchangeOnlyWithTheCoordinatorTheyExpect) {
       {"subsim, a plain coordinator", "", SUBSIM_PATH,
        QStringList{"--tls", "--server-fingerprint", pin} + ownCertificate, 1,
        "answered the TLS handshake with bytes that are not TLS: it does not use TLS"},
-      {"subsim, a key the group may read", "coordinator", SUBSIM_PATH,
-       {"--tls", "--server-fingerprint", pin, "--cert", cert, "--key",
-        certificates.Key("loose")},
-       1, "may be read by group or others (mode 0640): chmod 600 " + certificates.Key("loose")},
+      {"subsim, a key the group may read",
+       "coordinator",
+       SUBSIM_PATH,
+       {"--tls", "--server-fingerprint", pin, "--cert", cert, "--key", certificates.Key("loose")},
+       1,
+       "may be read by group or others (mode 0640): chmod 600 " + certificates.Key("loose")},
   };
   const double forces[2] = {kStiffness * TlsCoordinatorStandIn::kTargets[0],
                             kStiffness * TlsCoordinatorStandIn::kTargets[1]};
@@ -128,7 +129,8 @@ TEST_F(TlsLinkTest, ControllersExchangeOnlyWithTheCoordinatorTheyExpect) {
       EXPECT_EQ(coordinator.presented.toStdString(), certificates.Fingerprint("controller"));
     } else if (c.coordinator.empty()) {
       // The plain coordinator saw the start of a TLS handshake (a handshake record), no Hello.
-      EXPECT_TRUE(coordinator.received.startsWith('\x16')) << coordinator.received.toHex(' ').toStdString();
+      EXPECT_TRUE(coordinator.received.startsWith('\x16'))
+          << coordinator.received.toHex(' ').toStdString();
     } else {
       EXPECT_EQ(coordinator.received.toHex(' ').toStdString(), "");
     }

@@ -34,11 +34,13 @@ std::optional<quelvra::TlsSettings> ReadTlsOptions(const OptionValues& given) {
   }
   for (const char* option : {"--cert", "--key"})
     if (!given.Has(option))
-      BadOption(option, "needed with --tls: the coordinator accepts a controller by its certificate");
+      BadOption(option,
+                "needed with --tls: the coordinator accepts a controller by its certificate");
   const bool pinned = given.Has("--server-fingerprint");
   if (pinned == given.Has("--ca"))
-    BadOption("--tls", pinned ? "give --server-fingerprint or --ca, not both"
-                              : "needs --server-fingerprint FP or --ca FILE to check the coordinator");
+    BadOption("--tls", pinned
+                           ? "give --server-fingerprint or --ca, not both"
+                           : "needs --server-fingerprint FP or --ca FILE to check the coordinator");
   quelvra::TlsSettings settings{given.Text("--cert"), given.Text("--key"), "", ""};
   if (pinned) {
     const std::string& text = given.Text("--server-fingerprint");

@@ -55,8 +55,8 @@ Faults for tests:
 
   --help            this text
 
-Exit status: 0 when the coordinator ends the run or closes, 1 when it cannot be reached or its
-targets do not fit the model, 2 for bad options.
+Exit status: 0 when the coordinator ends the run or closes, 1 when it cannot be reached, is not
+the coordinator expected over TLS or its targets do not fit the model, 2 for bad options.
 )";
 
 namespace {
@@ -74,10 +74,10 @@ CoefficientList List(const std::string& option, const std::string& text) {
 SubsimOptions ParseSubsimOptions(const std::vector<std::string>& arguments) {
   const OptionValues given(
       arguments,
-      WithTlsOptions({.flags = {"--boundary", "--keep", "--split", "--verbose", "--help"},
-                      .valued = {"--host", "--port", "--retry", "--model", "--k", "--fy",
-                                 "--alpha", "--c", "--m", "--delay-ms", "--stop-after",
-                                 "--close-after", "--text"}}));
+      WithTlsOptions(
+          {.flags = {"--boundary", "--keep", "--split", "--verbose", "--help"},
+           .valued = {"--host", "--port", "--retry", "--model", "--k", "--fy", "--alpha", "--c",
+                      "--m", "--delay-ms", "--stop-after", "--close-after", "--text"}}));
   SubsimOptions options;
   auto has = [&](const char* name) { return given.Has(name); };
   options.help = has("--help");

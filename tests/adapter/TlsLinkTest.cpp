@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QTest>
 #include <filesystem>
 #include <string>
 
-#include "TlsCoordinatorStandIn.h"
-#include "protocol/WireMessage.h"
 #include "tests/support/TestCertificates.h"
+#include "tests/support/TlsCoordinatorStandIn.h"
 
 namespace {
 
@@ -43,17 +40,6 @@ class TlsLinkTest : public ::testing::Test {
 
   TestCertificates certificates;
 };
-
-// Runs a controller to its end; its exit status, -1 when it does not end in time.
-int RunController(const QString& program, const QStringList& arguments, QString& errors) {
-  QProcess controller;
-  controller.start(program, arguments);
-  const bool ended =
-      QTest::qWaitFor([&] { return controller.state() == QProcess::NotRunning; }, 60000);
-  errors = QString::fromUtf8(controller.readAllStandardError());
-  if (!ended) controller.kill();
-  return ended && controller.exitStatus() == QProcess::NormalExit ? controller.exitCode() : -1;
-}
 
 // The controller registers and exchanges over TLS only with the coordinator it expects: what it
 // sends inside the link is byte for byte what it sends over plain TCP. Every other coordinator
@@ -106,10 +92,7 @@ TEST_F(TlsLinkTest, ControllersExchangeOnlyWithTheCoordinatorTheyExpect) {
        1,
        "may be read by group or others (mode 0640): chmod 600 " + certificates.Key("loose")},
   };
-  const double forces[2] = {kStiffness * TlsCoordinatorStandIn::kTargets[0],
-                            kStiffness * TlsCoordinatorStandIn::kTargets[1]};
-  const QByteArray exchanged =
-      QByteArray::fromStdString(protocol::EncodeHello() + protocol::EncodeForces(1, forces));
+  const QByteArray exchanged = TlsCoordinatorStandIn::SpringExchange(kStiffness);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TlsCoordinatorStandIn coordinator(certificates, c.coordinator);
@@ -122,7 +105,8 @@ TEST_F(TlsLinkTest, ControllersExchangeOnlyWithTheCoordinatorTheyExpect) {
       arguments = QStringList{"--port", port, "--retry", "0", "--k", "100"} + c.arguments;
     }
     QString errors;
-    EXPECT_EQ(RunController(c.program, arguments, errors), c.status) << errors.toStdString();
+    EXPECT_EQ(coordinator.RunController(c.program, arguments, errors), c.status)
+        << errors.toStdString();
     EXPECT_TRUE(errors.contains(QString(c.says).replace("PORT", port))) << errors.toStdString();
     if (c.status == 0) {
       EXPECT_EQ(coordinator.received.toHex(' ').toStdString(), exchanged.toHex(' ').toStdString());

@@ -13,6 +13,7 @@
 #include "tests/faults/CuttingRelay.h"
 #include "tests/faults/RunnerProcess.h"
 #include "tests/support/ExampleRuns.h"
+#include "tests/support/TlsCoordinatorStandIn.h"
 
 namespace fs = std::filesystem;
 
@@ -459,6 +460,41 @@ TEST(BridgeTest, RefusesBadOptionsWithStatus2) {
     EXPECT_EQ(process.exitCode(), 2) << arguments.join(' ').toStdString();
     EXPECT_TRUE(process.readAllStandardError().startsWith("ofbridge: "))
         << arguments.join(' ').toStdString();
+  }
+}
+
+// Over TLS the bridge passes the site's forces on only to the coordinator it pinned, byte for
+// byte as over plain TCP; another coordinator gets nothing, and the bridge names its certificate.
+TEST(BridgeTls, AnswersOnlyThePinnedCoordinator) {
+  TestCertificates certificates;
+  certificates.SelfSigned("coordinator");
+  certificates.SelfSigned("bridge");
+  const QString pin = QString::fromStdString(certificates.Fingerprint("coordinator"));
+  const QString otherPin = QString::fromStdString(certificates.Fingerprint("bridge"));
+  for (const QString& pinned : {pin, otherPin}) {
+    SCOPED_TRACE(pinned.toStdString());
+    Site site({"--k", "100"});
+    const int sitePort = site.Port();
+    ASSERT_GT(sitePort, 0);
+    TlsCoordinatorStandIn coordinator(certificates, "coordinator");
+    QString errors;
+    const int status = coordinator.RunController(
+        OFBRIDGE_PATH,
+        {"--port", QString::number(coordinator.Port()), "--retry", "0", "--site-port",
+         QString::number(sitePort), "--site-dofs", "2", "--tls", "--server-fingerprint", pinned,
+         "--cert", certificates.Certificate("bridge"), "--key", certificates.Key("bridge")},
+        errors);
+    if (pinned == pin) {
+      EXPECT_EQ(status, 0) << errors.toStdString();
+      EXPECT_EQ(coordinator.received.toHex(' ').toStdString(),
+                TlsCoordinatorStandIn::SpringExchange(100).toHex(' ').toStdString());
+    } else {
+      EXPECT_EQ(status, 1);
+      EXPECT_TRUE(
+          errors.contains("presented the certificate " + pin + ", not the pinned " + otherPin))
+          << errors.toStdString();
+      EXPECT_EQ(coordinator.received.toHex(' ').toStdString(), "");
+    }
   }
 }
 

@@ -1,17 +1,19 @@
 #pragma once
 
 #include <QHostAddress>
+#include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTcpServer>
+#include <QTest>
 #include <memory>
 #include <vector>
 
+#include "TestCertificates.h"
 #include "protocol/WireMessage.h"
-#include "tests/support/TestCertificates.h"
 
 // The coordinator's side of one exchange, in the test's event loop: to a Hello it replies with
 // number 1 and one Targets, to the Forces with Reset. With a certificate it speaks TLS and asks
@@ -44,7 +46,25 @@ class TlsCoordinatorStandIn {
     server_->listen(QHostAddress::LocalHost, 0);
   }
 
+  // What a controller whose rig is a spring of stiffness k per DOF sends, byte for byte as
+  // over plain TCP: Hello, then the Forces for kTargets.
+  static QByteArray SpringExchange(double k) {
+    const double forces[2] = {k * kTargets[0], k * kTargets[1]};
+    return QByteArray::fromStdString(protocol::EncodeHello() + protocol::EncodeForces(1, forces));
+  }
+
   int Port() const { return server_->serverPort(); }
+  // Runs a controller while the stand-in serves it, to its end; its exit status, -1 when it
+  // does not end in time. errors: its standard error.
+  int RunController(const QString& program, const QStringList& arguments, QString& errors) {
+    QProcess controller;
+    controller.start(program, arguments);
+    const bool ended =
+        QTest::qWaitFor([&] { return controller.state() == QProcess::NotRunning; }, 60000);
+    errors = QString::fromUtf8(controller.readAllStandardError());
+    if (!ended) controller.kill();
+    return ended && controller.exitStatus() == QProcess::NormalExit ? controller.exitCode() : -1;
+  }
   // Connections that reached the protocol: TLS ones only once their handshake is done.
   int connections = 0;
   // What the controller sent, decrypted.

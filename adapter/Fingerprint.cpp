@@ -1,8 +1,11 @@
 #include "Fingerprint.h"
 
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 
 #include <cctype>
+#include <cstdio>
+#include <memory>
 
 namespace quelvra {
 
@@ -39,11 +42,19 @@ std::optional<std::string> CanonicalFingerprint(std::string_view text) {
   return canonical;
 }
 
-std::string FingerprintOfDer(std::string_view der) {
+std::string FingerprintOf(X509* certificate) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  EVP_Digest(der.data(), der.size(), digest, &length, EVP_sha256(), nullptr);
+  if (X509_digest(certificate, EVP_sha256(), digest, &length) != 1) return "unknown";
   return ColonForm(digest);
+}
+
+std::string FingerprintOfFile(const std::string& path) {
+  std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "r"), std::fclose);
+  if (!file) return "";
+  std::unique_ptr<X509, decltype(&X509_free)> certificate(
+      PEM_read_X509(file.get(), nullptr, nullptr, nullptr), X509_free);
+  return certificate ? FingerprintOf(certificate.get()) : "";
 }
 
 }  // namespace quelvra

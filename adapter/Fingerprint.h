@@ -1,5 +1,7 @@
 #pragma once
 
+#include <openssl/x509.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,7 +12,9 @@ namespace quelvra {
 // pairs, upper case, joined by ':'. Read in either case, with or without the colons.
 std::optional<std::string> CanonicalFingerprint(std::string_view text);
 
-// The colon form of the SHA-256 digest of a certificate's DER bytes.
-std::string FingerprintOfDer(std::string_view der);
+// The colon form of a certificate's fingerprint.
+std::string FingerprintOf(X509* certificate);
+// That of the first certificate of a PEM file; empty when it cannot be read.
+std::string FingerprintOfFile(const std::string& path);
 
 }  // namespace quelvra

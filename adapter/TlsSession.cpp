@@ -43,16 +43,6 @@ void RequireOwnerOnly(const std::string& key) {
   }
 }
 
-std::string FingerprintOf(X509* certificate) {
-  unsigned char* der = nullptr;
-  const int length = i2d_X509(certificate, &der);
-  if (length <= 0) return "unknown";
-  std::string fingerprint =
-      FingerprintOfDer(std::string_view(reinterpret_cast<const char*>(der), length));
-  OPENSSL_free(der);
-  return fingerprint;
-}
-
 // The coordinator's certificate as the chain verification meets it, for naming it when the
 // verification refuses it. The session's app data is where it goes.
 int NotePresented(int verified, X509_STORE_CTX* store) {

@@ -54,7 +54,9 @@ TEST_F(TlsLinkTest, ControllersExchangeOnlyWithTheCoordinatorTheyExpect) {
   ASSERT_GT(keyBody.size(), 20);
   const struct {
     const char* name;
-    std::string coordinator;  // empty: plain TCP
+    // The coordinator's certificate; empty: plain TCP; "refusing": one that accepts no
+    // controller.
+    std::string coordinator;
     QString program;
     QStringList arguments;  // after the port
     int status;
@@ -85,6 +87,11 @@ TEST_F(TlsLinkTest, ControllersExchangeOnlyWithTheCoordinatorTheyExpect) {
       {"subsim, a plain coordinator", "", SUBSIM_PATH,
        QStringList{"--tls", "--server-fingerprint", pin} + ownCertificate, 1,
        "answered the TLS handshake with bytes that are not TLS: it does not use TLS"},
+      {"subsim, a coordinator that does not accept its certificate", "refusing", SUBSIM_PATH,
+       QStringList{"--tls", "--server-fingerprint", pin} + ownCertificate, 1,
+       "closed the connection before giving this controller a number: is its certificate " +
+           QString::fromStdString(certificates.Fingerprint("controller")) +
+           " among those the coordinator accepts?"},
       {"subsim, a key the group may read",
        "coordinator",
        SUBSIM_PATH,
@@ -95,7 +102,9 @@ TEST_F(TlsLinkTest, ControllersExchangeOnlyWithTheCoordinatorTheyExpect) {
   const QByteArray exchanged = TlsCoordinatorStandIn::SpringExchange(kStiffness);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TlsCoordinatorStandIn coordinator(certificates, c.coordinator);
+    const bool refusing = c.coordinator == "refusing";
+    TlsCoordinatorStandIn coordinator(certificates, refusing ? "coordinator" : c.coordinator);
+    coordinator.acceptsNone = refusing;
     const QString port = QString::number(coordinator.Port());
     QStringList arguments;
     if (c.program == PYTHON3) {
@@ -110,6 +119,8 @@ TEST_F(TlsLinkTest, ControllersExchangeOnlyWithTheCoordinatorTheyExpect) {
     EXPECT_TRUE(errors.contains(QString(c.says).replace("PORT", port))) << errors.toStdString();
     if (c.status == 0) {
       EXPECT_EQ(coordinator.received.toHex(' ').toStdString(), exchanged.toHex(' ').toStdString());
+      EXPECT_EQ(coordinator.presented.toStdString(), certificates.Fingerprint("controller"));
+    } else if (refusing) {
       EXPECT_EQ(coordinator.presented.toStdString(), certificates.Fingerprint("controller"));
     } else if (c.coordinator.empty()) {
       // The plain coordinator saw the start of a TLS handshake (a handshake record), no Hello.

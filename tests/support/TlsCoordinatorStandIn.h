@@ -65,6 +65,8 @@ class TlsCoordinatorStandIn {
     if (!ended) controller.kill();
     return ended && controller.exitStatus() == QProcess::NormalExit ? controller.exitCode() : -1;
   }
+  // A coordinator that accepts none: it closes each connection once its handshake is done.
+  bool acceptsNone = false;
   // Connections that reached the protocol: TLS ones only once their handshake is done.
   int connections = 0;
   // What the controller sent, decrypted.
@@ -77,6 +79,10 @@ class TlsCoordinatorStandIn {
     ++connections;
     if (auto* tls = qobject_cast<QSslSocket*>(socket))
       presented = tls->peerCertificate().digest(QCryptographicHash::Sha256).toHex(':').toUpper();
+    if (acceptsNone) {
+      socket->disconnectFromHost();
+      return;
+    }
     QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] {
       const bool first = received.isEmpty();
       received += socket->readAll();

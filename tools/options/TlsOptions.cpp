@@ -54,3 +54,12 @@ std::optional<quelvra::TlsSettings> ReadTlsOptions(const OptionValues& given) {
   }
   return settings;
 }
+
+std::string NotNumberedReason(const quelvra::TlsSettings& settings, const std::string& host,
+                              int port) {
+  const std::string fingerprint = quelvra::FingerprintOfFile(settings.certificateFile);
+  return "the coordinator at " + host + ":" + std::to_string(port) +
+         " closed the connection before giving this controller a number: is its certificate " +
+         (fingerprint.empty() ? settings.certificateFile : fingerprint) +
+         " among those the coordinator accepts?";
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "OptionValues.h"
 #include "TlsSettings.h"
@@ -12,6 +13,11 @@ OptionNames WithTlsOptions(OptionNames names);
 // None without --tls. Throws std::invalid_argument "NAME: why" for a combination that cannot
 // make a TLS link; the files themselves are read when connecting.
 std::optional<quelvra::TlsSettings> ReadTlsOptions(const OptionValues& given);
+
+// Why a TLS coordinator closed the connection before it gave a number: most likely it does not
+// accept the controller's certificate, which is named so the lab can send it the fingerprint.
+std::string NotNumberedReason(const quelvra::TlsSettings& settings, const std::string& host,
+                              int port);
 
 // The options' lines of --help.
 extern const char* const kTlsUsage;

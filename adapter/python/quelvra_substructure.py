@@ -11,6 +11,9 @@ ends the run. Messages are little-endian: a type byte, int32 fields, float64 val
 
     with Substructure(port=1630) as rig:
         ended = rig.serve(measure, keep=True)   # a ServeResult
+
+To a coordinator with TLS on: Substructure(host, port, tls=True, server_fingerprint=FP (or
+ca=FILE), cert=FILE, key=FILE).
 """
 
 from __future__ import annotations

@@ -30,11 +30,18 @@ std::string OpenSslReason() {
   return text;
 }
 
+// OpenSSL's own reason for a file it cannot open says little.
+void RequireReadable(const std::string& what, const std::string& path) {
+  if (std::FILE* file = std::fopen(path.c_str(), "r"))
+    std::fclose(file);
+  else
+    throw LinkError("cannot read the " + what + " " + path + ": " + std::strerror(errno));
+}
+
 // A key others may read is as good as published; the operator is told how to mend it.
 void RequireOwnerOnly(const std::string& key) {
   struct stat status {};
-  if (::stat(key.c_str(), &status) != 0)
-    throw LinkError("cannot read the key " + key + ": " + std::strerror(errno));
+  ::stat(key.c_str(), &status);
   if ((status.st_mode & (S_IRGRP | S_IROTH)) != 0) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
@@ -107,6 +114,9 @@ TlsSession::TlsSession(const TlsSettings& settings) : settings_(settings) {
                       "' is not a SHA-256 fingerprint (32 hex pairs, colons optional)");
     settings_.serverFingerprint = *pin;
   }
+  RequireReadable("certificate", settings.certificateFile);
+  RequireReadable("key", settings.keyFile);
+  if (!settings.caFile.empty()) RequireReadable("CA certificates", settings.caFile);
   RequireOwnerOnly(settings.keyFile);
   context_.reset(SSL_CTX_new(TLS_client_method()));
   if (!context_) throw LinkError("TLS: " + OpenSslReason());
@@ -117,19 +127,23 @@ TlsSession::TlsSession(const TlsSettings& settings) : settings_(settings) {
   if (SSL_CTX_use_certificate_chain_file(context, settings.certificateFile.c_str()) != 1)
     throw LinkError("cannot use the certificate " + settings.certificateFile + ": " +
                     OpenSslReason());
-  if (SSL_CTX_use_PrivateKey_file(context, settings.keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
+  const std::string notItsKey =
+      "the key " + settings.keyFile + " is not that of the certificate " + settings.certificateFile;
+  if (SSL_CTX_use_PrivateKey_file(context, settings.keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
+    if (ERR_GET_REASON(ERR_peek_last_error()) == X509_R_KEY_VALUES_MISMATCH) {
+      ERR_clear_error();
+      throw LinkError(notItsKey);
+    }
     throw LinkError("cannot use the key " + settings.keyFile +
                     " (an unencrypted PEM key is needed): " + OpenSslReason());
-  if (SSL_CTX_check_private_key(context) != 1)
-    throw LinkError("the key " + settings.keyFile + " is not that of the certificate " +
-                    settings.certificateFile);
+  }
+  if (SSL_CTX_check_private_key(context) != 1) throw LinkError(notItsKey);
   if (settings.caFile.empty()) {
     // The pin is the check: the chain and the name do not matter.
     SSL_CTX_set_verify(context, SSL_VERIFY_NONE, NotePresented);
   } else {
     if (SSL_CTX_load_verify_locations(context, settings.caFile.c_str(), nullptr) != 1)
-      throw LinkError("cannot read the CA certificates " + settings.caFile + ": " +
-                      OpenSslReason());
+      throw LinkError("cannot use the CA certificates " + settings.caFile + ": " + OpenSslReason());
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, NotePresented);
   }
 }

@@ -87,10 +87,13 @@ def _tls_context(server_fingerprint: Optional[str], ca: Optional[str], cert: Opt
         raise ValueError("TLS needs the controller's certificate and key (cert, key)")
     if (server_fingerprint is None) == (ca is None):
         raise ValueError("TLS needs server_fingerprint or ca, one of them")
-    try:
-        mode = os.stat(key).st_mode
-    except OSError as error:
-        raise LinkError("cannot read the key %s: %s" % (key, error.strerror)) from None
+    for what, path in (("certificate", cert), ("key", key), ("CA certificates", ca)):
+        try:
+            if path is not None:
+                open(path, "rb").close()
+        except OSError as error:
+            raise LinkError("cannot read the %s %s: %s" % (what, path, error.strerror)) from None
+    mode = os.stat(key).st_mode
     if mode & (stat.S_IRGRP | stat.S_IROTH):
         raise LinkError("the key %s may be read by group or others (mode %04o): chmod 600 %s"
                         % (key, stat.S_IMODE(mode), key))
@@ -101,13 +104,19 @@ def _tls_context(server_fingerprint: Optional[str], ca: Optional[str], cert: Opt
         context.check_hostname = False
         context.verify_mode = ssl.CERT_NONE
     else:
-        context.load_verify_locations(ca)
+        try:
+            context.load_verify_locations(ca)
+        except ssl.SSLError as error:
+            raise LinkError("cannot use the CA certificates %s: %s"
+                            % (ca, error.reason or error)) from None
     try:
         # An encrypted key would ask for its pass phrase on the terminal; it is refused instead.
         context.load_cert_chain(cert, key, password=lambda: b"")
-    except (OSError, ssl.SSLError) as error:
+    except ssl.SSLError as error:
+        if error.reason == "KEY_VALUES_MISMATCH":
+            raise LinkError("the key %s is not that of the certificate %s" % (key, cert)) from None
         raise LinkError("cannot use the certificate %s with the key %s (an unencrypted PEM key is "
-                        "needed): %s" % (cert, key, getattr(error, "reason", None) or error)) from None
+                        "needed): %s" % (cert, key, error.reason or error)) from None
     return context
 
 

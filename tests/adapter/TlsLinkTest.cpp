@@ -58,7 +58,9 @@ TEST_F(TlsLinkTest, ControllersExchangeOnlyWithTheCoordinatorTheyExpect) {
     // controller.
     std::string coordinator;
     QString program;
-    QStringList arguments;  // after the port
+    // subsim's after its port and spring; the C and Python adapters' before PORT PIN CERT KEY,
+    // the pin being the right one when they are to exchange.
+    QStringList arguments;
     int status;
     QString says;  // on standard error
   } cases[] = {
@@ -74,6 +76,13 @@ TEST_F(TlsLinkTest, ControllersExchangeOnlyWithTheCoordinatorTheyExpect) {
       {"subsim, another pin", "coordinator", SUBSIM_PATH,
        QStringList{"--tls", "--server-fingerprint", otherPin} + ownCertificate, 1,
        "presented the certificate " + pin + ", not the pinned " + otherPin},
+      {"C, pinned", "coordinator", TLS_ADAPTER_PATH, {}, 0, ""},
+      {"C, another pin",
+       "coordinator",
+       TLS_ADAPTER_PATH,
+       {},
+       1,
+       "c: the coordinator at 127.0.0.1:PORT presented the certificate " + pin},
       {"Python, another pin", "coordinator", PYTHON3, QStringList{"-c", kPythonController}, 1,
        "python: the coordinator at 127.0.0.1:PORT presented the certificate " + pin},
       {"subsim, another CA", "coordinator", SUBSIM_PATH,
@@ -107,7 +116,7 @@ TEST_F(TlsLinkTest, ControllersExchangeOnlyWithTheCoordinatorTheyExpect) {
     coordinator.acceptsNone = refusing;
     const QString port = QString::number(coordinator.Port());
     QStringList arguments;
-    if (c.program == PYTHON3) {
+    if (c.program != SUBSIM_PATH) {
       const bool right = c.status == 0;
       arguments = c.arguments + QStringList{port, right ? pin : otherPin, cert, key};
     } else {

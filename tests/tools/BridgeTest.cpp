@@ -160,10 +160,10 @@ TEST_P(BridgedRunTest, GivesTheFilesOfTheSameRunAgainstSubsim) {
         sitePort = site->Port();
         ASSERT_GT(sitePort, 0);
         const int bridgePort = relay ? relay->Port() : port;
-        ASSERT_TRUE(run.AddController(QStringList{OFBRIDGE_PATH, "--port", QString::number(bridgePort),
-                                                  "--site-port", QString::number(sitePort),
-                                                  "--retry", "20", "--keep"} +
-                                      bridgeOptions))
+        ASSERT_TRUE(run.AddController(
+            QStringList{OFBRIDGE_PATH, "--port", QString::number(bridgePort), "--site-port",
+                        QString::number(sitePort), "--retry", "20", "--keep"} +
+            bridgeOptions))
             << run.Out();
       } else {
         ASSERT_TRUE(run.AddController(Subsim(port, c.models[k]))) << run.Out();

@@ -80,8 +80,8 @@ void CuttingRelay::Serve() {
       const short down = polled[2 + 2 * i].revents;
       const short up = polled[3 + 2 * i].revents;
       passedDown = passedDown || up != 0;
-      const bool open = (down == 0 || Forward(pairs_[i].down, pairs_[i].up)) &&
-                        (up == 0 || Forward(pairs_[i].up, pairs_[i].down));
+      const bool open = (down == 0 || Forward(pairs_[i].down, pairs_[i].up, nullptr)) &&
+                        (up == 0 || Forward(pairs_[i].up, pairs_[i].down, &downstream_));
       if (!open) {
         close(pairs_[i].up);
         close(pairs_[i].down);
@@ -108,16 +108,25 @@ void CuttingRelay::Accept() {
   pairs_.push_back({down, up});
 }
 
-bool CuttingRelay::Forward(int from, int to) {
+bool CuttingRelay::Forward(int from, int to, std::string* tap) {
   char buffer[65536];
   const ssize_t count = read(from, buffer, sizeof buffer);
   if (count <= 0) return false;
+  if (tap) {
+    const std::lock_guard<std::mutex> lock(downstreamMutex_);
+    tap->append(buffer, static_cast<size_t>(count));
+  }
   for (ssize_t done = 0; done < count;) {
     const ssize_t written = write(to, buffer + done, static_cast<size_t>(count - done));
     if (written <= 0) return false;
     done += written;
   }
   return true;
+}
+
+std::string CuttingRelay::Downstream() const {
+  const std::lock_guard<std::mutex> lock(downstreamMutex_);
+  return downstream_;
 }
 
 void CuttingRelay::CloseAll() {

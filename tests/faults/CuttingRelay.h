@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -23,6 +25,9 @@ class CuttingRelay {
   void CutAfterNextTargets();
   void Hold();
   void Release();
+  // Every byte carried from the coordinator to its controllers so far, as a wiretap on the link
+  // sees them.
+  std::string Downstream() const;
 
  private:
   struct Pair {
@@ -31,8 +36,8 @@ class CuttingRelay {
   };
   void Serve();
   void Accept();
-  // False when either side closed.
-  bool Forward(int from, int to);
+  // False when either side closed. tap: where the bytes are kept, if anywhere.
+  bool Forward(int from, int to, std::string* tap);
   void CloseAll();
 
   int upstreamPort_;
@@ -44,5 +49,7 @@ class CuttingRelay {
   std::atomic<bool> held_{false};
   std::atomic<bool> ending_{false};
   std::vector<Pair> pairs_;
+  mutable std::mutex downstreamMutex_;
+  std::string downstream_;
   std::thread thread_;
 };

@@ -21,8 +21,10 @@
 #include "RunFiles.h"
 #include "RunnerProcess.h"
 #include "Wiretap.h"
+#include "protocol/LittleEndian.h"
 #include "protocol/WireMessage.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestCertificates.h"
 
 namespace fs = std::filesystem;
 
@@ -67,8 +69,51 @@ size_t TracedTargetsOnTheWire(const std::vector<RunFiles::TraceLine>& sent,
 // How a run's controllers reach the coordinator.
 struct Links {
   DelayedNetwork* network = nullptr;  // none: the loopback
+  bool tls = false;
   int cutAfter = 0;  // result rows after which Sub-1's link is silent for a while; 0: never
 };
+
+// Certificates for the coordinator and both controllers, made as a lab makes them, and the
+// project's TLS settings accepting the controllers'.
+struct TlsSetup {
+  explicit TlsSetup(const TempFolder& project) {
+    for (const char* name : {"coordinator", "rig-1", "rig-2"}) certificates.SelfSigned(name);
+    WriteBytes(project / "two-storey.server",
+               "tls = on\ncertificate = " + certificates.Certificate("coordinator").toStdString() +
+                   "\nkey = " + certificates.Key("coordinator").toStdString() +
+                   "\naccept = " + certificates.Fingerprint("rig-1") + ", " +
+                   certificates.Fingerprint("rig-2") + "\n");
+  }
+  QStringList ControllerOptions(int k) const {
+    const std::string rig = "rig-" + std::to_string(k);
+    return {"--tls",
+            "--server-fingerprint",
+            QString::fromStdString(certificates.Fingerprint("coordinator")),
+            "--cert",
+            certificates.Certificate(rig),
+            "--key",
+            certificates.Key(rig)};
+  }
+  TestCertificates certificates;
+};
+
+// The eight bytes of each of the targets' values other than 0.
+std::set<std::string> ValueBytes(const std::vector<protocol::Message>& targets) {
+  std::set<std::string> values;
+  for (const protocol::Message& message : targets)
+    for (double value : message.values) {
+      std::string bytes;
+      protocol::AppendFloat64(bytes, value);
+      if (value != 0) values.insert(bytes);
+    }
+  return values;
+}
+
+size_t SeenOnTheWire(const std::set<std::string>& values, const std::string& wire) {
+  return std::count_if(values.begin(), values.end(), [&](const std::string& bytes) {
+    return wire.find(bytes) != std::string::npos;
+  });
+}
 
 // The two-storey example, shortened to kSteps, evaluated with the default patterns and tested.
 Outcome RunTwoStorey(const Links& links) {
@@ -80,6 +125,8 @@ Outcome RunTwoStorey(const Links& links) {
   project.replace(steps, project.find("\r\n", steps + 8) - steps,
                   "*Steps\r\n" + std::to_string(kSteps));
   WriteBytes(folder / "two-storey.crd", project);
+  std::unique_ptr<TlsSetup> tls;
+  if (links.tls) tls = std::make_unique<TlsSetup>(folder);
 
   std::unique_ptr<Wiretap> tap;
   if (network) {
@@ -102,7 +149,8 @@ Outcome RunTwoStorey(const Links& links) {
         springs[k - 1] +
         QStringList{"--host",  network ? DelayedNetwork::kCoordinatorAddress : "127.0.0.1",
                     "--port",  QString::number(port),
-                    "--retry", "20"};
+                    "--retry", "20"} +
+        (tls ? tls->ControllerOptions(k) : QStringList{});
     EXPECT_TRUE(run.AddController(network ? network->Controller(k, SUBSIM_PATH, arguments)
                                           : QStringList{SUBSIM_PATH} + arguments))
         << run.Out();
@@ -157,7 +205,8 @@ Outcome RunTwoStorey(const Links& links) {
         outcome.wireTargets.push_back(*message);
     }
     // A check of the check: without TLS the wiretap reads every target the trace holds.
-    EXPECT_EQ(TracedTargetsOnTheWire(files.Sent(1), outcome.wireTargets), files.Sent(1).size());
+    EXPECT_EQ(TracedTargetsOnTheWire(files.Sent(1), outcome.wireTargets),
+              links.tls ? 0 : files.Sent(1).size());
   }
   return outcome;
 }
@@ -215,10 +264,20 @@ TEST(SlowNetwork, ATestOverALossyLinkCompletesWithTheLoopbackResults) {
     DelayedNetwork network(2, c.link);
     ASSERT_EQ(network.Errors(), std::vector<std::string>{});
     CheckLinks(network, c.link);
-    const Outcome outcome = RunTwoStorey({.network = &network});
-    EXPECT_EQ(outcome.results, loopback.results);
-    std::printf("%-36s %12.0f %14.1f ms, %5.1f ms\n", c.name, outcome.exchangesPerSecond,
-                Mean(outcome.exchangeMs), Percentile(outcome.exchangeMs, 0.99));
+    std::set<std::string> plainValues;
+    for (const bool tls : {false, true}) {
+      SCOPED_TRACE(tls ? "TLS" : "plain TCP");
+      const Outcome outcome = RunTwoStorey({.network = &network, .tls = tls});
+      EXPECT_EQ(outcome.results, loopback.results);
+      // The targets a wiretap reads on the plain link, every one of them, are nowhere on the
+      // TLS link.
+      if (!tls) plainValues = ValueBytes(outcome.wireTargets);
+      ASSERT_FALSE(plainValues.empty());
+      EXPECT_EQ(SeenOnTheWire(plainValues, outcome.wire), tls ? 0 : plainValues.size());
+      std::printf("%-36s %12.0f %14.1f ms, %5.1f ms\n",
+                  (std::string(c.name) + (tls ? ", TLS" : "")).c_str(), outcome.exchangesPerSecond,
+                  Mean(outcome.exchangeMs), Percentile(outcome.exchangeMs, 0.99));
+    }
   }
 }
 

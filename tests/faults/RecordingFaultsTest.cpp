@@ -165,7 +165,7 @@ TEST_F(RecordingFaults, TheRunHoldsUntilItsRowsCanBeWrittenAndLosesNone) {
     ASSERT_TRUE(rig.RunUntil([&] { return watch.finished; }));
     EXPECT_EQ(rig.engine->State().kind, RunState::Kind::Completed);
     EXPECT_EQ(TextFiles(rig.folder), undisturbed);
-    EXPECT_TRUE(rig.op.messages.empty());
+    EXPECT_TRUE(rig.op.messages.empty()) << rig.op.messages.front().text;
     umount2(rig.folder.c_str(), MNT_DETACH);
   }
 }

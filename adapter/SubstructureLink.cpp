@@ -21,7 +21,15 @@ void SubstructureLink::Reconnect() {
   stream_.Close();
   framing_ = CoordinatorStream();
   stream_ = TcpStream::Connect(host_, port_, retrySeconds_, tls_);
+  if (silenceSeconds_ > 0) LimitSilence(silenceSeconds_);
   SendHello();
+}
+
+void SubstructureLink::LimitSilence(int seconds) {
+  silenceSeconds_ = seconds;
+  if (!stream_.LimitSilence(seconds))
+    throw LinkError("the link to " + host_ + ":" + std::to_string(port_) +
+                    " takes no silence limit");
 }
 
 void SubstructureLink::SendHello() {

@@ -30,6 +30,10 @@ class SubstructureLink {
   // controllers come back in; while another holds it, no reply comes until it is lost. A message
   // the lost connection cut short is dropped with it. Throws LinkError.
   void Reconnect();
+  // From now on, and on every connection made again, a link silent for about `seconds` is lost
+  // (Receive gives Closed) instead of waited for as TCP waits. Throws LinkError when the system
+  // refuses.
+  void LimitSilence(int seconds);
   // Targets came since the start or the last Reset or Stop, and the controller has not closed:
   // a connection lost now was lost in the middle of a run. A reconnect keeps it.
   bool InRun() const { return inRun_; }
@@ -60,6 +64,7 @@ class SubstructureLink {
   int port_;
   double retrySeconds_;
   std::optional<TlsSettings> tls_;
+  int silenceSeconds_ = 0;  // 0: no limit
   TcpStream stream_;
   CoordinatorStream framing_;
   std::deque<CoordinatorMessage> queued_;

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "TlsSession.h"
+#include "protocol/LinkSilence.h"
 
 namespace quelvra {
 
@@ -120,6 +121,8 @@ TcpStream::TcpStream(int descriptor) : descriptor_(descriptor) {
   const int on = 1;
   ::setsockopt(descriptor_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
+
+bool TcpStream::LimitSilence(int seconds) { return protocol::NoticeSilence(descriptor_, seconds); }
 
 TcpStream::TcpStream(TcpStream&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)), tls_(std::move(other.tls_)) {}

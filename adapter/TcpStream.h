@@ -45,6 +45,9 @@ class TcpStream {
   long ReadSome(std::string& into, int timeoutMs);
   // Whether bytes or the peer's close are waiting to be read, without waiting.
   bool Readable() const;
+  // Ends the connection once the link has been silent for about `seconds`; false when the
+  // system refused.
+  bool LimitSilence(int seconds);
   void Close();
   bool IsOpen() const { return descriptor_ >= 0; }
 

@@ -15,6 +15,7 @@
 #include "SubstructureConnection.h"
 #include "TlsListener.h"
 #include "project/Operator.h"
+#include "protocol/LinkSilence.h"
 #include "project/Printed.h"
 #include "project/ProjectModel.h"
 #include "project/ServerSettings.h"
@@ -75,6 +76,9 @@ bool SubstructureServer::StartServer(int port, bool loopbackOnly) {
                             ? std::string("no controller certificate is accepted")
                             : "accepted: " + ServerSettings::FingerprintList(model_.tls.accepted)));
     }
+    if (model_.silenceSeconds > 0)
+      op_.AppendStatus("A link silent for " + std::to_string(model_.silenceSeconds) +
+                       " s is lost");
     return true;
   }
   // The operator needs the port and the system's reason to choose what to change.
@@ -121,6 +125,11 @@ void SubstructureServer::Accept() {
   while (QTcpSocket* socket = listener_->nextPendingConnection()) {
     auto* connection = new SubstructureConnection(socket, this);
     unregistered_.push_back(connection);
+    if (model_.silenceSeconds > 0 &&
+        !protocol::NoticeSilence(static_cast<int>(socket->socketDescriptor()),
+                                 model_.silenceSeconds) &&
+        LetThrough(*connection))
+      op_.AppendStatus(connection->Peer() + ": the silence limit could not be set");
     if (const std::string why = Refusal(*connection); !why.empty()) {
       Drop(connection, why);
       continue;

@@ -35,7 +35,7 @@ class SubstructureServer : public QObject {
   // allowedAddresses (when it names any) may register. With the model's tls on, every link is
   // TLS and only a controller whose certificate is accepted gets as far as its Hello; a
   // certificate or key that is not fit is shown as "Failed: TLS" with the reason, and nothing
-  // listens.
+  // listens. With the model's silenceSeconds, a link silent that long is lost, as a closed one.
   bool StartServer(int port, bool loopbackOnly = false);
   int ListeningPort() const;
   // Another project: nothing listens any more, every connection is closed (its controller sees

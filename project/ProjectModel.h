@@ -53,6 +53,9 @@ class ProjectModel {
   std::vector<std::string> allowedAddresses;
   // Beside the project file (NAME.server): TLS for the controllers' links; off by default.
   ServerTls tls;
+  // Beside the project file (NAME.server): seconds a controller's link may stay silent before
+  // it counts as lost; 0: no limit, TCP's own.
+  int silenceSeconds = 0;
 
   // Substructures
   int connectedCount = 0;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "ProjectModel.h"
@@ -14,7 +15,9 @@ constexpr const char* kTlsKey = "tls";
 constexpr const char* kCertificateKey = "certificate";
 constexpr const char* kKeyKey = "key";
 constexpr const char* kAcceptKey = "accept";
+constexpr const char* kSilenceKey = "silence";
 constexpr int kFingerprintBytes = 32;
+constexpr int kMaxSilenceSeconds = 3600;
 
 // 64 hex digits, colons anywhere between them, into "AB:CD:...".
 bool Fingerprint(const std::string& text, std::string& colonForm) {
@@ -100,6 +103,7 @@ std::string ServerSettings::Read(ProjectModel& model) {
   std::vector<SidecarFile::Entry> entries;
   model.allowedAddresses.clear();
   model.tls = ServerTls();
+  model.silenceSeconds = 0;
   if (std::string error = SidecarFile::Read(path, entries); !error.empty()) return error;
   const std::string name = model.projectName + "." + kExtension;
   for (const SidecarFile::Entry& entry : entries) {
@@ -122,6 +126,13 @@ std::string ServerSettings::Read(ProjectModel& model) {
       if (const std::string bad = ParseFingerprints(entry.value, fingerprints); !bad.empty())
         return where + "\"" + bad + "\" is not a SHA-256 certificate fingerprint";
       model.tls.accepted.insert(model.tls.accepted.end(), fingerprints.begin(), fingerprints.end());
+    } else if (entry.key == kSilenceKey) {
+      char* end = nullptr;
+      const long seconds = std::strtol(entry.value.c_str(), &end, 10);
+      if (entry.value.empty() || *end != '\0' || seconds < 1 || seconds > kMaxSilenceSeconds)
+        return where + "silence is \"" + entry.value + "\", not a number of seconds from 1 to " +
+               std::to_string(kMaxSilenceSeconds);
+      model.silenceSeconds = static_cast<int>(seconds);
     } else {
       return where + "unknown setting \"" + entry.key + "\"";
     }
@@ -142,6 +153,10 @@ std::string ServerSettings::Write(const ProjectModel& model) {
     if (!tls.certificate.empty()) entries.push_back({kCertificateKey, tls.certificate, 0});
     if (!tls.key.empty()) entries.push_back({kKeyKey, tls.key, 0});
     if (!tls.accepted.empty()) entries.push_back({kAcceptKey, FingerprintList(tls.accepted), 0});
+  }
+  if (model.silenceSeconds > 0) {
+    header += "\nSilence: the seconds a controller's link may stay silent before it is lost.";
+    entries.push_back({kSilenceKey, std::to_string(model.silenceSeconds), 0});
   }
   return SidecarFile::Write(SidecarFile::PathFor(model, kExtension), header, entries);
 }

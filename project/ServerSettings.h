@@ -7,17 +7,19 @@ class ProjectModel;
 
 // The server's settings beside the project file, in NAME.server: the addresses whose controllers
 // may register, `allow = 127.0.0.1, 10.1.2.3`, and TLS for their links (`tls = on`,
-// `certificate = FILE`, `key = FILE`, `accept = FINGERPRINT, ...`). Without the file every
-// address may, over plain TCP.
+// `certificate = FILE`, `key = FILE`, `accept = FINGERPRINT, ...`), and how long a link may
+// stay silent before it counts as lost (`silence = 5`, seconds). Without the file every address
+// may, over plain TCP, and a silent link is waited for as TCP waits.
 class ServerSettings {
  public:
   static constexpr const char* kExtension = "server";
 
-  // Reads NAME.server of the model's project into allowedAddresses and tls; a missing file allows
+  // Reads NAME.server of the model's project into allowedAddresses, tls and silenceSeconds; a missing file allows
   // every address, without TLS. Returns an empty text when read, otherwise what is wrong, naming
   // the line.
   static std::string Read(ProjectModel& model);
-  // Writes NAME.server, or removes it when every address may register and nothing of TLS is set.
+  // Writes NAME.server, or removes it when every address may register, nothing of TLS is set and
+  // there is no silence limit.
   // Returns an empty text when written, otherwise the file and the system's reason.
   static std::string Write(const ProjectModel& model);
 

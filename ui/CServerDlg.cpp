@@ -9,6 +9,7 @@
 #include <QNetworkInterface>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "DialogFields.h"
@@ -88,6 +89,18 @@ CServerDlg::CServerDlg(ProjectModel& model, Operator& op, StartServer startServe
   for (QLineEdit* field : {certificateField_, keyField_, acceptField_})
     connect(field, &QLineEdit::editingFinished, this, [this] { CommitTls(); });
 
+  silence_ = new QSpinBox;
+  silence_->setObjectName("silenceSpin");
+  silence_->setRange(0, 3600);
+  silence_->setSuffix(" s");
+  silence_->setSpecialValueText("no limit");
+  silence_->setToolTip(
+      "A controller's link silent this long is lost: the run is held until the controller "
+      "rejoins. No limit: a silent link is waited for. Saved in NAME.server.");
+  silence_->setValue(model_.silenceSeconds);
+  connect(silence_, &QSpinBox::valueChanged, this,
+          [this](int seconds) { model_.silenceSeconds = seconds; });
+
   auto* start = new QPushButton("Start Server");
   start->setObjectName("startServerButton");
   start->setAutoDefault(false);
@@ -117,6 +130,8 @@ CServerDlg::CServerDlg(ProjectModel& model, Operator& op, StartServer startServe
   fields->addWidget(fingerprint_, 6, 1);
   fields->addWidget(new QLabel("Accepted certificates"), 7, 0);
   fields->addWidget(acceptField_, 7, 1);
+  fields->addWidget(new QLabel("Silent link lost after"), 8, 0);
+  fields->addWidget(silence_, 8, 1, Qt::AlignLeft);
   fields->setColumnStretch(1, 1);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(choices);
@@ -204,6 +219,7 @@ void CServerDlg::ResetServerPage() {
   WritePort();
   WriteAllowList();
   WriteTls();
+  silence_->setValue(model_.silenceSeconds);
 }
 
 void CServerDlg::ShowServerDefaults() {
@@ -212,6 +228,7 @@ void CServerDlg::ShowServerDefaults() {
   WritePort();
   WriteAllowList();
   WriteTls();
+  silence_->setValue(model_.silenceSeconds);
   Choose(true);
 }
 

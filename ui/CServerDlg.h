@@ -8,11 +8,13 @@ class ProjectModel;
 class QCheckBox;
 class QLineEdit;
 class QRadioButton;
+class QSpinBox;
 
 // The "Server" page: the address shown to the operator (the loop-back address or this
 // computer's), the port, the addresses allowed to register, TLS for the controllers' links (the
 // coordinator's certificate and key files, the certificate's fingerprint for the labs to pin,
-// the controllers' fingerprints it accepts), and "Start Server". With "Local" the server listens
+// the controllers' fingerprints it accepts), how long a link may stay silent before it is lost,
+// and "Start Server". With "Local" the server listens
 // on the loop-back address only, otherwise on every local address.
 class CServerDlg : public QWidget {
  public:
@@ -65,4 +67,5 @@ class CServerDlg : public QWidget {
   QLineEdit* keyField_;
   QLineEdit* fingerprint_;
   QLineEdit* acceptField_;
+  QSpinBox* silence_;
 };

@@ -358,6 +358,8 @@ TEST(SubsimTest, RefusesBadOptionsWithStatus2) {
       {"--port", "70000"},
       {"--port", "16x"},
       {"--retry", "-1"},
+      {"--silence", "0"},
+      {"--silence", "2.5"},
       {"--fy", "10"},
       {"--model", "epp", "--k", "100"},
       {"--model", "epp", "--fy", "0"},

@@ -1,7 +1,7 @@
 // Hybrid tests over the links labs have between them: each controller in a network namespace of
 // its own behind a link with a round trip of 100 ms, jitter and lost frames. The test completes
 // with the results of a loopback run, only more slowly; so it does when a link goes silent for
-// 10 s. The round trip and loss of every link are measured first, and the exchange rate over
+// 10 s, waited for by TCP or, with a silence limit on both ends, lost, held and rejoined. The round trip and loss of every link are measured first, and the exchange rate over
 // them is printed.
 #include <gtest/gtest.h>
 
@@ -71,6 +71,7 @@ struct Links {
   DelayedNetwork* network = nullptr;  // none: the loopback
   bool tls = false;
   int cutAfter = 0;  // result rows after which Sub-1's link is silent for a while; 0: never
+  int silenceSeconds = 0;  // the coordinator's and the controllers' silence limit; 0: none
 };
 
 // Certificates for the coordinator and both controllers, made as a lab makes them, and the
@@ -127,6 +128,11 @@ Outcome RunTwoStorey(const Links& links) {
   WriteBytes(folder / "two-storey.crd", project);
   std::unique_ptr<TlsSetup> tls;
   if (links.tls) tls = std::make_unique<TlsSetup>(folder);
+  if (links.silenceSeconds > 0) {
+    const fs::path settings = folder / "two-storey.server";
+    WriteBytes(settings, (fs::exists(settings) ? ReadBytes(settings) : std::string()) +
+                             "silence = " + std::to_string(links.silenceSeconds) + "\n");
+  }
 
   std::unique_ptr<Wiretap> tap;
   if (network) {
@@ -144,9 +150,12 @@ Outcome RunTwoStorey(const Links& links) {
   EXPECT_GT(port, 0) << run.Out();
   const QStringList springs[] = {{"--k", "150000,-150000;-150000,150000", "--keep"},
                                  {"--k", "200000", "--keep"}};
+  const QStringList silence =
+      links.silenceSeconds > 0 ? QStringList{"--silence", QString::number(links.silenceSeconds)}
+                               : QStringList{};
   for (int k = 1; k <= 2; ++k) {
     const QStringList arguments =
-        springs[k - 1] +
+        springs[k - 1] + silence +
         QStringList{"--host",  network ? DelayedNetwork::kCoordinatorAddress : "127.0.0.1",
                     "--port",  QString::number(port),
                     "--retry", "20"} +
@@ -165,6 +174,11 @@ Outcome RunTwoStorey(const Links& links) {
     network->Mend(1);
     // The silent link held the test: only an exchange whose answer had passed could complete.
     EXPECT_LE(rows, rowsAtCut + 1);
+    // With a limit the silence lost the link and held the run; the controller came back.
+    if (links.silenceSeconds > 0) {
+      EXPECT_TRUE(run.AwaitRejoin(1)) << run.Out();
+      EXPECT_NE(run.Out().find("Sub-1: connection lost"), std::string::npos) << run.Out();
+    }
     EXPECT_TRUE(run.AwaitLines("Displacemnet.txt", rows + 1)) << run.Out();
     std::printf(
         "Sub-1's link silent after %d rows for %d s; the test went on %.1f s after the "
@@ -281,15 +295,30 @@ TEST(SlowNetwork, ATestOverALossyLinkCompletesWithTheLoopbackResults) {
   }
 }
 
-TEST(SlowNetwork, ALinkSilentForTenSecondsDelaysTheTestButChangesNoResult) {
+TEST(SlowNetwork, ALinkSilentForTenSecondsHoldsTheTestButChangesNoResult) {
   if (const std::string missing = DelayedNetwork::Unavailable(); !missing.empty())
     GTEST_SKIP() << "no network namespaces: " << missing;
+  struct Case {
+    const char* name;
+    int silenceSeconds;
+    bool lost;  // "connection lost" and a rejoin
+  };
+  const Case cases[] = {
+      {"no silence limit: TCP resends until the link is back", 0, false},
+      {"a silence limit of 3 s: the link is lost, the run held, Sub-1 rejoins", 3, true},
+  };
   const Outcome loopback = RunTwoStorey({});
-  DelayedNetwork network(2, kWideArea);
-  ASSERT_EQ(network.Errors(), std::vector<std::string>{});
-  const Outcome outcome = RunTwoStorey({.network = &network, .cutAfter = kSteps / 2});
-  EXPECT_EQ(outcome.results, loopback.results);
-  std::printf("%s", outcome.out.c_str());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DelayedNetwork network(2, kWideArea);
+    ASSERT_EQ(network.Errors(), std::vector<std::string>{});
+    const Outcome outcome = RunTwoStorey(
+        {.network = &network, .cutAfter = kSteps / 2, .silenceSeconds = c.silenceSeconds});
+    EXPECT_EQ(outcome.results, loopback.results);
+    EXPECT_EQ(outcome.out.find("Sub-1: connection lost") != std::string::npos, c.lost)
+        << outcome.out;
+    std::printf("%s:\n%s", c.name, outcome.out.c_str());
+  }
 }
 
 }  // namespace

@@ -136,6 +136,46 @@ TEST_F(ServerSettingsTest, TheTlsSettingsAreWrittenAndReadBack) {
             "allow = 10.1.2.3\n");
 }
 
+// The silence limit is read in whole seconds and written back as read; without it nothing of it
+// is written, so the file is what it always was.
+TEST_F(ServerSettingsTest, TheSilenceLimitIsReadWrittenAndRefusedOutsideItsRange) {
+  struct Case {
+    const char* text;
+    int seconds;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"silence = 5\n", 5, ""},
+      {"silence = 3600\n", 3600, ""},
+      {"silence = 0\n", 0,
+       "frame.server line 1: silence is \"0\", not a number of seconds from 1 to 3600"},
+      {"\nsilence = 3601\n", 0,
+       "frame.server line 2: silence is \"3601\", not a number of seconds from 1 to 3600"},
+      {"silence = 2.5\n", 0,
+       "frame.server line 1: silence is \"2.5\", not a number of seconds from 1 to 3600"},
+      {"silence =\n", 0,
+       "frame.server line 1: silence is \"\", not a number of seconds from 1 to 3600"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    WriteBytes(SettingsPath(), c.text);
+    model.silenceSeconds = 7;
+    EXPECT_EQ(ServerSettings::Read(model), c.error);
+    if (!*c.error) {
+      EXPECT_EQ(model.silenceSeconds, c.seconds);
+    }
+  }
+  model.silenceSeconds = 5;
+  ASSERT_EQ(ServerSettings::Write(model), "");
+  EXPECT_EQ(ReadBytes(SettingsPath()),
+            "# Server settings: the addresses whose controllers may register.\n"
+            "# Silence: the seconds a controller's link may stay silent before it is lost.\n"
+            "silence = 5\n");
+  model.silenceSeconds = 0;
+  ASSERT_EQ(ServerSettings::Write(model), "");
+  EXPECT_FALSE(std::filesystem::exists(SettingsPath()));
+}
+
 // The list lives beside the project file: saving writes it (or removes it when every address
 // may register), opening reads it, and the project file itself never holds it.
 TEST_F(ServerSettingsTest, SavingAndOpeningAProjectCarryTheListBesideItsFile) {

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -184,6 +185,25 @@ TEST(ServerPage, AllowedAddressesAndLocalOrRemoteDecideWhoMayConnect) {
   rig.model.allowedAddresses.clear();
   rig.window->ServerPage().ShowServerDefaults();
   EXPECT_EQ(allow->text(), "");
+}
+
+// The silence limit is set with the other server settings and shown again with the project's.
+TEST(ServerPage, TheSilenceLimitGoesIntoTheProjectAndComesBackWithIt) {
+  ProjectModel model;
+  RecordingOperator op;
+  CServerDlg page(model, op, [] {});
+  auto* silence = Child<QSpinBox>(page, "silenceSpin");
+  EXPECT_EQ(silence->text(), "no limit");
+  silence->setValue(5);
+  EXPECT_EQ(model.silenceSeconds, 5);
+  EXPECT_EQ(silence->text(), "5 s");
+
+  model.silenceSeconds = 0;
+  page.ShowServerDefaults();
+  EXPECT_EQ(silence->text(), "no limit");
+  model.silenceSeconds = 12;
+  page.ResetServerPage();
+  EXPECT_EQ(silence->value(), 12);
 }
 
 // The TLS settings are typed with the other server settings; the page shows the fingerprint of

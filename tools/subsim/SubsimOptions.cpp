@@ -15,6 +15,8 @@ Connection:
   --host H          coordinator address (default 127.0.0.1)
   --port P          coordinator port (default 1630)
   --retry S         keep trying to connect for S seconds (default 30)
+  --silence S       a link silent for about S seconds (1 to 3600) is lost, as a closed one
+                    (with --keep, connected again); without it a silent link is waited for
 
 )") + kTlsUsage + R"(
 Model:
@@ -76,8 +78,9 @@ SubsimOptions ParseSubsimOptions(const std::vector<std::string>& arguments) {
       arguments,
       WithTlsOptions(
           {.flags = {"--boundary", "--keep", "--split", "--verbose", "--help"},
-           .valued = {"--host", "--port", "--retry", "--model", "--k", "--fy", "--alpha", "--c",
-                      "--m", "--delay-ms", "--stop-after", "--close-after", "--text"}}));
+           .valued = {"--host", "--port", "--retry", "--silence", "--model", "--k", "--fy",
+                      "--alpha", "--c", "--m", "--delay-ms", "--stop-after", "--close-after",
+                      "--text"}}));
   SubsimOptions options;
   auto has = [&](const char* name) { return given.Has(name); };
   options.help = has("--help");
@@ -96,6 +99,7 @@ SubsimOptions ParseSubsimOptions(const std::vector<std::string>& arguments) {
       BadOption("--retry", "must lie between 0 and 1000000 seconds");
   }
   options.tls = ReadTlsOptions(given);
+  if (has("--silence")) options.silenceSeconds = given.Integer("--silence", 1, 3600);
   const std::string model = has("--model") ? given.Text("--model") : "linear";
   {
     if (model == "linear")

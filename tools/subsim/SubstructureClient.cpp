@@ -22,6 +22,7 @@ SubstructureClient::SubstructureClient(const SubsimOptions& options)
 int SubstructureClient::Run() {
   try {
     link_.emplace(options_.host, options_.port, options_.retrySeconds, options_.tls);
+    if (options_.silenceSeconds > 0) link_->LimitSilence(options_.silenceSeconds);
   } catch (const quelvra::LinkError& error) {
     return Fail(error.what());
   }

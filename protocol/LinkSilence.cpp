@@ -1,0 +1,26 @@
+#include "LinkSilence.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+
+namespace protocol {
+
+bool NoticeSilence(int descriptor, int seconds) {
+  const int on = 1;
+  const unsigned int timeoutMs = static_cast<unsigned int>(seconds) * 1000u;
+  // Probes begin after half the limit of quiet and go out every second until the limit.
+  const int idle = std::max(1, seconds / 2);
+  const int interval = 1;
+  const int count = std::max(1, seconds - idle);
+  return ::setsockopt(descriptor, IPPROTO_TCP, TCP_USER_TIMEOUT, &timeoutMs, sizeof timeoutMs) ==
+             0 &&
+         ::setsockopt(descriptor, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) == 0 &&
+         ::setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) == 0 &&
+         ::setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval) == 0 &&
+         ::setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count) == 0;
+}
+
+}  // namespace protocol

@@ -15,10 +15,10 @@
 #include "SubstructureConnection.h"
 #include "TlsListener.h"
 #include "project/Operator.h"
-#include "protocol/LinkSilence.h"
 #include "project/Printed.h"
 #include "project/ProjectModel.h"
 #include "project/ServerSettings.h"
+#include "protocol/LinkSilence.h"
 
 namespace {
 
@@ -77,8 +77,7 @@ bool SubstructureServer::StartServer(int port, bool loopbackOnly) {
                             : "accepted: " + ServerSettings::FingerprintList(model_.tls.accepted)));
     }
     if (model_.silenceSeconds > 0)
-      op_.AppendStatus("A link silent for " + std::to_string(model_.silenceSeconds) +
-                       " s is lost");
+      op_.AppendStatus("A link silent for " + std::to_string(model_.silenceSeconds) + " s is lost");
     return true;
   }
   // The operator needs the port and the system's reason to choose what to change.

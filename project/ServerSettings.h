@@ -14,9 +14,9 @@ class ServerSettings {
  public:
   static constexpr const char* kExtension = "server";
 
-  // Reads NAME.server of the model's project into allowedAddresses, tls and silenceSeconds; a missing file allows
-  // every address, without TLS. Returns an empty text when read, otherwise what is wrong, naming
-  // the line.
+  // Reads NAME.server of the model's project into allowedAddresses, tls and silenceSeconds; a
+  // missing file allows every address, without TLS. Returns an empty text when read, otherwise what
+  // is wrong, naming the line.
   static std::string Read(ProjectModel& model);
   // Writes NAME.server, or removes it when every address may register, nothing of TLS is set and
   // there is no silence limit.

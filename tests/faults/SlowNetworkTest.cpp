@@ -1,8 +1,8 @@
 // Hybrid tests over the links labs have between them: each controller in a network namespace of
 // its own behind a link with a round trip of 100 ms, jitter and lost frames. The test completes
 // with the results of a loopback run, only more slowly; so it does when a link goes silent for
-// 10 s, waited for by TCP or, with a silence limit on both ends, lost, held and rejoined. The round trip and loss of every link are measured first, and the exchange rate over
-// them is printed.
+// 10 s, waited for by TCP or, with a silence limit on both ends, lost, held and rejoined. The round
+// trip and loss of every link are measured first, and the exchange rate over them is printed.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -70,7 +70,7 @@ size_t TracedTargetsOnTheWire(const std::vector<RunFiles::TraceLine>& sent,
 struct Links {
   DelayedNetwork* network = nullptr;  // none: the loopback
   bool tls = false;
-  int cutAfter = 0;  // result rows after which Sub-1's link is silent for a while; 0: never
+  int cutAfter = 0;        // result rows after which Sub-1's link is silent for a while; 0: never
   int silenceSeconds = 0;  // the coordinator's and the controllers' silence limit; 0: none
 };
 
@@ -150,9 +150,9 @@ Outcome RunTwoStorey(const Links& links) {
   EXPECT_GT(port, 0) << run.Out();
   const QStringList springs[] = {{"--k", "150000,-150000;-150000,150000", "--keep"},
                                  {"--k", "200000", "--keep"}};
-  const QStringList silence =
-      links.silenceSeconds > 0 ? QStringList{"--silence", QString::number(links.silenceSeconds)}
-                               : QStringList{};
+  const QStringList silence = links.silenceSeconds > 0
+                                  ? QStringList{"--silence", QString::number(links.silenceSeconds)}
+                                  : QStringList{};
   for (int k = 1; k <= 2; ++k) {
     const QStringList arguments =
         springs[k - 1] + silence +
@@ -190,8 +190,13 @@ Outcome RunTwoStorey(const Links& links) {
   EXPECT_TRUE(run.ControllersEnded());
 
   RunFiles files(folder.Path());
-  files.CheckConsistency(2, true);
+  // A rejoin sends the held targets again: Sub-1's trace holds the targets it never answered.
+  const bool rejoined = links.cutAfter > 0 && links.silenceSeconds > 0;
+  files.CheckConsistency(2, !rejoined);
   EXPECT_EQ(files.Problems(), std::vector<std::string>{});
+  if (rejoined) {
+    EXPECT_EQ(files.Sent(1).size(), files.Received(1).size() + 1);
+  }
   EXPECT_EQ(files.CommitRows(), kSteps);
   Outcome outcome;
   outcome.out = run.Out();

@@ -76,11 +76,10 @@ CoefficientList List(const std::string& option, const std::string& text) {
 SubsimOptions ParseSubsimOptions(const std::vector<std::string>& arguments) {
   const OptionValues given(
       arguments,
-      WithTlsOptions(
-          {.flags = {"--boundary", "--keep", "--split", "--verbose", "--help"},
-           .valued = {"--host", "--port", "--retry", "--silence", "--model", "--k", "--fy",
-                      "--alpha", "--c", "--m", "--delay-ms", "--stop-after", "--close-after",
-                      "--text"}}));
+      WithTlsOptions({.flags = {"--boundary", "--keep", "--split", "--verbose", "--help"},
+                      .valued = {"--host", "--port", "--retry", "--silence", "--model", "--k",
+                                 "--fy", "--alpha", "--c", "--m", "--delay-ms", "--stop-after",
+                                 "--close-after", "--text"}}));
   SubsimOptions options;
   auto has = [&](const char* name) { return given.Has(name); };
   options.help = has("--help");

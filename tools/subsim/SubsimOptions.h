@@ -15,7 +15,7 @@ struct SubsimOptions {
   int port = 1630;
   double retrySeconds = 30.0;
   std::optional<quelvra::TlsSettings> tls;  // none: plain TCP
-  int silenceSeconds = 0;                    // 0: no limit
+  int silenceSeconds = 0;                   // 0: no limit
   SpringModel model = SpringModel::Linear;
   CoefficientList k{1.0};
   CoefficientList fy;

@@ -431,15 +431,20 @@ void CheckpointPerStep(benchmark::State& state) {
     RunCheckpoint::TestState(rig.Scheme(), limits, model, fields);
   };
   const fs::path path = fs::path(model.projectFolder) / RunFiles::kCheckpoint.name;
+  const fs::path before = fs::path(model.projectFolder) / RunFiles::kCheckpointBefore.name;
   const int folder = ::open(model.projectFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     if (const std::string failure = checkpoint.Write(walk, false); !failure.empty())
       throw std::runtime_error(failure);
     if (!synced) continue;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0 || ::fsync(folder) != 0) throw std::runtime_error("fsync");
-    ::close(fd);
+    // Both slots: the one just written holds the checkpoint, the other has nothing to force.
+    for (const fs::path& slot : {path, before}) {
+      const int fd = ::open(slot.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0 || ::fsync(fd) != 0) throw std::runtime_error("fsync");
+      ::close(fd);
+    }
+    if (::fsync(folder) != 0) throw std::runtime_error("fsync");
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

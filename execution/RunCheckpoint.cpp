@@ -1,10 +1,13 @@
 #include "RunCheckpoint.h"
 
-#include <emmintrin.h>  // SSE2, part of every x86-64
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -32,6 +35,7 @@ constexpr const char* kSiblingSuffix = ".new";
 constexpr const char* kUnfinished = "test = unfinished\n";
 constexpr const char* kFinished = "test = finished\n";
 constexpr const char* kEnd = "end\n";
+constexpr const char* kStepField = "\nfield step = ";
 
 // FNV-1a: a change of any byte changes the print; no secret is kept from anyone.
 class Print {
@@ -136,8 +140,10 @@ struct Identity {
   }
 };
 
-// The 16 hex digits of a value's bits, most significant first: the bytes in the text's order,
-// each split into its two nibbles side by side, all sixteen turned into digits at once.
+// The 16 hex digits of a value's bits, most significant first.
+#ifdef __SSE2__
+// The bytes in the text's order, each split into its two nibbles side by side, all sixteen
+// turned into digits at once.
 void HexDigits(uint64_t bits, char* out) {
   const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(__builtin_bswap64(bits)));
   const __m128i low = _mm_set1_epi8(0x0F);
@@ -149,6 +155,12 @@ void HexDigits(uint64_t bits, char* out) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
                    _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letters));
 }
+#else
+void HexDigits(uint64_t bits, char* out) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  for (int i = 15; i >= 0; --i, bits >>= 4) out[i] = kDigits[bits & 0xF];
+}
+#endif
 
 // The bits of each value as 16 hex digits, each after `separator` when it is not 0.
 void AddBits(std::string& text, const double* values, size_t count, char separator) {
@@ -316,8 +328,10 @@ std::string WriteWhole(const std::string& path, const std::string& text) {
   return error == 0 ? std::string() : path + ": " + std::strerror(error);
 }
 
-// All of `text` at the start of the file, which is cut to it where it held more.
-bool Overwrite(int fd, const std::string& text, size_t held) {
+// All of `text` at the start of the file. A file that held more keeps its tail after the sum
+// line, which a reader passes over: cutting it off would make ext4 force the file towards the
+// disk when it is cut to nothing, and costs a call besides.
+bool Overwrite(int fd, const std::string& text) {
   size_t written = 0;
   while (written < text.size()) {
     const ssize_t n =
@@ -329,20 +343,20 @@ bool Overwrite(int fd, const std::string& text, size_t held) {
     }
     written += static_cast<size_t>(n);
   }
-  return text.size() >= held || ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;
+  return true;
 }
 
-// The lines of a checkpoint file up to its "end" line, when the sum after that line is the sum of
-// everything before it; none for a file that is missing, cut or torn.
+// The lines of a checkpoint file up to its first "end" line, when the sum after that line is the
+// sum of everything before it; none for a file that is missing, cut or torn. What follows the
+// sum's line is the tail of a longer checkpoint written there before.
 std::optional<std::vector<std::string>> WholeLines(const std::string& path, const char* header) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const size_t end = text.rfind(std::string("\n") + kEnd);
+  const size_t end = text.find(std::string("\n") + kEnd);
   if (end == std::string::npos) return std::nullopt;
   const size_t summed = end + 1 + std::strlen(kEnd);
-  if (text.compare(summed, std::string::npos, Sum(text.data(), summed) + "\n") != 0)
-    return std::nullopt;
+  if (text.compare(summed, 17, Sum(text.data(), summed) + "\n") != 0) return std::nullopt;
   std::vector<std::string> lines;
   for (size_t at = 0; at < summed;) {
     const size_t eol = text.find('\n', at);
@@ -351,6 +365,37 @@ std::optional<std::vector<std::string>> WholeLines(const std::string& path, cons
   }
   if (lines.empty() || lines.front() != header) return std::nullopt;
   return lines;
+}
+
+// The two slots' whole checkpoints, the newest first: of the higher step, and of the same step
+// the finished test's; a slot torn or never written is empty.
+struct Slot {
+  const RunFile* file;
+  std::optional<std::vector<std::string>> lines;
+  int step = -1;
+  bool finished = false;
+};
+std::array<Slot, 2> SlotsNewestFirst(const ProjectModel& model) {
+  std::array<Slot, 2> both{Slot{&RunFiles::kCheckpoint, {}},
+                           Slot{&RunFiles::kCheckpointBefore, {}}};
+  for (Slot& slot : both) {
+    slot.lines = WholeLines(PathIn(model, *slot.file), RunFiles::kCheckpoint.header);
+    // The head as written: header, project, project file, model, limits, test.
+    if (!slot.lines || slot.lines->size() < 7) {
+      slot.lines.reset();
+      continue;
+    }
+    slot.finished = (*slot.lines)[5] + "\n" == kFinished;
+    for (const std::string& line : *slot.lines)
+      if (line.starts_with("field step = ")) slot.step = std::atoi(line.c_str() + 13);
+  }
+  const auto newer = [](const Slot& a, const Slot& b) {
+    return a.lines.has_value() != b.lines.has_value() ? a.lines.has_value()
+           : a.step != b.step                         ? a.step > b.step
+                                                      : a.finished && !b.finished;
+  };
+  if (newer(both[1], both[0])) std::swap(both[0], both[1]);
+  return both;
 }
 
 std::string Value(const std::string& line, const std::string& key) {
@@ -484,12 +529,13 @@ std::string RunCheckpoint::Begin(const ProjectModel& model) {
         measured_.push_back(
             {file, std::move(path), static_cast<uintmax_t>(status.st_size) - written});
       }
-  for (const auto& [index, name] :
-       {std::pair{0, RunFiles::kCheckpoint.name}, {1, RunFiles::kCheckpointBefore.name}}) {
-    struct stat status {};
-    bytes_[index] =
-        ::fstatat(folder_, name, &status, 0) == 0 ? static_cast<size_t>(status.st_size) : 0;
-  }
+  // The first checkpoint goes into both slots, the one a resume would go on from last, so that a
+  // slot of an earlier test or of a step after the one resumed from is never taken for newer.
+  const Found resumed = Read(model);
+  const bool second = resumed.refusal.empty() && resumed.slot == &RunFiles::kCheckpoint;
+  slots_ = {second ? &RunFiles::kCheckpointBefore : &RunFiles::kCheckpoint,
+            second ? &RunFiles::kCheckpoint : &RunFiles::kCheckpointBefore};
+  first_ = true;
   text_.reserve(1 << 16);
   // Written from a copy: the walk is the one that reads the matrices back into a model.
   ProjectModel matrices;
@@ -514,8 +560,8 @@ std::string RunCheckpoint::Begin(const ProjectModel& model) {
 }
 
 std::string RunCheckpoint::Write(const Walk& walk, bool finished) {
-  const char* const sibling = RunFiles::kCheckpointBefore.name;
-  if (folder_ < 0) return std::string(sibling) + ": the project folder is not open";
+  if (folder_ < 0)
+    return std::string(RunFiles::kCheckpoint.name) + ": the project folder is not open";
   text_.assign(head_);
   text_ += finished ? kFinished : kUnfinished;
   for (const Measured& measured : measured_) {
@@ -530,25 +576,23 @@ std::string RunCheckpoint::Write(const Walk& walk, bool finished) {
   text_ += kEnd;
   text_ += Sum(text_.data(), text_.size());
   text_ += '\n';
-  // Into the sibling, which then takes the checkpoint's name. The two names are exchanged
-  // rather than the sibling renamed over the checkpoint: ext4 forces the data of a file renamed
-  // over another (or truncated to nothing) towards the disk, some 150 us each time. The sibling
-  // then holds the checkpoint before, and is overwritten in place the next time.
-  const int fd = ::openat(folder_, sibling, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  const bool written = fd >= 0 && Overwrite(fd, text_, bytes_[1]);
-  const int error = errno;
-  if (fd >= 0 && ::close(fd) != 0 && written)
-    return std::string(sibling) + ": " + std::strerror(errno);
-  if (!written) return std::string(sibling) + ": " + std::strerror(error);
-  bytes_[1] = text_.size();
-  if (::renameat2(folder_, sibling, folder_, RunFiles::kCheckpoint.name, RENAME_EXCHANGE) != 0) {
-    // The first checkpoint of a test, or a file system that cannot exchange names: renamed over
-    // it, and a new sibling next time.
-    if (::renameat(folder_, sibling, folder_, RunFiles::kCheckpoint.name) != 0)
-      return std::string(RunFiles::kCheckpoint.name) + ": " + std::strerror(errno);
-    bytes_[0] = 0;
+  // Into the slot of the step's parity, in place: a checkpoint torn by a kill or a power cut
+  // fails its sum and the other slot, the step before, is taken. Neither a rename nor a file cut
+  // to nothing, each of which makes ext4 force the data towards the disk, some 150 us a time.
+  const size_t step = text_.find(kStepField, head_.size());
+  // The parity of the step's last digit.
+  const int parity = step == std::string::npos ? 0 : text_[text_.find('\n', step + 1) - 1] & 1;
+  const RunFile* const slot = parity == 0 ? &RunFiles::kCheckpoint : &RunFiles::kCheckpointBefore;
+  for (const RunFile* file : first_ ? slots_ : std::array{slot, slot}) {
+    const int fd = ::openat(folder_, file->name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const bool written = fd >= 0 && Overwrite(fd, text_);
+    const int error = errno;
+    if (fd >= 0 && ::close(fd) != 0 && written)
+      return std::string(file->name) + ": " + std::strerror(errno);
+    if (!written) return std::string(file->name) + ": " + std::strerror(error);
+    if (!first_) break;
   }
-  std::swap(bytes_[0], bytes_[1]);
+  first_ = false;
   return {};
 }
 
@@ -560,40 +604,33 @@ RunCheckpoint::Found RunCheckpoint::Read(const ProjectModel& model) {
   };
   const std::string path = PathIn(model);
   std::error_code error;
-  if (!fs::is_regular_file(path, error))
+  if (!fs::is_regular_file(path, error) &&
+      !fs::is_regular_file(PathIn(model, RunFiles::kCheckpointBefore), error))
     return refused("No checkpoint of a hybrid test in " + model.projectFolder + " (" +
                    RunFiles::kCheckpoint.name + "): there is no test to resume.");
-  const std::optional<std::vector<std::string>> latest =
-      WholeLines(path, RunFiles::kCheckpoint.header);
-  const std::optional<std::vector<std::string>> before =
-      WholeLines(PathIn(model, RunFiles::kCheckpointBefore), RunFiles::kCheckpoint.header);
+  const std::array<Slot, 2> both = SlotsNewestFirst(model);
   const std::string matricesPath = PathIn(model, RunFiles::kCheckpointModel);
   const std::optional<std::vector<std::string>> matrixLines =
       WholeLines(matricesPath, RunFiles::kCheckpointModel.header);
-  // The head as written: header, project, project file, model, limits, test.
-  const auto whole = [](const std::optional<std::vector<std::string>>& lines) {
-    return lines && lines->size() >= 7;
-  };
-  if (!whole(latest) && !whole(before))
+  if (!both[0].lines)
     return refused(path + " is not a whole checkpoint: the test cannot go on from it.");
   if (!matrixLines)
     return refused(matricesPath + " is missing or not whole: the test cannot go on from it.");
-  // The checkpoint before the last, where the last was torn by a power cut or names rows the
+  // The checkpoint before the newest, where the newest was torn by a power cut or names rows the
   // disk did not keep.
-  Found found = Judged(model, whole(latest) ? *latest : *before, *matrixLines, matricesPath);
-  if (found.rowsMissing && whole(latest) && whole(before)) {
-    Found earlier = Judged(model, *before, *matrixLines, matricesPath);
+  Found found = Judged(model, *both[0].lines, *matrixLines, matricesPath);
+  found.slot = both[0].file;
+  if (found.rowsMissing && both[1].lines) {
+    Found earlier = Judged(model, *both[1].lines, *matrixLines, matricesPath);
+    earlier.slot = both[1].file;
     if (earlier.refusal.empty()) return earlier;
   }
   return found;
 }
 
 bool RunCheckpoint::Unfinished(const ProjectModel& model) {
-  const std::string path = PathIn(model);
-  std::optional<std::vector<std::string>> lines = WholeLines(path, RunFiles::kCheckpoint.header);
-  if (!lines)
-    lines = WholeLines(PathIn(model, RunFiles::kCheckpointBefore), RunFiles::kCheckpoint.header);
-  return lines && lines->size() > 5 && Value((*lines)[1], "project") == model.projectName &&
+  const std::optional<std::vector<std::string>> lines = SlotsNewestFirst(model)[0].lines;
+  return lines && Value((*lines)[1], "project") == model.projectName &&
          (*lines)[5] + "\n" == kUnfinished;
 }
 

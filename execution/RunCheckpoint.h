@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -13,13 +14,14 @@ class ProjectModel;
 class RunRecorder;
 class StateFields;
 
-// Where a hybrid test stands after its last committed step, kept beside its results in
-// Checkpoint.txt: what project, model and limits it belongs to, how long each result, commit
-// and trace file then was, and every field of the state the next exchange goes on from, each
-// number by its bits. Rewritten whole after every committed step into a sibling that is then
-// renamed over it, so a kill leaves the last checkpoint or the one before, never a part of one.
-// Nothing is forced to the disk: after a power cut the system may have kept an older checkpoint
-// or shorter files, which a resume finds (a file shorter than its checkpoint says is refused).
+// Where a hybrid test stands after its last committed step, kept beside its results in two
+// slots, Checkpoint.txt and Checkpoint.txt.new: what project, model and limits it belongs to, how
+// long each result, commit and trace file then was, and every field of the state the next
+// exchange goes on from, each number by its bits. Written whole after every committed step into
+// the slot of its step's parity, in place, ending with a sum: the whole one of the higher step is
+// the checkpoint, so a write torn by a kill leaves the one before. Nothing is forced to the disk:
+// after a power cut the system may have kept an older checkpoint or shorter files, which a
+// resume finds (a file shorter than its checkpoint says is refused).
 class RunCheckpoint {
  public:
   // Visits the state: with a writer to keep it, with a reader to restore it.
@@ -49,6 +51,8 @@ class RunCheckpoint {
     std::string refusal;
     // Refused because a file holds less than the checkpoint says.
     bool rowsMissing = false;
+    // The slot it was read from.
+    const RunFile* slot = nullptr;
     // The step the test goes on with: the one after the last committed.
     int step = 0;
     std::vector<RunArchive::Length> lengths;
@@ -75,8 +79,10 @@ class RunCheckpoint {
   // the file system from being remounted read-only): a path looked up again for every step
   // would cost more than the rest of the checkpoint.
   int folder_ = -1;
-  // How many bytes the file named Checkpoint.txt and its sibling hold.
-  size_t bytes_[2] = {0, 0};
+  // The first checkpoint of a test goes into both slots, in this order; every later one into
+  // the slot of its step's parity.
+  std::array<const RunFile*, 2> slots_{};
+  bool first_ = true;
   // The identity lines, written at the head of every checkpoint of the test.
   std::string head_;
   // The result, commit and trace files of the program: each one's length is what it held when

@@ -74,11 +74,11 @@ inline constexpr RunFile kStructuralParameters{"StructualParameterss.txt", K::Pa
 inline constexpr RunFile kRunRecord{"RunRecord.log", K::RunRecord, S::Evaluation, W::BothPrograms,
                                     "How the last run in this folder ran and ended."};
 
-// Where a hybrid test stands after its last committed step, rewritten whole after each: what a
-// resumed test goes on from.
+// Where a hybrid test stands after its last committed step: what a resumed test goes on from.
+// It and the next are two slots, one for even steps and one for odd ones.
 inline constexpr RunFile kCheckpoint{"Checkpoint.txt", K::Checkpoint, S::Test, W::BothPrograms,
                                      "Quelvra checkpoint"};
-// The checkpoint before the last, whose name the next checkpoint takes.
+// The other slot: the newest whole checkpoint of the two is the test's, the other the one before.
 inline constexpr RunFile kCheckpointBefore{"Checkpoint.txt.new", K::Checkpoint, S::Test,
                                            W::BothPrograms, "Quelvra checkpoint"};
 // The matrices the test computes with (an evaluation's among them), written when it starts.

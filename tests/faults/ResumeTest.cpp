@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -77,15 +79,59 @@ int RunWhole(const RunSetup& setup, const fs::path& folder) {
   return status;
 }
 
-// Every file cut back to the length the checkpoint before the last names, as a power cut leaves
-// them when the system had not yet written the last step's rows.
-void LoseTheLastStep(const fs::path& folder) {
-  std::ifstream before(folder / "Checkpoint.txt.new");
-  for (std::string line; std::getline(before, line);) {
-    if (!line.starts_with("length ")) continue;
-    const size_t is = line.find(" = ");
-    fs::resize_file(folder / line.substr(7, is - 7), std::stoull(line.substr(is + 3)));
+// A checkpoint slot as written: its bytes up to its sum's line, and its step.
+struct Slot {
+  fs::path path;
+  std::string bytes;
+  int step = -1;
+};
+// The two checkpoint slots, the one of the higher step first.
+std::array<Slot, 2> SlotsNewestFirst(const fs::path& folder) {
+  std::array<Slot, 2> both{Slot{folder / "Checkpoint.txt"}, Slot{folder / "Checkpoint.txt.new"}};
+  for (Slot& slot : both) {
+    const std::string text = ReadBytes(slot.path.string());
+    slot.bytes = text.substr(0, text.find('\n', text.find("\nend\n") + 5) + 1);
+    if (const size_t at = slot.bytes.find("\nfield step = "); at != std::string::npos)
+      slot.step = std::stoi(slot.bytes.substr(at + 14));
   }
+  if (both[1].step > both[0].step) std::swap(both[0], both[1]);
+  return both;
+}
+
+// What a power cut left of the files, and the step the resumed test goes on with.
+// Nothing: the newest checkpoint is taken unless the kill cut its write off, not known here.
+enum class Cut { None, RowsLost, NewestTorn, StaleTail };
+int AfterCut(const fs::path& folder, Cut cut) {
+  const std::array<Slot, 2> both = SlotsNewestFirst(folder);
+  switch (cut) {
+    case Cut::None:
+      return -1;
+    case Cut::RowsLost: {
+      // Every file cut back to the length the checkpoint before the last names, as a power cut
+      // leaves them when the system had not yet written the last step's rows.
+      std::istringstream before(both[1].bytes);
+      for (std::string line; std::getline(before, line);) {
+        if (!line.starts_with("length ")) continue;
+        const size_t is = line.find(" = ");
+        fs::resize_file(folder / line.substr(7, is - 7), std::stoull(line.substr(is + 3)));
+      }
+      return both[1].step;
+    }
+    case Cut::NewestTorn: {
+      // A page of the newest one did not reach the disk: a digit of its middle is another.
+      std::string torn = both[0].bytes;
+      char& digit = torn[torn.rfind("field ", torn.size() / 2) + 6];
+      digit = digit == 'x' ? 'y' : 'x';
+      std::ofstream(both[0].path, std::ios::binary | std::ios::trunc) << torn;
+      return both[1].step;
+    }
+    case Cut::StaleTail:
+      // The newest written over a longer one, whose end is left after its sum.
+      std::ofstream(both[0].path, std::ios::binary | std::ios::trunc)
+          << both[0].bytes << both[1].bytes.substr(both[1].bytes.size() / 2) << both[1].bytes;
+      return both[0].step;
+  }
+  return -1;
 }
 
 // The runner killed once the displacement file has `killAfter` lines, then resumed with the
@@ -94,7 +140,7 @@ void LoseTheLastStep(const fs::path& folder) {
 // reaches the runner through a relay of its own, and they reach the resumed one in the reverse
 // order of their numbers.
 int RunKilledAndResumed(const RunSetup& setup, const fs::path& folder, int killAfter, bool keep,
-                        bool powerCut, bool reversed, std::string& out) {
+                        Cut cut, bool reversed, std::string& out) {
   const int port = FreePort();
   std::vector<std::unique_ptr<CuttingRelay>> relays;
   if (reversed)
@@ -108,7 +154,7 @@ int RunKilledAndResumed(const RunSetup& setup, const fs::path& folder, int killA
   EXPECT_TRUE(killed.AwaitLines("Displacemnet.txt", killAfter)) << killed.Out();
   for (const std::unique_ptr<CuttingRelay>& relay : relays) relay->Hold();
   EXPECT_TRUE(killed.Kill());
-  if (powerCut) LoseTheLastStep(folder);
+  const int step = AfterCut(folder, cut);
   if (!keep) {
     for (size_t k = 0; k < setup.controllers.size(); ++k) {
       killed.Controller(k).kill();
@@ -127,6 +173,10 @@ int RunKilledAndResumed(const RunSetup& setup, const fs::path& folder, int killA
   }
   const int status = resumed.Finish();
   out = resumed.Out();
+  EXPECT_NE(
+      out.find("Zivudideduz: Resume at step " + (step < 0 ? "" : std::to_string(step) + "\n")),
+      std::string::npos)
+      << out;
   if (keep) {
     EXPECT_TRUE(killed.ControllersEnded());
   }
@@ -148,7 +198,7 @@ TEST(Resume, AKilledRunnerGoesOnFromItsCheckpointAsIfNeverStopped) {
     const RunSetup& setup;
     bool keep;
     std::vector<int> killAfter;  // displacement rows before the kill
-    bool powerCut = false;
+    Cut cut = Cut::None;
     bool reversed = false;
   };
   const Case cases[] = {
@@ -156,9 +206,11 @@ TEST(Resume, AKilledRunnerGoesOnFromItsCheckpointAsIfNeverStopped) {
       {"elastic-plastic subsim --keep", kElasticPlastic, true, {95, 420, 871}},
       {"boundary program, controllers started again", kBoundary, false, {40, 133}},
       // The last checkpoint names rows the files lost: the test goes on from the one before.
-      {"the last step's rows lost as in a power cut", kLinear, true, {420}, true},
+      {"the last step's rows lost as in a power cut", kLinear, true, {420}, Cut::RowsLost},
+      {"the newest checkpoint torn by a power cut", kLinear, true, {420}, Cut::NewestTorn},
+      {"a longer checkpoint's end after the newest", kFrame, true, {300}, Cut::StaleTail},
       // Storey 1's rig reaches the resumed runner first: it must not be given Sub-1's targets.
-      {"two subsim --keep coming back in the reverse order", kFrame, true, {150, 700}, false, true},
+      {"two subsim --keep back in the reverse order", kFrame, true, {150, 700}, Cut::None, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,11 +220,9 @@ TEST(Resume, AKilledRunnerGoesOnFromItsCheckpointAsIfNeverStopped) {
       SCOPED_TRACE("killed after " + std::to_string(killAfter) + " rows");
       TempFolder folder;
       std::string out;
-      ASSERT_EQ(RunKilledAndResumed(c.setup, folder.Path(), killAfter, c.keep, c.powerCut,
-                                    c.reversed, out),
-                0)
+      ASSERT_EQ(
+          RunKilledAndResumed(c.setup, folder.Path(), killAfter, c.keep, c.cut, c.reversed, out), 0)
           << out;
-      EXPECT_NE(out.find("Zivudideduz: Resume at step "), std::string::npos) << out;
       for (const std::string& name : KeptFiles(c.setup)) {
         const std::string resumed = ReadBytes((folder.Path() / name).string());
         EXPECT_EQ(resumed, ReadBytes((whole.Path() / name).string())) << name;

@@ -147,8 +147,8 @@ struct Identity {
 void HexDigits(uint64_t bits, char* out) {
   const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(__builtin_bswap64(bits)));
   const __m128i low = _mm_set1_epi8(0x0F);
-  const __m128i nibbles = _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(bytes, 4), low),
-                                            _mm_and_si128(bytes, low));
+  const __m128i nibbles =
+      _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(bytes, 4), low), _mm_and_si128(bytes, low));
   // '0' + nibble, and 'a' - '0' - 10 more where the nibble is above 9.
   const __m128i letters =
       _mm_and_si128(_mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9)), _mm_set1_epi8('a' - '0' - 10));
@@ -523,7 +523,7 @@ std::string RunCheckpoint::Begin(const ProjectModel& model) {
   for (const RunFile* file : RunFiles::kEveryFile)
     if (file->kind == RunFile::Kind::Result || file->kind == RunFile::Kind::Commit ||
         file->kind == RunFile::Kind::Trace)
-      if (struct stat status {}; ::fstatat(folder_, file->name, &status, 0) == 0) {
+      if (struct stat status{}; ::fstatat(folder_, file->name, &status, 0) == 0) {
         std::string path = PathIn(model, *file);
         const uintmax_t written = recorder_->Written(path);
         measured_.push_back(

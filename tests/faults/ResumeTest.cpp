@@ -87,7 +87,8 @@ struct Slot {
 };
 // The two checkpoint slots, the one of the higher step first.
 std::array<Slot, 2> SlotsNewestFirst(const fs::path& folder) {
-  std::array<Slot, 2> both{Slot{folder / "Checkpoint.txt"}, Slot{folder / "Checkpoint.txt.new"}};
+  std::array<Slot, 2> both{Slot{folder / "Checkpoint.txt", {}},
+                           Slot{folder / "Checkpoint.txt.new", {}}};
   for (Slot& slot : both) {
     const std::string text = ReadBytes(slot.path.string());
     slot.bytes = text.substr(0, text.find('\n', text.find("\nend\n") + 5) + 1);

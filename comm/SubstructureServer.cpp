@@ -241,7 +241,7 @@ void SubstructureServer::Register(SubstructureConnection* connection, int askedN
   if (numbering.number != 0) Take(connection, numbering.number);
 }
 
-void SubstructureServer::Take(SubstructureConnection* connection, int number) {
+void SubstructureServer::Seat(SubstructureConnection* connection, int number) {
   registered_[number - 1] = connection;
   unregistered_.remove(connection);
   connection->SetNumber(number);
@@ -249,6 +249,10 @@ void SubstructureServer::Take(SubstructureConnection* connection, int number) {
   model_.SetLastConnection(number, connection->PeerAddress(), connection->PeerPort(),
                            {connection->CertificateFingerprint(), connection->CertificateName()});
   connection->Send(EncodeHelloReply(number));
+}
+
+void SubstructureServer::Take(SubstructureConnection* connection, int number) {
+  Seat(connection, number);
   const std::string line = "Sub-" + std::to_string(number) + "," + connection->Peer() + " come in";
   const QByteArray text = EncodeText(line);
   for (SubstructureConnection* other : registered_)
@@ -314,13 +318,7 @@ bool SubstructureServer::Rejoin(SubstructureConnection* connection, bool report)
   if (numbering.number == 0) return false;
   const int number = numbering.number;
   if (registered_[number - 1]) Forget(registered_[number - 1]);
-  registered_[number - 1] = connection;
-  unregistered_.remove(connection);
-  connection->SetNumber(number);
-  connection->SetExpectedForces(ControlledForces(number));
-  model_.SetLastConnection(number, connection->PeerAddress(), connection->PeerPort(),
-                           {connection->CertificateFingerprint(), connection->CertificateName()});
-  connection->Send(EncodeHelloReply(number));
+  Seat(connection, number);
   op_.AppendStatus("Sub-" + std::to_string(number) + " rejoined from " + connection->Peer());
   NameCertificate(*connection);
   emit substructureRejoined(number);

@@ -117,6 +117,8 @@ class SubstructureServer : public QObject {
   // number that is taken or out of range gets none and is refused, with a status line when
   // `report`; it waits and is given its number once that is lost.
   bool Rejoin(SubstructureConnection* connection, bool report);
+  // Sub-number is this connection from now on, and its Hello reply says so.
+  void Seat(SubstructureConnection* connection, int number);
   // The registration of a new connection in a number still missing; "Sub-k,ADDR(PORT) come in".
   void Take(SubstructureConnection* connection, int number);
   bool Allowed(const SubstructureConnection& connection) const;

@@ -164,10 +164,11 @@ bool TcpStream::SendAll(std::string_view bytes) {
 long TcpStream::ReadSome(std::string& into, int timeoutMs) {
   if (descriptor_ < 0) return -1;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  // Bytes already inside the TLS layer are not seen by poll: they are read before any wait.
+  bool readFirst = tls_ && tls_->Pending();
+  short events = POLLIN;
   while (true) {
-    short events = POLLIN;
-    if (tls_) {
-      // Bytes already inside the layer are not seen by poll: read first, then wait.
+    if (readFirst) {
       TlsSession::Wait wait = TlsSession::Wait::None;
       const long read = tls_->Read(into, wait);
       if (read != 0) return read;
@@ -178,7 +179,10 @@ long TcpStream::ReadSome(std::string& into, int timeoutMs) {
     if (ready < 0 && errno == EINTR) continue;
     if (ready == 0) return 0;
     if (ready < 0) return -1;
-    if (tls_) continue;
+    if (tls_) {
+      readFirst = true;
+      continue;
+    }
     char chunk[65536];
     const ssize_t read = ::recv(descriptor_, chunk, sizeof chunk, 0);
     if (read < 0 && errno == EINTR) continue;

@@ -163,6 +163,8 @@ void TlsSession::Attach(int descriptor, const std::string& host, const std::stri
   BIO* bio = BIO_new(SocketMethod());
   BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(descriptor)));
   SSL_set_bio(ssl, bio, bio);
+  // A record in one receive, not its header and its body in two.
+  SSL_set_read_ahead(ssl, 1);
   in_addr address{};
   const bool numeric = ::inet_pton(AF_INET, host.c_str(), &address) == 1;
   if (!numeric) SSL_set_tlsext_host_name(ssl, host.c_str());
@@ -251,6 +253,6 @@ long TlsSession::Write(std::string_view bytes, Wait& wait) {
   return -1;
 }
 
-bool TlsSession::Pending() const { return SSL_pending(ssl_.get()) > 0; }
+bool TlsSession::Pending() const { return SSL_has_pending(ssl_.get()) == 1; }
 
 }  // namespace quelvra

@@ -37,7 +37,7 @@ class TlsSession {
   // Writes from the start of bytes: the count taken, or 0 and what to wait for, or -1 when the
   // link is gone.
   long Write(std::string_view bytes, Wait& wait);
-  // Decrypted bytes wait inside the layer, which polling the socket does not see.
+  // Bytes wait inside the layer, read ahead or decrypted, which polling the socket does not see.
   bool Pending() const;
 
  private:

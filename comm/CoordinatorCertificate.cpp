@@ -2,13 +2,12 @@
 
 #include <openssl/err.h>
 #include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <sys/stat.h>
 
 #include <QFile>
 #include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslKey>
 #include <QSslSocket>
 #include <cerrno>
 #include <cstring>
@@ -49,28 +48,50 @@ std::string KeyExposed(const std::string& path) {
                  static_cast<unsigned>(status.st_mode & 07777), path.c_str());
 }
 
-QSslKey ReadKey(const QByteArray& pem) {
-  for (const QSsl::KeyAlgorithm algorithm : {QSsl::Ec, QSsl::Rsa, QSsl::Dsa}) {
-    QSslKey key(pem, algorithm, QSsl::Pem, QSsl::PrivateKey);
-    if (!key.isNull()) return key;
-  }
-  return {};
+using Bio = std::unique_ptr<BIO, decltype(&BIO_free)>;
+
+Bio MemoryOf(const QByteArray& bytes) {
+  return Bio(BIO_new_mem_buf(bytes.constData(), static_cast<int>(bytes.size())), BIO_free);
 }
 
-bool KeyFitsCertificate(const QByteArray& certificatePem, const QByteArray& keyPem) {
-  const std::unique_ptr<BIO, decltype(&BIO_free)> certificateBio(
-      BIO_new_mem_buf(certificatePem.constData(), static_cast<int>(certificatePem.size())),
-      BIO_free);
-  const std::unique_ptr<BIO, decltype(&BIO_free)> keyBio(
-      BIO_new_mem_buf(keyPem.constData(), static_cast<int>(keyPem.size())), BIO_free);
-  const std::unique_ptr<X509, decltype(&X509_free)> certificate(
-      PEM_read_bio_X509(certificateBio.get(), nullptr, nullptr, nullptr), X509_free);
+// An encrypted key would ask for its pass phrase on the terminal; it is refused instead.
+int NoPassPhrase(char*, int, int, void*) { return 0; }
+
+// A server context of the certificate file's chain and the key; empty, with `error` set, when
+// OpenSSL refuses them.
+std::shared_ptr<SSL_CTX> ServerContext(const QByteArray& certificatePem, const QByteArray& keyPem,
+                                       const std::string& certificatePath,
+                                       const std::string& keyPath, std::string& error) {
+  std::shared_ptr<SSL_CTX> context(SSL_CTX_new(TLS_server_method()), SSL_CTX_free);
+  const Bio keyBio = MemoryOf(keyPem);
   const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-      PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr), EVP_PKEY_free);
-  const bool fits = certificate && key && X509_check_private_key(certificate.get(), key.get()) == 1;
-  // The TLS sockets read the same library's error queue.
+      PEM_read_bio_PrivateKey(keyBio.get(), nullptr, NoPassPhrase, nullptr), EVP_PKEY_free);
+  const Bio certificateBio = MemoryOf(certificatePem);
+  std::unique_ptr<X509, decltype(&X509_free)> certificate(
+      PEM_read_bio_X509(certificateBio.get(), nullptr, NoPassPhrase, nullptr), X509_free);
+  if (!key) {
+    error = keyPath + ": not an unencrypted PEM private key";
+  } else if (!certificate || X509_check_private_key(certificate.get(), key.get()) != 1) {
+    error = keyPath + ": this key is not the key of the certificate " + certificatePath;
+  } else if (!context || SSL_CTX_use_certificate(context.get(), certificate.get()) != 1 ||
+             SSL_CTX_use_PrivateKey(context.get(), key.get()) != 1) {
+    error = certificatePath + ": OpenSSL does not take this certificate and key";
+  }
+  // The rest of the file is the chain up to the controllers' CA, sent with the certificate.
+  while (error.empty()) {
+    certificate.reset(PEM_read_bio_X509(certificateBio.get(), nullptr, NoPassPhrase, nullptr));
+    if (!certificate) break;
+    SSL_CTX_add1_chain_cert(context.get(), certificate.get());
+  }
   ERR_clear_error();
-  return fits;
+  if (!error.empty()) return nullptr;
+  SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION);
+  // Every link is a full handshake with the controller's certificate: no session to resume.
+  SSL_CTX_set_num_tickets(context.get(), 0);
+  SSL_CTX_set_session_cache_mode(context.get(), SSL_SESS_CACHE_OFF);
+  // Asked for, not verified against a chain: the pin of its fingerprint is the check.
+  SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, [](int, X509_STORE_CTX*) { return 1; });
+  return context;
 }
 
 }  // namespace
@@ -83,7 +104,8 @@ std::string CoordinatorCertificate::PathOf(const ProjectModel& model, const std:
 }
 
 std::string CoordinatorCertificate::Configure(const ProjectModel& model,
-                                              QSslConfiguration& configuration) {
+                                              QSslCertificate& certificate,
+                                              std::shared_ptr<SSL_CTX>& context) {
   const std::string settings = model.projectName + ".server";
   // Qt loads its TLS backend (OpenSSL) when it is first asked for.
   if (!QSslSocket::supportsSsl())
@@ -95,21 +117,14 @@ std::string CoordinatorCertificate::Configure(const ProjectModel& model,
   std::string error;
   const QByteArray certificatePem = FileBytes(certificatePath, error);
   if (!error.empty()) return error;
-  const QSslCertificate certificate = PemCertificate(certificatePem, certificatePath, error);
+  const QSslCertificate coordinator = PemCertificate(certificatePem, certificatePath, error);
   if (!error.empty()) return error;
   if (std::string exposed = KeyExposed(keyPath); !exposed.empty()) return exposed;
   const QByteArray keyPem = FileBytes(keyPath, error);
   if (!error.empty()) return error;
-  const QSslKey key = ReadKey(keyPem);
-  if (key.isNull()) return keyPath + ": not an unencrypted PEM private key";
-  if (!KeyFitsCertificate(certificatePem, keyPem))
-    return keyPath + ": this key is not the key of the certificate " + certificatePath;
-  configuration = QSslConfiguration::defaultConfiguration();
-  configuration.setProtocol(QSsl::TlsV1_2OrLater);
-  configuration.setLocalCertificate(certificate);
-  configuration.setPrivateKey(key);
-  // Asked for, not verified against a chain: the pin of its fingerprint is the check.
-  configuration.setPeerVerifyMode(QSslSocket::QueryPeer);
+  context = ServerContext(certificatePem, keyPem, certificatePath, keyPath, error);
+  if (!error.empty()) return error;
+  certificate = coordinator;
   return {};
 }
 

@@ -1,21 +1,23 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 class ProjectModel;
 class QSslCertificate;
-class QSslConfiguration;
+typedef struct ssl_ctx_st SSL_CTX;
 
 // The coordinator's side of TLS as NAME.server names it: its certificate and key, checked before
 // the server listens, and how a presented certificate is named. The key goes into the TLS
-// configuration only: no text made here holds a byte of it.
+// context only: no text made here holds a byte of it.
 class CoordinatorCertificate {
  public:
-  // Reads the certificate and key of model.tls into a server configuration: TLS 1.2 or later, and
-  // every controller asked for its certificate (whose pin is checked once the handshake is done).
+  // Reads the certificate and key of model.tls into a server context: TLS 1.2 or later, and every
+  // controller asked for its certificate (whose pin is checked once the handshake is done).
   // Returns an empty text when both files are fit, otherwise why not: a file that cannot be read,
   // is not PEM, a key that group or others may read, a key that is not the certificate's.
-  static std::string Configure(const ProjectModel& model, QSslConfiguration& configuration);
+  static std::string Configure(const ProjectModel& model, QSslCertificate& certificate,
+                               std::shared_ptr<SSL_CTX>& context);
   // The fingerprint of the certificate file model.tls names; empty, with `error` saying why,
   // when it cannot be read.
   static std::string FileFingerprint(const ProjectModel& model, std::string& error);

@@ -4,26 +4,26 @@
 
 #include <QHostAddress>
 #include <QSslCertificate>
-#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
 
 #include "CoordinatorCertificate.h"
 #include "SteadyClock.h"
+#include "TlsChannel.h"
 
-SubstructureConnection::SubstructureConnection(QTcpSocket* socket, QObject* parent)
-    : QObject(parent), socket_(socket) {
+SubstructureConnection::SubstructureConnection(QTcpSocket* socket,
+                                               std::unique_ptr<TlsChannel> tls, QObject* parent)
+    : QObject(parent), socket_(socket), tls_(std::move(tls)) {
   socket_->setParent(this);
   // Without it a message written after an unacknowledged one waits for the delayed ACK.
   socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   peerAddress_ = AddressOf(*socket_);
   peerPort_ = socket_->peerPort();
-  const auto* secure = qobject_cast<const QSslSocket*>(socket_);
-  plain_ = secure == nullptr;
-  if (secure && !secure->peerCertificate().isNull()) {
-    fingerprint_ = CoordinatorCertificate::Fingerprint(secure->peerCertificate());
-    commonName_ = CoordinatorCertificate::CommonName(secure->peerCertificate());
+  if (const QByteArray der = tls_ ? tls_->PeerCertificate() : QByteArray(); !der.isEmpty()) {
+    const QSslCertificate certificate(der, QSsl::Der);
+    fingerprint_ = CoordinatorCertificate::Fingerprint(certificate);
+    commonName_ = CoordinatorCertificate::CommonName(certificate);
   }
   connect(socket_, &QTcpSocket::readyRead, this, &SubstructureConnection::ReadAvailable);
   connect(socket_, &QTcpSocket::disconnected, this, &SubstructureConnection::MarkClosed);
@@ -32,6 +32,9 @@ SubstructureConnection::SubstructureConnection(QTcpSocket* socket, QObject* pare
   });
   socket_->setReadBufferSize(kUnregisteredBytes);
   assembler_.SetMaxMessageBytes(kUnregisteredBytes);
+  // The controller's first message may have come with the end of its handshake.
+  if (tls_ && tls_->HasPending())
+    QMetaObject::invokeMethod(this, &SubstructureConnection::ReadAvailable, Qt::QueuedConnection);
 }
 
 std::string SubstructureConnection::AddressOf(const QAbstractSocket& socket) {
@@ -56,11 +59,14 @@ void SubstructureConnection::Close() { socket_->abort(); }
 
 void SubstructureConnection::Send(const QByteArray& bytes) {
   if (!open_ || socket_->state() != QAbstractSocket::ConnectedState) return;
+  Transmit(tls_ ? tls_->Encrypt(bytes) : bytes);
+}
+
+void SubstructureConnection::Transmit(const QByteArray& bytes) {
   // Out now, not when the event loop next looks at the socket: the rig starts moving at once.
-  // While nothing waits in a plain socket's buffer the message goes straight to the system: the
-  // socket's own write would arm and disarm its write notifier, two wake-ups of the event loop
-  // per message.
-  if (plain_ && socket_->bytesToWrite() == 0) {
+  // While nothing waits in the socket's buffer the bytes go straight to the system: the socket's
+  // own write would arm and disarm its write notifier, two wake-ups of the event loop per message.
+  if (socket_->bytesToWrite() == 0) {
     const ssize_t sent = ::send(socket_->socketDescriptor(), bytes.constData(),
                                 static_cast<size_t>(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent == bytes.size()) return;
@@ -89,9 +95,10 @@ void SubstructureConnection::ReadAvailable() {
   // Messages are handled in order: data that arrives while a handler runs an event loop is read
   // once the handler has returned.
   if (reading_ || discarded_) return;
-  const QByteArray bytes = number_ == 0 ? socket_->read(ReadBudget()) : socket_->readAll();
-  if (bytes.isEmpty()) return;
+  QByteArray bytes = number_ == 0 ? socket_->read(ReadBudget()) : socket_->readAll();
   budgetUsed_ += bytes.size();
+  if (tls_ && !Decrypt(bytes)) return;
+  if (bytes.isEmpty()) return;
   const std::vector<ProtocolMessage> messages = assembler_.Feed(bytes, SteadyClockMs());
   reading_ = true;
   if (assembler_.Dropped()) emit messageCutShort(this, *assembler_.Dropped());
@@ -106,6 +113,18 @@ void SubstructureConnection::ReadAvailable() {
   // The socket does not signal data that arrived meanwhile again.
   if (socket_->bytesAvailable() > 0)
     QMetaObject::invokeMethod(this, &SubstructureConnection::ReadAvailable, Qt::QueuedConnection);
+}
+
+bool SubstructureConnection::Decrypt(QByteArray& bytes) {
+  QByteArray plain;
+  const bool intact = tls_->Decrypt(bytes, plain);
+  if (const QByteArray own = tls_->TakeOutgoing(); !own.isEmpty()) Transmit(own);
+  bytes = plain;
+  if (intact) return true;
+  // A record that does not decrypt was not sent by the controller.
+  Close();
+  MarkClosed();
+  return false;
 }
 
 qint64 SubstructureConnection::ReadBudget() {

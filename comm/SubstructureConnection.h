@@ -3,9 +3,11 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QObject>
+#include <memory>
 #include <string>
 
 #include "MessageAssembler.h"
+#include "TlsChannel.h"
 
 class QAbstractSocket;
 class QTcpSocket;
@@ -30,8 +32,9 @@ class SubstructureConnection : public QObject {
     CountBeyond = 8,  // more forces than the substructure controls
   };
 
-  // Takes ownership of the connected socket: a plain one, or one whose TLS handshake is done.
-  SubstructureConnection(QTcpSocket* socket, QObject* parent);
+  // Takes ownership of the connected socket and, over TLS, of the session whose handshake is done
+  // (nullptr on plain TCP).
+  SubstructureConnection(QTcpSocket* socket, std::unique_ptr<TlsChannel> tls, QObject* parent);
 
   // The dotted IPv4 address of a socket's peer (an IPv4-mapped IPv6 one unmapped).
   static std::string AddressOf(const QAbstractSocket& socket);
@@ -91,14 +94,18 @@ class SubstructureConnection : public QObject {
 
  private:
   void ReadAvailable();
+  // The bytes as they go onto the link: over TLS, the records of a message or the session's own.
+  void Transmit(const QByteArray& bytes);
+  // Turns what arrived over TLS into the controller's bytes; false, with the connection closed,
+  // when a record does not decrypt.
+  bool Decrypt(QByteArray& bytes);
   // The bytes an unregistered connection may still be read this second; a read is resumed when
   // the next second starts.
   qint64 ReadBudget();
   void MarkClosed();
 
   QTcpSocket* socket_;
-  // A TLS socket encrypts what it is given: nothing may go to its system socket past it.
-  bool plain_;
+  std::unique_ptr<TlsChannel> tls_;
   std::string fingerprint_;
   std::string commonName_;
   MessageAssembler assembler_{Sender::Substructure};

@@ -3,8 +3,6 @@
 #include <QHostAddress>
 #include <QPointer>
 #include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -45,14 +43,15 @@ bool SubstructureServer::StartServer(int port, bool loopbackOnly) {
   // A second start replaces the listening socket; registered substructures stay connected.
   delete listener_;
   listener_ = nullptr;
-  QSslConfiguration configuration;
+  QSslCertificate certificate;
   if (model_.tls.on) {
-    if (const std::string why = CoordinatorCertificate::Configure(model_, configuration);
+    std::shared_ptr<SSL_CTX> context;
+    if (const std::string why = CoordinatorCertificate::Configure(model_, certificate, context);
         !why.empty()) {
       op_.ShowMessage("Failed: TLS\n" + why, Operator::Icon::Warning);
       return false;
     }
-    auto* secure = new TlsListener(configuration, this);
+    auto* secure = new TlsListener(std::move(context), this);
     connect(secure, &TlsListener::pendingConnectionAvailable, this, &SubstructureServer::Accept);
     connect(secure, &TlsListener::refused, this, &SubstructureServer::RefuseHandshake);
     listener_ = secure;
@@ -70,7 +69,7 @@ bool SubstructureServer::StartServer(int port, bool loopbackOnly) {
     op_.ShowMessage("Success: Start server");
     if (model_.tls.on) {
       op_.AppendStatus("TLS on: certificate " +
-                       CoordinatorCertificate::Fingerprint(configuration.localCertificate()) +
+                       CoordinatorCertificate::Fingerprint(certificate) +
                        "; " +
                        (model_.tls.accepted.empty()
                             ? std::string("no controller certificate is accepted")
@@ -121,8 +120,10 @@ bool SubstructureServer::IsConnected(int number) const {
 }
 
 void SubstructureServer::Accept() {
+  auto* secure = qobject_cast<TlsListener*>(listener_);
   while (QTcpSocket* socket = listener_->nextPendingConnection()) {
-    auto* connection = new SubstructureConnection(socket, this);
+    auto* connection =
+        new SubstructureConnection(socket, secure ? secure->TakeChannel(socket) : nullptr, this);
     unregistered_.push_back(connection);
     if (model_.silenceSeconds > 0 &&
         !protocol::NoticeSilence(static_cast<int>(socket->socketDescriptor()),
@@ -161,7 +162,7 @@ std::string SubstructureServer::Refusal(const SubstructureConnection& connection
   return "its certificate " + connection.Certificate() + " is not accepted";
 }
 
-void SubstructureServer::RefuseHandshake(QSslSocket* socket, const std::string& why) {
+void SubstructureServer::RefuseHandshake(QTcpSocket* socket, const std::string& why) {
   const std::string address = SubstructureConnection::AddressOf(*socket);
   const std::string peer = address + "(" + std::to_string(socket->peerPort()) + ")";
   if (LetThrough(peer, address)) op_.AppendStatus(peer + " closed: " + why);

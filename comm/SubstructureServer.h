@@ -16,7 +16,6 @@
 
 class ProjectModel;
 class Operator;
-class QSslSocket;
 class QTcpServer;
 
 // The coordinator's TCP server: accepts substructure controllers, numbers them on Hello, hands
@@ -93,7 +92,7 @@ class SubstructureServer : public QObject {
   // it is, or on plain TCP.
   std::string Refusal(const SubstructureConnection& connection) const;
   // A peer closed before its TLS handshake was done: the status line says why.
-  void RefuseHandshake(QSslSocket* socket, const std::string& why);
+  void RefuseHandshake(QTcpSocket* socket, const std::string& why);
   // Closes an unregistered connection, saying why.
   void Drop(SubstructureConnection* connection, const std::string& why);
   // Whether a status line or an echo of this peer may go out now; says how many were held back.

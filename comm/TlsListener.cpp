@@ -1,21 +1,28 @@
 #include "TlsListener.h"
 
-#include <QSslSocket>
+#include <QTcpSocket>
 #include <QTimer>
 
 namespace {
 constexpr char kHandshakeRecord = 0x16;
-// Set on a socket whose peer sent an alert: it speaks TLS, and refused the handshake.
-constexpr const char* kAlerted = "quelvraAlerted";
 // Set once the socket is refused: an error or the timer may still come before it is deleted.
 constexpr const char* kRefused = "quelvraRefused";
+constexpr const char* kHandshakeTimer = "quelvraHandshakeTimer";
 }  // namespace
 
-TlsListener::TlsListener(const QSslConfiguration& configuration, QObject* parent)
-    : QTcpServer(parent), configuration_(configuration) {}
+TlsListener::TlsListener(std::shared_ptr<SSL_CTX> context, QObject* parent)
+    : QTcpServer(parent), context_(std::move(context)) {}
+
+std::unique_ptr<TlsChannel> TlsListener::TakeChannel(QTcpSocket* socket) {
+  const auto found = established_.find(socket);
+  if (found == established_.end()) return nullptr;
+  std::unique_ptr<TlsChannel> channel = std::move(found->second);
+  established_.erase(found);
+  return channel;
+}
 
 void TlsListener::incomingConnection(qintptr descriptor) {
-  auto* socket = new QSslSocket(this);
+  auto* socket = new QTcpSocket(this);
   if (!socket->setSocketDescriptor(descriptor)) {
     delete socket;
     return;
@@ -25,48 +32,73 @@ void TlsListener::incomingConnection(qintptr descriptor) {
     Refuse(socket, "too many connections in their TLS handshake");
     return;
   }
-  socket->setSslConfiguration(configuration_);
-  connect(socket, &QSslSocket::readyRead, this, [this, socket] { Inspect(socket); });
-  connect(socket, &QSslSocket::alertReceived, this,
-          [socket] { socket->setProperty(kAlerted, true); });
-  connect(socket, &QSslSocket::errorOccurred, this, [this, socket] {
-    const std::string reason = socket->errorString().toStdString();
-    Refuse(socket, socket->property(kAlerted).toBool()
-                       ? "its TLS handshake failed (" + reason + ")"
-                       : "it did not speak TLS 1.2 or later (" + reason + ")");
-  });
+  socket->setReadBufferSize(kHandshakeBytes);
+  handshaking_[socket].channel = std::make_unique<TlsChannel>(context_.get());
+  connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Continue(socket); });
+  connect(socket, &QTcpSocket::disconnected, this, [this, socket] { Ended(socket); });
+  connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { Ended(socket); });
   // Goes with the handshake: the socket lives on as a controller's link.
   auto* timeout = new QTimer(socket);
+  timeout->setObjectName(kHandshakeTimer);
   timeout->setSingleShot(true);
   connect(timeout, &QTimer::timeout, this, [this, socket] {
     Refuse(socket, "it did not finish a TLS handshake within " +
                        std::to_string(kHandshakeTimeoutMs / 1000) + " s");
   });
   timeout->start(kHandshakeTimeoutMs);
-  connect(socket, &QSslSocket::encrypted, this, [this, socket, timeout] {
-    --handshakes_;
-    delete timeout;
-    socket->disconnect(this);
-    addPendingConnection(socket);
-  });
 }
 
-void TlsListener::Inspect(QSslSocket* socket) {
-  if (socket->mode() != QSslSocket::UnencryptedMode) return;
-  char first = 0;
-  // Looked at, not read: the handshake starts from it.
-  if (socket->peek(&first, 1) != 1) return;
-  if (first != kHandshakeRecord) {
-    Refuse(socket, "it did not speak TLS");
+void TlsListener::Continue(QTcpSocket* socket) {
+  const auto found = handshaking_.find(socket);
+  if (found == handshaking_.end()) return;
+  Handshake& handshake = found->second;
+  if (!handshake.started) {
+    char first = 0;
+    // Looked at, not read: a plain controller's Hello is no handshake record.
+    if (socket->peek(&first, 1) != 1) return;
+    if (first != kHandshakeRecord) {
+      Refuse(socket, "it did not speak TLS");
+      return;
+    }
+    handshake.started = true;
+  }
+  TlsChannel& channel = *handshake.channel;
+  const TlsChannel::Handshake progress = channel.Continue(socket->readAll());
+  if (const QByteArray answer = channel.TakeOutgoing(); !answer.isEmpty()) socket->write(answer);
+  if (progress == TlsChannel::Handshake::Failed) {
+    Refuse(socket, Failed(channel));
     return;
   }
-  socket->startServerEncryption();
+  if (progress == TlsChannel::Handshake::Going) return;
+  --handshakes_;
+  delete socket->findChild<QTimer*>(kHandshakeTimer);
+  socket->disconnect(this);
+  socket->setReadBufferSize(0);
+  established_[socket] = std::move(handshake.channel);
+  handshaking_.erase(found);
+  addPendingConnection(socket);
 }
 
-void TlsListener::Refuse(QSslSocket* socket, const std::string& why) {
+void TlsListener::Ended(QTcpSocket* socket) {
+  // What came with the close may hold the controller's alert, or finish the handshake.
+  if (socket->bytesAvailable() > 0) Continue(socket);
+  const auto found = handshaking_.find(socket);
+  if (found == handshaking_.end()) return;
+  const TlsChannel& channel = *found->second.channel;
+  Refuse(socket, channel.Alerted() ? Failed(channel)
+                                   : "it closed the connection during its TLS handshake");
+}
+
+std::string TlsListener::Failed(const TlsChannel& channel) {
+  return channel.Alerted() ? "its TLS handshake failed (" + channel.Failure() + ")"
+                           : "it did not speak TLS 1.2 or later (" + channel.Failure() + ")";
+}
+
+void TlsListener::Refuse(QTcpSocket* socket, const std::string& why) {
   if (socket->property(kRefused).toBool()) return;
   socket->setProperty(kRefused, true);
   --handshakes_;
+  handshaking_.erase(socket);
   socket->disconnect(this);
   emit refused(socket, why);
   socket->abort();

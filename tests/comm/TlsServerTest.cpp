@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <algorithm>
 #include <memory>
@@ -100,6 +102,22 @@ TEST_F(TlsServerTest, AnAcceptedCertificateRegistersAndExchanges) {
   EXPECT_EQ(forces.front().at(1).value<std::vector<double>>(), std::vector<double>{12.5});
 }
 
+// Bytes injected on the path do not decrypt: the link ends instead of carrying forged forces.
+TEST_F(TlsServerTest, ARecordTheControllerDidNotSealEndsItsLink) {
+  Start();
+  QSignalSpy forces(server.get(), &SubstructureServer::forcesArrived);
+  auto peer = Connect("lab-a");
+  peer->Send(EncodeHello());
+  ASSERT_TRUE(peer->WaitForMessages(1));
+  // An application-data record of TLS 1.2's framing with a body no key sealed.
+  const QByteArray forged = QByteArray("\x17\x03\x03\x00\x20", 5) + QByteArray(32, '\x5a');
+  ASSERT_EQ(::send(static_cast<int>(peer->socket.socketDescriptor()), forged.constData(),
+                   static_cast<size_t>(forged.size()), MSG_NOSIGNAL),
+            forged.size());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !server->IsConnected(1); }));
+  EXPECT_TRUE(forces.isEmpty());
+}
+
 // Refused before a byte of the link is read: no number, nothing sent to the others reaches it,
 // and the status line names its address(port) and what it presented.
 TEST_F(TlsServerTest, AControllerWithoutAnAcceptedCertificateGetsNothingOfTheTest) {
@@ -135,6 +153,48 @@ TEST_F(TlsServerTest, AControllerWithoutAnAcceptedCertificateGetsNothingOfTheTes
     accepted->received.clear();
     EXPECT_TRUE(stranger->raw.isEmpty());
     EXPECT_EQ(server->RegisteredCount(), 1);
+  }
+}
+
+// A handshake that fails is named with the TLS library's reason, and the peer gets no number.
+TEST_F(TlsServerTest, AFailedHandshakeIsNamedWithItsReason) {
+  Start();
+  const QString address = "127.0.0.1:" + QString::number(server->ListeningPort());
+  struct Case {
+    const char* what;
+    QStringList client;  // openssl s_client's options; none: a raw peer that stops mid-way
+    std::string line;    // after "ADDR(PORT) closed: "
+  };
+  const Case cases[] = {
+      {"TLS 1.1 only", {"-tls1_1", "-cipher", "DEFAULT@SECLEVEL=0"},
+       "it did not speak TLS 1.2 or later (unsupported protocol)"},
+      {"the coordinator's certificate refused",
+       {"-CAfile", certs.Certificate("lab-b"), "-verify_return_error", "-cert",
+        certs.Certificate("lab-a"), "-key", certs.Key("lab-a")},
+       "its TLS handshake failed (tlsv1 alert unknown ca)"},
+      {"a close within the first record", {}, "it closed the connection during its TLS handshake"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    op.statusLines.clear();
+    QProcess client;
+    std::unique_ptr<LoopbackPeer> raw;
+    if (c.client.isEmpty()) {
+      raw = std::make_unique<LoopbackPeer>(server->ListeningPort());
+      ASSERT_TRUE(raw->WaitConnected());
+      raw->Send(QByteArray("\x16\x03\x01", 3));
+      QTest::qWait(50);
+      raw->socket.disconnectFromHost();
+    } else {
+      client.start("openssl", QStringList{"s_client", "-connect", address, "-quiet"} + c.client);
+      ASSERT_TRUE(client.waitForStarted());
+      client.closeWriteChannel();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !op.statusLines.empty(); }, 10000));
+    const std::string& line = op.statusLines.front();
+    EXPECT_NE(line.find(") closed: " + c.line), std::string::npos) << line;
+    EXPECT_EQ(server->RegisteredCount(), 0);
+    client.waitForFinished(5000);
   }
 }
 

@@ -12,8 +12,8 @@
 #include "SteadyClock.h"
 #include "TlsChannel.h"
 
-SubstructureConnection::SubstructureConnection(QTcpSocket* socket,
-                                               std::unique_ptr<TlsChannel> tls, QObject* parent)
+SubstructureConnection::SubstructureConnection(QTcpSocket* socket, std::unique_ptr<TlsChannel> tls,
+                                               QObject* parent)
     : QObject(parent), socket_(socket), tls_(std::move(tls)) {
   socket_->setParent(this);
   // Without it a message written after an unacknowledged one waits for the delayed ACK.

@@ -68,8 +68,7 @@ bool SubstructureServer::StartServer(int port, bool loopbackOnly) {
   if (listening) {
     op_.ShowMessage("Success: Start server");
     if (model_.tls.on) {
-      op_.AppendStatus("TLS on: certificate " +
-                       CoordinatorCertificate::Fingerprint(certificate) +
+      op_.AppendStatus("TLS on: certificate " + CoordinatorCertificate::Fingerprint(certificate) +
                        "; " +
                        (model_.tls.accepted.empty()
                             ? std::string("no controller certificate is accepted")

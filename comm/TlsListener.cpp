@@ -85,8 +85,8 @@ void TlsListener::Ended(QTcpSocket* socket) {
   const auto found = handshaking_.find(socket);
   if (found == handshaking_.end()) return;
   const TlsChannel& channel = *found->second.channel;
-  Refuse(socket, channel.Alerted() ? Failed(channel)
-                                   : "it closed the connection during its TLS handshake");
+  Refuse(socket,
+         channel.Alerted() ? Failed(channel) : "it closed the connection during its TLS handshake");
 }
 
 std::string TlsListener::Failed(const TlsChannel& channel) {

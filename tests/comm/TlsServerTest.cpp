@@ -166,7 +166,8 @@ TEST_F(TlsServerTest, AFailedHandshakeIsNamedWithItsReason) {
     std::string line;    // after "ADDR(PORT) closed: "
   };
   const Case cases[] = {
-      {"TLS 1.1 only", {"-tls1_1", "-cipher", "DEFAULT@SECLEVEL=0"},
+      {"TLS 1.1 only",
+       {"-tls1_1", "-cipher", "DEFAULT@SECLEVEL=0"},
        "it did not speak TLS 1.2 or later (unsupported protocol)"},
       {"the coordinator's certificate refused",
        {"-CAfile", certs.Certificate("lab-b"), "-verify_return_error", "-cert",

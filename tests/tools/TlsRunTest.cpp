@@ -114,7 +114,12 @@ TEST(TlsRun, GivesThePlainRunsFilesAndNothingToAnyOtherController) {
        "closed the connection before giving this controller a number: is its certificate " +
            stranger + " among those the coordinator accepts?",
        ") closed: its certificate " + stranger + " (CN stranger) is not accepted"},
-      {"plain TCP", {}, 0, "", ") closed: it did not speak TLS"},
+      {"plain TCP",
+       {},
+       1,
+       "closed the connection before giving this controller a number: does it take TLS "
+       "controllers only (--tls), or not this computer's address?",
+       ") closed: it did not speak TLS"},
   };
   const auto refuseStrangers = [&](int port) {
     for (const auto& s : strangers) {

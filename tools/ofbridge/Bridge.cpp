@@ -64,8 +64,8 @@ std::optional<int> Bridge::Handle(const CoordinatorMessage& message) {
       if (options_.verbose) std::printf("reset: site session ended\n");
       break;
     case CoordinatorMessageType::Closed:
-      if (options_.tls && link_->Number() == 0)
-        return Fail(NotNumberedReason(*options_.tls, options_.host, options_.port));
+      if (link_->Number() == 0)
+        return Fail(NotNumberedReason(options_.tls, options_.host, options_.port));
       if (options_.keep && link_->InRun()) return Reconnect();
       CloseSite(false);
       return 0;

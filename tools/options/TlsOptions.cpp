@@ -55,11 +55,14 @@ std::optional<quelvra::TlsSettings> ReadTlsOptions(const OptionValues& given) {
   return settings;
 }
 
-std::string NotNumberedReason(const quelvra::TlsSettings& settings, const std::string& host,
-                              int port) {
-  const std::string fingerprint = quelvra::FingerprintOfFile(settings.certificateFile);
-  return "the coordinator at " + host + ":" + std::to_string(port) +
-         " closed the connection before giving this controller a number: is its certificate " +
-         (fingerprint.empty() ? settings.certificateFile : fingerprint) +
+std::string NotNumberedReason(const std::optional<quelvra::TlsSettings>& settings,
+                              const std::string& host, int port) {
+  const std::string closed = "the coordinator at " + host + ":" + std::to_string(port) +
+                             " closed the connection before giving this controller a number: ";
+  if (!settings)
+    return closed + "does it take TLS controllers only (--tls), or not this computer's address?";
+  const std::string fingerprint = quelvra::FingerprintOfFile(settings->certificateFile);
+  return closed + "is its certificate " +
+         (fingerprint.empty() ? settings->certificateFile : fingerprint) +
          " among those the coordinator accepts?";
 }

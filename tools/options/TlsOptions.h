@@ -14,10 +14,11 @@ OptionNames WithTlsOptions(OptionNames names);
 // make a TLS link; the files themselves are read when connecting.
 std::optional<quelvra::TlsSettings> ReadTlsOptions(const OptionValues& given);
 
-// Why a TLS coordinator closed the connection before it gave a number: most likely it does not
-// accept the controller's certificate, which is named so the lab can send it the fingerprint.
-std::string NotNumberedReason(const quelvra::TlsSettings& settings, const std::string& host,
-                              int port);
+// Why the coordinator closed the connection before it gave a number. Over TLS most likely it
+// does not accept the controller's certificate, which is named so the lab can send it the
+// fingerprint; over plain TCP it may take TLS controllers only, or not this address.
+std::string NotNumberedReason(const std::optional<quelvra::TlsSettings>& settings,
+                              const std::string& host, int port);
 
 // The options' lines of --help.
 extern const char* const kTlsUsage;

@@ -65,8 +65,8 @@ std::optional<int> SubstructureClient::Handle(const CoordinatorMessage& message)
       return 0;
     case CoordinatorMessageType::Closed:
       if (options_.verbose) std::printf("connection closed\n");
-      if (options_.tls && link_->Number() == 0)
-        return Fail(NotNumberedReason(*options_.tls, options_.host, options_.port));
+      if (link_->Number() == 0)
+        return Fail(NotNumberedReason(options_.tls, options_.host, options_.port));
       if (options_.keep && link_->InRun()) return Reconnect();
       return 0;
   }

@@ -11,10 +11,11 @@ namespace protocol {
 bool NoticeSilence(int descriptor, int seconds) {
   const int on = 1;
   const unsigned int timeoutMs = static_cast<unsigned int>(seconds) * 1000u;
-  // Probes begin after half the limit of quiet and go out every second until the limit.
+  // Probes begin after half the limit of quiet and go out every second until the limit. The
+  // limit, not their count, ends the connection; the system takes no more than 127.
   const int idle = std::max(1, seconds / 2);
   const int interval = 1;
-  const int count = std::max(1, seconds - idle);
+  const int count = std::clamp(seconds - idle, 1, 127);
   return ::setsockopt(descriptor, IPPROTO_TCP, TCP_USER_TIMEOUT, &timeoutMs, sizeof timeoutMs) ==
              0 &&
          ::setsockopt(descriptor, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) == 0 &&

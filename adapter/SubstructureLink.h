@@ -31,8 +31,8 @@ class SubstructureLink {
   // the lost connection cut short is dropped with it. Throws LinkError.
   void Reconnect();
   // From now on, and on every connection made again, a link silent for about `seconds` is lost
-  // (Receive gives Closed) instead of waited for as TCP waits. Throws LinkError when the system
-  // refuses.
+  // (Receive gives Closed) instead of waited for as TCP waits; 0 waits again. Throws LinkError
+  // when the system refuses.
   void LimitSilence(int seconds);
   // Targets came since the start or the last Reset or Stop, and the controller has not closed:
   // a connection lost now was lost in the middle of a run. A reconnect keeps it.

@@ -98,6 +98,19 @@ int quelvra_set_reconnect(quelvra_link* link, int reconnect) {
   return 0;
 }
 
+int quelvra_set_silence(quelvra_link* link, int seconds) {
+  if (!link) return Fail("no link");
+  if (seconds < 0 || seconds > 3600)
+    return Fail("a silence limit of " + std::to_string(seconds) +
+                " s: give 1 to 3600 seconds, or 0 for none");
+  try {
+    link->link.LimitSilence(seconds);
+  } catch (const std::exception& error) {
+    return Fail(error.what());
+  }
+  return 0;
+}
+
 int quelvra_receive(quelvra_link* link, quelvra_message* message, int timeout_ms) {
   if (!link || !message) {
     Fail("no link or no message to receive into");

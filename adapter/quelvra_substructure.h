@@ -15,9 +15,9 @@
    keeps its major version (the number in its file name, libquelvra_substructure.so.1) while
    every program built against an older header of the same major version still runs with it. */
 #define QUELVRA_SUBSTRUCTURE_VERSION_MAJOR 1
-#define QUELVRA_SUBSTRUCTURE_VERSION_MINOR 2
+#define QUELVRA_SUBSTRUCTURE_VERSION_MINOR 3
 #define QUELVRA_SUBSTRUCTURE_VERSION_PATCH 0
-#define QUELVRA_SUBSTRUCTURE_VERSION_STRING "1.2.0"
+#define QUELVRA_SUBSTRUCTURE_VERSION_STRING "1.3.0"
 /* For #if: 10000 * major + 100 * minor + patch. */
 #define QUELVRA_SUBSTRUCTURE_VERSION                                                       \
   (QUELVRA_SUBSTRUCTURE_VERSION_MAJOR * 10000 + QUELVRA_SUBSTRUCTURE_VERSION_MINOR * 100 + \
@@ -57,7 +57,7 @@ typedef struct quelvra_message {
 } quelvra_message;      /* values and text stay valid until the next quelvra_receive,
                            quelvra_serve or quelvra_close on the same link */
 
-/* The library's version, "1.2.0": a static text, valid for the life of the program. */
+/* The library's version, "1.3.0": a static text, valid for the life of the program. */
 QUELVRA_API const char* quelvra_version(void);
 
 /* Connects to the coordinator at host:port (host NULL: 127.0.0.1) and announces the
@@ -106,6 +106,19 @@ QUELVRA_API int quelvra_number(const quelvra_link* link);
    or by the program itself is not made again. Off (0) after quelvra_connect. Returns 0, or -1
    for a NULL link. */
 QUELVRA_API int quelvra_set_reconnect(quelvra_link* link, int reconnect);
+
+/* Since 1.3. A link between labs can go silent without either end closing it (a router on the
+   way fails); TCP then waits a quarter of an hour or more, and a program waiting for targets
+   waits with it. With a limit of seconds (1 to 3600), a connection silent for about that long
+   is lost as a closed one: data the coordinator has not acknowledged for that long, or an idle
+   link whose keepalive probes go unanswered, ends it, so quelvra_receive returns QUELVRA_CLOSED
+   and quelvra_serve QUELVRA_SERVE_LINK_LOST, or, with quelvra_set_reconnect during a run, the
+   connection is made again and takes its number back. It applies to the connection at once and
+   to every one made again. 0 takes the limit off; none after quelvra_connect. The coordinator's
+   own limit (silence in its NAME.server) holds the run the same way on its side. Returns 0, or
+   -1 for a NULL link, seconds outside 0 to 3600 or a connection that takes no limit (it was
+   closed), with the reason in quelvra_last_error. */
+QUELVRA_API int quelvra_set_silence(quelvra_link* link, int seconds);
 
 /* Waits up to timeout_ms (-1: without limit) for the next message, fills message and returns
    its type. A NULL link or message receives nothing and returns QUELVRA_CLOSED. */

@@ -9,6 +9,13 @@
 namespace protocol {
 
 bool NoticeSilence(int descriptor, int seconds) {
+  if (seconds == 0) {
+    const unsigned int systemTimeout = 0;
+    const int off = 0;
+    return ::setsockopt(descriptor, IPPROTO_TCP, TCP_USER_TIMEOUT, &systemTimeout,
+                        sizeof systemTimeout) == 0 &&
+           ::setsockopt(descriptor, SOL_SOCKET, SO_KEEPALIVE, &off, sizeof off) == 0;
+  }
   const int on = 1;
   const unsigned int timeoutMs = static_cast<unsigned int>(seconds) * 1000u;
   // Probes begin after half the limit of quiet and go out every second until the limit. The

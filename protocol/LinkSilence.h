@@ -5,8 +5,9 @@ namespace protocol {
 // A link between two labs can go silent without either end closing it: TCP then resends for
 // a quarter of an hour while the run waits. With a limit of `seconds`, data left unacknowledged
 // that long, or an idle link whose keepalive probes go unanswered for about as long, ends the
-// connection, so the coordinator holds the run and the controller can connect again. Returns
-// false when the system refused an option.
+// connection, so the coordinator holds the run and the controller can connect again. 0 takes
+// the limit off again: TCP's own timeout, no probes. Returns false when the system refused an
+// option.
 bool NoticeSilence(int descriptor, int seconds);
 
 }  // namespace protocol

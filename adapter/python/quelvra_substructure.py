@@ -13,7 +13,8 @@ ends the run. Messages are little-endian: a type byte, int32 fields, float64 val
         ended = rig.serve(measure, keep=True)   # a ServeResult
 
 To a coordinator with TLS on: Substructure(host, port, tls=True, server_fingerprint=FP (or
-ca=FILE), cert=FILE, key=FILE).
+ca=FILE), cert=FILE, key=FILE). Over a link between labs that may go silent:
+Substructure(host, port, reconnect=True, silence=20).
 """
 
 from __future__ import annotations
@@ -29,7 +30,7 @@ import struct
 import time
 from typing import Callable, Iterable, List, Optional, Sequence, Tuple
 
-__version__ = "1.2.0"
+__version__ = "1.3.0"
 
 
 class MessageType(enum.IntEnum):
@@ -61,6 +62,7 @@ _MAX_VALUES = 1 << 20
 _RETRY_PAUSE = 0.2
 # A coordinator answers a handshake at once; one that does not speak TLS may never answer.
 _HANDSHAKE_LIMIT = 10.0
+_MAX_SILENCE = 3600
 
 #: measure(step, targets) -> one force per DOF, in the order of the targets.
 Measure = Callable[[int, List[float]], Iterable[float]]
@@ -77,6 +79,20 @@ def canonical_fingerprint(text: str) -> str:
     if not re.fullmatch(r"[0-9A-F]{64}", digits):
         raise ValueError("%r is not a SHA-256 fingerprint (32 hex pairs, colons optional)" % text)
     return ":".join(digits[at:at + 2] for at in range(0, 64, 2))
+
+
+def _notice_silence(connection: socket.socket, seconds: int) -> None:
+    """A connection left with data unacknowledged for `seconds`, or idle and its keepalive probes
+    unanswered for about as long, is ended by the system, as the coordinator's are. Probes begin
+    after half the limit of quiet and go out every second until the limit. The limit, not their
+    count, ends the connection; the system takes no more than 127."""
+    idle = max(1, seconds // 2)
+    connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_USER_TIMEOUT, seconds * 1000)
+    connection.setsockopt(socket.SOL_SOCKET, socket.SO_KEEPALIVE, 1)
+    connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_KEEPIDLE, idle)
+    connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_KEEPINTVL, 1)
+    connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_KEEPCNT,
+                          min(max(1, seconds - idle), 127))
 
 
 def _tls_context(server_fingerprint: Optional[str], ca: Optional[str], cert: Optional[str],
@@ -241,7 +257,8 @@ class Substructure:
     def __init__(self, host: str = "127.0.0.1", port: int = 1630, retry: float = 30.0,
                  reconnect: bool = False, *, tls: bool = False,
                  server_fingerprint: Optional[str] = None, ca: Optional[str] = None,
-                 cert: Optional[str] = None, key: Optional[str] = None) -> None:
+                 cert: Optional[str] = None, key: Optional[str] = None,
+                 silence: Optional[int] = None) -> None:
         """Connects, trying again for `retry` seconds while the coordinator is not listening,
         and announces the substructure. Raises LinkError.
 
@@ -265,7 +282,20 @@ class Substructure:
         group or others may read it), and the coordinator's certificate is checked before Hello,
         by its SHA-256 `server_fingerprint` (as openssl prints it, either case, colons optional)
         or by the CA certificates of `ca` and the host name or address. A refused handshake is
-        not tried again. ValueError for options that cannot make a TLS link."""
+        not tried again. ValueError for options that cannot make a TLS link.
+
+        silence (since 1.3), in whole seconds from 1 to 3600, for a link between labs that can
+        go silent without either end closing it: a connection silent for about that long (data
+        the coordinator has not acknowledged, or an idle link whose keepalive probes go
+        unanswered) is lost as a closed one instead of waited for as TCP waits, a quarter of an
+        hour or more. receive() then returns CLOSED and serve() LINK_LOST, or with `reconnect`
+        during a run the connection is made again, with the same limit. None: no limit.
+        ValueError for anything else."""
+        if silence is not None and (type(silence) is not int or
+                                    not 1 <= silence <= _MAX_SILENCE):
+            raise ValueError("silence is %r, not a whole number of seconds from 1 to %d"
+                             % (silence, _MAX_SILENCE))
+        self._silence = silence
         self._tls: Optional[Tuple[ssl.SSLContext, Optional[str]]] = None
         if tls:
             if server_fingerprint is not None:
@@ -296,6 +326,8 @@ class Substructure:
             self._socket = self._secure(self._tls[0], host, port, self._tls[1])
         # Every message is one small write that must not wait for a delayed acknowledgement.
         self._socket.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        if self._silence is not None:
+            _notice_silence(self._socket, self._silence)
         # A message the lost connection cut short goes with it.
         self._framing = Framing()
         self._queued: List[Message] = []
@@ -369,8 +401,12 @@ class Substructure:
             self._socket.settimeout(wait)
             try:
                 data = self._socket.recv(65536)
-            except socket.timeout:
-                return None
+            except socket.timeout as error:
+                # The wait's own time-out has no errno; the system's ETIMEDOUT, a link silent
+                # beyond its limit, is a lost link.
+                if error.errno is None:
+                    return None
+                data = b""
             except OSError:
                 data = b""
             if not data:

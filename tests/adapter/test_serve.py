@@ -10,6 +10,9 @@ import unittest
 
 from quelvra_substructure import MessageType, ServeResult, Substructure, __version__
 
+# linux/tcp.h: a socket in repair mode closes without a FIN or a reset.
+TCP_REPAIR = 19
+
 C_ENDED, C_REFUSED, C_LINK_LOST, C_BAD_ARGUMENT = 0, -1, -2, -3
 # A first connection's Hello, and that of one made again, which asks for the number it had.
 PLAIN_HELLO, ASKING_HELLO = b"\x01", b"\x01" + struct.pack("<i", 1)
@@ -19,8 +22,10 @@ class Coordinator:
     """Accepts one substructure, answers its Hello and plays a script: "T" sends Targets and
     reads the Forces, "R" Reset, "S" Stop, "X" sends Targets and cuts the connection before
     their answer, then takes the substructure back on its next connection (a Hello that asks
-    for number 1, the reply with it) and sends the same Targets again; "G" closes and goes away
-    for good. It keeps the Hellos it read."""
+    for number 1, the reply with it) and sends the same Targets again; "V" vanishes from the
+    connection without a word, as a host cut off from the network, and takes the substructure
+    back on its next connection (needs CAP_NET_ADMIN); "G" closes and goes away for good. It
+    keeps the Hellos it read."""
 
     def __init__(self, script):
         self.server = socket.create_server(("127.0.0.1", 0))
@@ -65,10 +70,19 @@ class Coordinator:
                     number, _, force = struct.unpack("<iid", self._read(connection, 16))
                     self.numbers.append(number)
                     self.forces.append(force)
+                elif action == "V":
+                    # The Forces acknowledged first, or their retransmission would learn at
+                    # once that nothing is there any more; then only a probe does.
+                    connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_QUICKACK, 1)
+                    connection.setsockopt(socket.IPPROTO_TCP, TCP_REPAIR, 1)
+                    connection.close()
+                    connection = self._accept(again=True)
                 elif action == "G":
                     return
                 else:
                     connection.sendall(b"\x05" if action == "R" else b"\x06")
+        except socket.timeout:
+            pass  # the substructure never came back: its Hellos say so
         finally:
             connection.close()
             self.server.close()
@@ -133,6 +147,7 @@ def c_library():
     library.quelvra_connect.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.c_double]
     library.quelvra_close.argtypes = [ctypes.c_void_p]
     library.quelvra_set_reconnect.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    library.quelvra_set_silence.argtypes = [ctypes.c_void_p, ctypes.c_int]
     library.quelvra_receive.argtypes = [ctypes.c_void_p, ctypes.POINTER(Message), ctypes.c_int]
     library.quelvra_send_forces.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_double),
                                             ctypes.c_int]

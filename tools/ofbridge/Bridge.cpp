@@ -25,6 +25,7 @@ int Bridge::Run() {
   }
   try {
     link_.emplace(options_.host, options_.port, options_.retrySeconds, options_.tls);
+    if (options_.silenceSeconds > 0) link_->LimitSilence(options_.silenceSeconds);
   } catch (const quelvra::LinkError& error) {
     return Fail(error.what());
   }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "OptionValues.h"
+#include "SilenceOption.h"
 #include "TlsOptions.h"
 
 const std::string kBridgeUsage = std::string(R"(Usage: ofbridge --site-port P [options]
@@ -33,8 +34,8 @@ Coordinator:
                     which the coordinator gives back (a held run, a resumed test)
   --verbose         one line per exchange on standard output
   --boundary        for Zivudideduz: targets are d, v, a per DOF, one force per DOF answers
-
-)") + kTlsUsage + R"(
+)") + kSilenceUsage + R"(
+)" + kTlsUsage + R"(
 Site:
   --site-host H     site server address (default 127.0.0.1)
   --site-port P     site server port (required)
@@ -111,11 +112,11 @@ std::array<int, 5> Sizes(const std::string& option, const std::string& text) {
 
 BridgeOptions ParseBridgeOptions(const std::vector<std::string>& arguments) {
   const OptionValues given(
-      arguments,
-      WithTlsOptions({.flags = {"--keep", "--verbose", "--boundary", "--help"},
+      arguments, WithSilenceOption(WithTlsOptions(
+                     {.flags = {"--keep", "--verbose", "--boundary", "--help"},
                       .valued = {"--host", "--port", "--retry", "--site-host", "--site-port",
                                  "--site-dofs", "--dofs", "--ctrl-sizes", "--daq-sizes",
-                                 "--data-size", "--site-timeout", "--dt", "--track-tol"}}));
+                                 "--data-size", "--site-timeout", "--dt", "--track-tol"}})));
   BridgeOptions options;
   auto has = [&](const char* name) { return given.Has(name); };
   options.help = has("--help");
@@ -131,6 +132,7 @@ BridgeOptions ParseBridgeOptions(const std::vector<std::string>& arguments) {
   }
   if (has("--port")) options.port = given.Integer("--port", 1, 65535);
   options.tls = ReadTlsOptions(given);
+  options.silenceSeconds = ReadSilenceOption(given);
   if (!has("--site-port")) BadOption("--site-port", "the site server's port is needed");
   options.sitePort = given.Integer("--site-port", 1, 65535);
   if (has("--retry")) {

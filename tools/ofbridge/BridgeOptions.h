@@ -14,6 +14,7 @@ struct BridgeOptions {
   int port = 1630;
   double retrySeconds = 30.0;
   std::optional<quelvra::TlsSettings> tls;  // none: plain TCP
+  int silenceSeconds = 0;                   // 0: no limit
   bool keep = false;
   bool verbose = false;
   // The boundary coordinator's targets: displacement, velocity and acceleration per DOF.

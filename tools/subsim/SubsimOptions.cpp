@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "OptionValues.h"
+#include "SilenceOption.h"
 #include "TlsOptions.h"
 
 const std::string kSubsimUsage = std::string(R"(Usage: subsim [options]
@@ -15,10 +16,8 @@ Connection:
   --host H          coordinator address (default 127.0.0.1)
   --port P          coordinator port (default 1630)
   --retry S         keep trying to connect for S seconds (default 30)
-  --silence S       a link silent for about S seconds (1 to 3600) is lost, as a closed one
-                    (with --keep, connected again); without it a silent link is waited for
-
-)") + kTlsUsage + R"(
+)") + kSilenceUsage + R"(
+)" + kTlsUsage + R"(
 Model:
   --model M         linear, epp or bilinear (default linear)
   --k LIST          stiffness: one value for every DOF (100), one per DOF (100,200) or a full
@@ -98,7 +97,7 @@ SubsimOptions ParseSubsimOptions(const std::vector<std::string>& arguments) {
       BadOption("--retry", "must lie between 0 and 1000000 seconds");
   }
   options.tls = ReadTlsOptions(given);
-  if (has("--silence")) options.silenceSeconds = given.Integer("--silence", 1, 3600);
+  options.silenceSeconds = ReadSilenceOption(given);
   const std::string model = has("--model") ? given.Text("--model") : "linear";
   {
     if (model == "linear")

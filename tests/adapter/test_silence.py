@@ -17,8 +17,9 @@ SILENCE = 2  # seconds: the first probe after 1 s of quiet
 WAIT = 5.0  # seconds for each message, well beyond the limit
 
 
-def python_module(port, silence):
-    with Substructure(port=port, retry=1.0, reconnect=True, silence=silence) as rig:
+# Each controller is given the limits in order; none: no limit.
+def python_module(port, limits):
+    with Substructure(port=port, retry=1.0, reconnect=True, silence=limits[-1] if limits else None) as rig:
         while True:
             message = rig.receive(WAIT)
             if message is None or message.type == MessageType.CLOSED:
@@ -27,12 +28,12 @@ def python_module(port, silence):
                 rig.send_forces([2.0 * value for value in message.values])
 
 
-def c_interface(port, silence):
+def c_interface(port, limits):
     library = c_library()
     link = library.quelvra_connect(b"127.0.0.1", port, 1.0)
     library.quelvra_set_reconnect(link, 1)
-    if silence is not None:
-        assert library.quelvra_set_silence(link, silence) == 0
+    for seconds in limits:
+        assert library.quelvra_set_silence(link, seconds) == 0
     message = Message()
     while True:
         kind = library.quelvra_receive(link, ctypes.byref(message), int(WAIT * 1000))
@@ -44,12 +45,12 @@ def c_interface(port, silence):
     library.quelvra_close(link)
 
 
-def bridge(port, silence):
+def bridge(port, limits):
     # The OpenFresco site: a spring of stiffness 2, one session.
     site = subprocess.Popen([os.environ["SITE_STANDIN"], "--port", "0", "--k", "2"],
                             stdout=subprocess.PIPE, text=True)
     site_port = site.stdout.readline().split()[-1]
-    limit = ["--silence", str(silence)] if silence is not None else []
+    limit = ["--silence", str(limits[-1])] if limits else []
     ofbridge = subprocess.Popen([os.environ["OFBRIDGE"], "--port", str(port), "--site-port",
                                  site_port, "--keep", "--retry", "1"] + limit)
     try:
@@ -72,24 +73,25 @@ def may_vanish():
             return False
 
 
-# name, the controller, its limit (None: none), whether it came back
+# name, the controller, its limits, whether it came back
 CASES = [
-    ("the Python module", python_module, SILENCE, True),
-    ("the C library", c_interface, SILENCE, True),
-    ("ofbridge", bridge, SILENCE, True),
-    ("the C library without a limit", c_interface, None, False),
+    ("the Python module", python_module, [SILENCE], True),
+    ("the C library", c_interface, [SILENCE], True),
+    ("ofbridge", bridge, [SILENCE], True),
+    ("the C library without a limit", c_interface, [], False),
+    ("the C library, its limit taken off again", c_interface, [SILENCE, 0], False),
 ]
 
 
 class SilenceTest(unittest.TestCase):
     @unittest.skipUnless(may_vanish(), "closing without a word needs CAP_NET_ADMIN")
     def test_a_silent_link_is_lost_and_made_again_within_its_limit(self):
-        for name, controller, silence, came_back in CASES:
+        for name, controller, limits, came_back in CASES:
             with self.subTest(name):
                 # Targets, the coordinator gone silent, then, to one that came back, Targets
                 # again and Reset.
                 coordinator = Coordinator("TVTR")
-                controller(coordinator.port, silence)
+                controller(coordinator.port, limits)
                 coordinator.join()
                 self.assertEqual(coordinator.hellos, [PLAIN_HELLO, ASKING_HELLO] if came_back
                                  else [PLAIN_HELLO])

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "SubstructureLink.h"
+#include "protocol/LinkSilence.h"
 
 struct quelvra_link {
   explicit quelvra_link(quelvra::SubstructureLink connected) : link(std::move(connected)) {}
@@ -100,9 +101,9 @@ int quelvra_set_reconnect(quelvra_link* link, int reconnect) {
 
 int quelvra_set_silence(quelvra_link* link, int seconds) {
   if (!link) return Fail("no link");
-  if (seconds < 0 || seconds > 3600)
-    return Fail("a silence limit of " + std::to_string(seconds) +
-                " s: give 1 to 3600 seconds, or 0 for none");
+  if (seconds < 0 || seconds > protocol::kLongestSilenceSeconds)
+    return Fail("a silence limit of " + std::to_string(seconds) + " s: give 1 to " +
+                std::to_string(protocol::kLongestSilenceSeconds) + " seconds, or 0 for none");
   try {
     link->link.LimitSilence(seconds);
   } catch (const std::exception& error) {

@@ -2,6 +2,9 @@
 
 namespace protocol {
 
+// The longest silence limit, in seconds: an hour.
+constexpr int kLongestSilenceSeconds = 3600;
+
 // A link between two labs can go silent without either end closing it: TCP then resends for
 // a quarter of an hour while the run waits. With a limit of `seconds`, data left unacknowledged
 // that long, or an idle link whose keepalive probes go unanswered for about as long, ends the

@@ -55,6 +55,7 @@ class SubstructureConnection : public QObject {
   // "address(port)", as the status lines name a peer.
   std::string Peer() const { return peerAddress_ + "(" + std::to_string(peerPort_) + ")"; }
   bool IsOpen() const { return open_; }
+  bool OverTls() const { return tls_ != nullptr; }
   // Over TLS, the SHA-256 fingerprint "AB:CD:..." of the certificate its controller presented;
   // empty when it presented none, or on plain TCP.
   const std::string& CertificateFingerprint() const { return fingerprint_; }

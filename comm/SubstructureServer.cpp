@@ -153,7 +153,9 @@ void SubstructureServer::Accept() {
 }
 
 std::string SubstructureServer::Refusal(const SubstructureConnection& connection) const {
-  if (!model_.tls.on) return {};
+  // The tick may change while the server listens; the listener keeps the TLS it was started with
+  // until the next start, so a link is checked when either asks for TLS.
+  if (!connection.OverTls()) return model_.tls.on ? "it did not speak TLS" : std::string();
   const std::string& fingerprint = connection.CertificateFingerprint();
   if (fingerprint.empty()) return "it presented no certificate";
   const std::vector<std::string>& accepted = model_.tls.accepted;

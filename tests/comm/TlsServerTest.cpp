@@ -156,6 +156,39 @@ TEST_F(TlsServerTest, AControllerWithoutAnAcceptedCertificateGetsNothingOfTheTes
   }
 }
 
+// The Server page's tick changes while the server listens: the listener keeps the TLS it was
+// started with until the next "Start Server", and a controller is still checked by whichever of
+// the two asks for TLS.
+TEST_F(TlsServerTest, TheTickChangedWhileListeningLetsNoStrangerIn) {
+  struct Case {
+    const char* what;
+    bool startedWithTls;
+    const char* own;  // none: plain TCP
+    std::string line;  // after "ADDR(PORT) closed: "
+  };
+  const Case cases[] = {
+      {"taken off a TLS server", true, "lab-b",
+       "its certificate " + labB + " (CN lab-b) is not accepted"},
+      {"put on a plain server", false, nullptr, "it did not speak TLS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    model.tls.on = c.startedWithTls;
+    server = std::make_unique<SubstructureServer>(model, op);
+    Start();
+    model.tls.on = !c.startedWithTls;
+    auto stranger = c.own ? Tls(c.own) : std::make_unique<LoopbackPeer>(server->ListeningPort());
+    ASSERT_TRUE(stranger->WaitConnected());
+    const std::string peer = Peer(*stranger);
+    stranger->Send(EncodeHello());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return stranger->socket.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(op.statusLines, std::vector<std::string>{peer + " closed: " + c.line});
+    EXPECT_TRUE(stranger->raw.isEmpty());
+    EXPECT_EQ(server->RegisteredCount(), 0);
+  }
+}
+
 // A handshake that fails is named with the TLS library's reason, and the peer gets no number.
 TEST_F(TlsServerTest, AFailedHandshakeIsNamedWithItsReason) {
   Start();

@@ -67,6 +67,18 @@ class TlsServerTest : public ::testing::Test {
     EXPECT_TRUE(peer->WaitConnected());
     return peer;
   }
+  // Over TLS with the certificate of `own` (or none), or over plain TCP: connected, it sends its
+  // Hello.
+  std::unique_ptr<LoopbackPeer> Announcing(bool tls, const char* own) {
+    auto peer = tls ? Tls(own) : std::make_unique<LoopbackPeer>(server->ListeningPort());
+    EXPECT_TRUE(peer->WaitConnected());
+    peer->Send(EncodeHello());
+    return peer;
+  }
+  static bool WaitClosed(LoopbackPeer& peer) {
+    return QTest::qWaitFor(
+        [&] { return peer.socket.state() == QAbstractSocket::UnconnectedState; });
+  }
 
   TestCertificates certs;
   // Fingerprints.
@@ -140,12 +152,9 @@ TEST_F(TlsServerTest, AControllerWithoutAnAcceptedCertificateGetsNothingOfTheTes
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto stranger = c.tls ? Tls(c.own) : std::make_unique<LoopbackPeer>(server->ListeningPort());
-    ASSERT_TRUE(stranger->WaitConnected());
+    auto stranger = Announcing(c.tls, c.own);
     const std::string peer = Peer(*stranger);
-    stranger->Send(EncodeHello());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return stranger->socket.state() == QAbstractSocket::UnconnectedState; }));
+    ASSERT_TRUE(WaitClosed(*stranger));
     EXPECT_TRUE(StartsAny(op.statusLines, peer + " closed: " + c.line))
         << ::testing::PrintToString(op.statusLines);
     server->SendOperatorText("step 1");
@@ -163,7 +172,7 @@ TEST_F(TlsServerTest, TheTickChangedWhileListeningLetsNoStrangerIn) {
   struct Case {
     const char* what;
     bool startedWithTls;
-    const char* own;  // none: plain TCP
+    const char* own;   // none: plain TCP
     std::string line;  // after "ADDR(PORT) closed: "
   };
   const Case cases[] = {
@@ -177,12 +186,9 @@ TEST_F(TlsServerTest, TheTickChangedWhileListeningLetsNoStrangerIn) {
     server = std::make_unique<SubstructureServer>(model, op);
     Start();
     model.tls.on = !c.startedWithTls;
-    auto stranger = c.own ? Tls(c.own) : std::make_unique<LoopbackPeer>(server->ListeningPort());
-    ASSERT_TRUE(stranger->WaitConnected());
+    auto stranger = Announcing(c.own != nullptr, c.own);
     const std::string peer = Peer(*stranger);
-    stranger->Send(EncodeHello());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return stranger->socket.state() == QAbstractSocket::UnconnectedState; }));
+    ASSERT_TRUE(WaitClosed(*stranger));
     EXPECT_EQ(op.statusLines, std::vector<std::string>{peer + " closed: " + c.line});
     EXPECT_TRUE(stranger->raw.isEmpty());
     EXPECT_EQ(server->RegisteredCount(), 0);
@@ -281,8 +287,7 @@ TEST_F(TlsServerTest, SilentPeersCannotCrowdTheHandshakes) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !op.statusLines.empty(); }));
   EXPECT_EQ(op.statusLines, std::vector<std::string>{
                                 last + " closed: too many connections in their TLS handshake"});
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return silent.back()->socket.state() == QAbstractSocket::UnconnectedState; }));
+  ASSERT_TRUE(WaitClosed(*silent.back()));
   EXPECT_EQ(silent.front()->socket.state(), QAbstractSocket::ConnectedState);
 }
 

@@ -58,6 +58,8 @@ bool TlsChannel::Decrypt(const QByteArray& received, QByteArray& plain) {
     const int result = SSL_read_ex(ssl_.get(), chunk, sizeof chunk, &read);
     if (result == 1) {
       plain.append(chunk, static_cast<qsizetype>(read));
+      // A read that finds nothing costs as much as one that opens a record.
+      if (!HasPending()) return true;
       continue;
     }
     switch (SSL_get_error(ssl_.get(), result)) {

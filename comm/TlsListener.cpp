@@ -64,7 +64,11 @@ void TlsListener::Continue(QTcpSocket* socket) {
   }
   TlsChannel& channel = *handshake.channel;
   const TlsChannel::Handshake progress = channel.Continue(socket->readAll());
-  if (const QByteArray answer = channel.TakeOutgoing(); !answer.isEmpty()) socket->write(answer);
+  // Out at once: a refusal's alert too, before the socket is aborted.
+  if (const QByteArray answer = channel.TakeOutgoing(); !answer.isEmpty()) {
+    socket->write(answer);
+    socket->flush();
+  }
   if (progress == TlsChannel::Handshake::Failed) {
     Refuse(socket, Failed(channel));
     return;

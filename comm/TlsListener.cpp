@@ -5,9 +5,6 @@
 
 namespace {
 constexpr char kHandshakeRecord = 0x16;
-// Set once the socket is refused: an error or the timer may still come before it is deleted.
-constexpr const char* kRefused = "quelvraRefused";
-constexpr const char* kHandshakeTimer = "quelvraHandshakeTimer";
 }  // namespace
 
 TlsListener::TlsListener(std::shared_ptr<SSL_CTX> context, QObject* parent)
@@ -27,25 +24,24 @@ void TlsListener::incomingConnection(qintptr descriptor) {
     delete socket;
     return;
   }
-  ++handshakes_;
-  if (handshakes_ > kMaxHandshakes) {
+  Handshake& handshake = handshaking_[socket];
+  if (handshaking_.size() > static_cast<size_t>(kMaxHandshakes)) {
     Refuse(socket, "too many connections in their TLS handshake");
     return;
   }
   socket->setReadBufferSize(kHandshakeBytes);
-  handshaking_[socket].channel = std::make_unique<TlsChannel>(context_.get());
+  handshake.channel = std::make_unique<TlsChannel>(context_.get());
   connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Continue(socket); });
   connect(socket, &QTcpSocket::disconnected, this, [this, socket] { Ended(socket); });
   connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { Ended(socket); });
   // Goes with the handshake: the socket lives on as a controller's link.
-  auto* timeout = new QTimer(socket);
-  timeout->setObjectName(kHandshakeTimer);
-  timeout->setSingleShot(true);
-  connect(timeout, &QTimer::timeout, this, [this, socket] {
+  handshake.timeout = new QTimer(socket);
+  handshake.timeout->setSingleShot(true);
+  connect(handshake.timeout, &QTimer::timeout, this, [this, socket] {
     Refuse(socket, "it did not finish a TLS handshake within " +
                        std::to_string(kHandshakeTimeoutMs / 1000) + " s");
   });
-  timeout->start(kHandshakeTimeoutMs);
+  handshake.timeout->start(kHandshakeTimeoutMs);
 }
 
 void TlsListener::Continue(QTcpSocket* socket) {
@@ -74,8 +70,7 @@ void TlsListener::Continue(QTcpSocket* socket) {
     return;
   }
   if (progress == TlsChannel::Handshake::Going) return;
-  --handshakes_;
-  delete socket->findChild<QTimer*>(kHandshakeTimer);
+  delete handshake.timeout;
   socket->disconnect(this);
   socket->setReadBufferSize(0);
   established_[socket] = std::move(handshake.channel);
@@ -99,10 +94,8 @@ std::string TlsListener::Failed(const TlsChannel& channel) {
 }
 
 void TlsListener::Refuse(QTcpSocket* socket, const std::string& why) {
-  if (socket->property(kRefused).toBool()) return;
-  socket->setProperty(kRefused, true);
-  --handshakes_;
-  handshaking_.erase(socket);
+  // Once only: an error or the timer may still come before the socket is deleted.
+  if (handshaking_.erase(socket) == 0) return;
   socket->disconnect(this);
   emit refused(socket, why);
   socket->abort();

@@ -8,6 +8,7 @@
 #include "TlsChannel.h"
 
 class QTcpSocket;
+class QTimer;
 
 // Listens for controllers over TLS. A connection is handed on (nextPendingConnection, after
 // pendingConnectionAvailable, then TakeChannel) only once its handshake is done, before a byte of
@@ -47,12 +48,12 @@ class TlsListener : public QTcpServer {
 
   struct Handshake {
     std::unique_ptr<TlsChannel> channel;
-    bool started = false;  // its first byte was a handshake record's
+    QTimer* timeout = nullptr;  // the socket's child
+    bool started = false;       // its first byte was a handshake record's
   };
 
   std::shared_ptr<SSL_CTX> context_;
   std::map<QTcpSocket*, Handshake> handshaking_;
   // The sessions of sockets handed on, until they are taken.
   std::map<QTcpSocket*, std::unique_ptr<TlsChannel>> established_;
-  int handshakes_ = 0;
 };

@@ -126,13 +126,7 @@ HybridRig::HybridRig(int substructures, int dofs, int steps, bool tls)
                   certificates_->Certificate("coordinator").toStdString(),
                   certificates_->Key("coordinator").toStdString(),
                   {certificates_->Fingerprint("controller")}};
-    link = {"--tls",
-            "--server-fingerprint",
-            QString::fromStdString(certificates_->Fingerprint("coordinator")),
-            "--cert",
-            certificates_->Certificate("controller"),
-            "--key",
-            certificates_->Key("controller")};
+    link = certificates_->ControllerOptions("controller");
   }
   if (!engine_->StartServer(0)) throw std::runtime_error("cannot listen");
 

@@ -79,21 +79,10 @@ struct Links {
 struct TlsSetup {
   explicit TlsSetup(const TempFolder& project) {
     for (const char* name : {"coordinator", "rig-1", "rig-2"}) certificates.SelfSigned(name);
-    WriteBytes(project / "two-storey.server",
-               "tls = on\ncertificate = " + certificates.Certificate("coordinator").toStdString() +
-                   "\nkey = " + certificates.Key("coordinator").toStdString() +
-                   "\naccept = " + certificates.Fingerprint("rig-1") + ", " +
-                   certificates.Fingerprint("rig-2") + "\n");
+    WriteBytes(project / "two-storey.server", certificates.ServerLines({"rig-1", "rig-2"}));
   }
   QStringList ControllerOptions(int k) const {
-    const std::string rig = "rig-" + std::to_string(k);
-    return {"--tls",
-            "--server-fingerprint",
-            QString::fromStdString(certificates.Fingerprint("coordinator")),
-            "--cert",
-            certificates.Certificate(rig),
-            "--key",
-            certificates.Key(rig)};
+    return certificates.ControllerOptions("rig-" + std::to_string(k));
   }
   TestCertificates certificates;
 };

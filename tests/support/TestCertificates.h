@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "TempFolder.h"
 
@@ -38,6 +39,22 @@ class TestCertificates {
     const std::string out =
         Openssl({"x509", "-in", Certificate(name), "-noout", "-fingerprint", "-sha256"});
     return out.substr(out.find('=') + 1, 95);
+  }
+  // A controller's options (subsim, ofbridge) for a TLS link presenting the certificate `own`
+  // and pinning the coordinator's, "coordinator".
+  QStringList ControllerOptions(const std::string& own) const {
+    return {"--tls",  "--server-fingerprint", QString::fromStdString(Fingerprint("coordinator")),
+            "--cert", Certificate(own),       "--key",
+            Key(own)};
+  }
+  // The lines of NAME.server that put TLS on with the coordinator's certificate and key and
+  // accept the certificates `accepted`.
+  std::string ServerLines(const std::vector<std::string>& accepted) const {
+    std::string fingerprints;
+    for (const std::string& name : accepted)
+      fingerprints += (fingerprints.empty() ? "" : ", ") + Fingerprint(name);
+    return "tls = on\ncertificate = " + Certificate("coordinator").toStdString() +
+           "\nkey = " + Key("coordinator").toStdString() + "\naccept = " + fingerprints + "\n";
   }
   QString Certificate(const std::string& name) const { return Path(name + ".crt"); }
   QString Key(const std::string& name) const { return Path(name + ".key"); }

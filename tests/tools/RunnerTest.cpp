@@ -442,10 +442,7 @@ TEST(RunnerTest, TakesTlsFromTheProjectsServerSettings) {
   certs.SelfSigned("coordinator");
   certs.SelfSigned("lab-a");
   const std::string key = certs.Key("coordinator").toStdString();
-  WriteBytes(folder / "single-dof.server", "allow = 10.9.9.9\ntls = on\ncertificate = " +
-                                               certs.Certificate("coordinator").toStdString() +
-                                               "\nkey = " + key +
-                                               "\naccept = " + certs.Fingerprint("lab-a") + "\n");
+  WriteBytes(folder / "single-dof.server", "allow = 10.9.9.9\n" + certs.ServerLines({"lab-a"}));
   const QStringList arguments = Arguments(
       {"single-dof.crd", "--port", "0", "--allow", "127.0.0.1", "--evaluate", "default", "--test"});
   ::chmod(key.c_str(), 0604);

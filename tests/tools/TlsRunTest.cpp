@@ -28,17 +28,6 @@ QStringList Subsim(int port, const QStringList& model, const QStringList& link) 
   return QStringList{SUBSIM_PATH, "--port", QString::number(port), "--retry", "20"} + model + link;
 }
 
-// subsim's options for a link to the coordinator over TLS with its own certificate `own`.
-QStringList Tls(const TestCertificates& certificates, const std::string& own) {
-  return {"--tls",
-          "--server-fingerprint",
-          QString::fromStdString(certificates.Fingerprint("coordinator")),
-          "--cert",
-          certificates.Certificate(own),
-          "--key",
-          certificates.Key(own)};
-}
-
 // The two-storey demo in `folder`, storey 1's controller behind a wiretap; `meanwhile` runs
 // once the runner listens, before the controllers connect. With cutAfter, storey 1's link is cut
 // in an exchange once the displacement file has that many lines, and its controller connects
@@ -99,10 +88,7 @@ TEST(TlsRun, GivesThePlainRunsFilesAndNothingToAnyOtherController) {
   TempFolder secure;
   CopyExample(secure, "two-storey");
   std::ofstream(secure.Path() / "two-storey.server")
-      << "tls = on\ncertificate = " << certificates.Certificate("coordinator").toStdString()
-      << "\nkey = " << certificates.Key("coordinator").toStdString()
-      << "\naccept = " << certificates.Fingerprint("storey-2") << ", "
-      << certificates.Fingerprint("storey-1") << "\n";
+      << certificates.ServerLines({"storey-2", "storey-1"});
   const struct {
     const char* name;
     QStringList link;
@@ -110,7 +96,7 @@ TEST(TlsRun, GivesThePlainRunsFilesAndNothingToAnyOtherController) {
     std::string says;             // the controller, on standard error
     std::string coordinatorSays;  // in a status line
   } strangers[] = {
-      {"another certificate", Tls(certificates, "stranger"), 1,
+      {"another certificate", certificates.ControllerOptions("stranger"), 1,
        "closed the connection before giving this controller a number: is its certificate " +
            stranger + " among those the coordinator accepts?",
        ") closed: its certificate " + stranger + " (CN stranger) is not accepted"},
@@ -132,8 +118,9 @@ TEST(TlsRun, GivesThePlainRunsFilesAndNothingToAnyOtherController) {
       EXPECT_NE(controller.readAllStandardError().toStdString().find(s.says), std::string::npos);
     }
   };
-  const std::string tapped = RunDemo(secure, Tls(certificates, "storey-2"),
-                                     Tls(certificates, "storey-1"), refuseStrangers, 0, out);
+  const std::string tapped =
+      RunDemo(secure, certificates.ControllerOptions("storey-2"),
+              certificates.ControllerOptions("storey-1"), refuseStrangers, 0, out);
   for (const auto& s : strangers)
     EXPECT_NE(out.find(s.coordinatorSays), std::string::npos) << s.name << "\n" << out;
   EXPECT_EQ(out.find("Sub-3"), std::string::npos) << out;
@@ -150,7 +137,8 @@ TEST(TlsRun, GivesThePlainRunsFilesAndNothingToAnyOtherController) {
   CopyExample(rejoined, "two-storey");
   fs::copy_file(secure.Path() / "two-storey.server", rejoined.Path() / "two-storey.server");
   RunDemo(
-      rejoined, Tls(certificates, "storey-2"), Tls(certificates, "storey-1"), [](int) {}, 150, out);
+      rejoined, certificates.ControllerOptions("storey-2"),
+      certificates.ControllerOptions("storey-1"), [](int) {}, 150, out);
   EXPECT_NE(out.find("Sub-2 rejoined from"), std::string::npos) << out;
   for (const char* const* names : {RunFiles::kResultNames, RunFiles::kCommitNames})
     for (int q = 0; q < 4; ++q)

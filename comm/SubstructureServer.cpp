@@ -66,7 +66,7 @@ bool SubstructureServer::StartServer(int port, bool loopbackOnly) {
       inRange && listener_->listen(loopbackOnly ? QHostAddress::LocalHost : QHostAddress::AnyIPv4,
                                    static_cast<quint16>(port));
   if (listening) {
-    op_.ShowMessage("Success: Start server");
+    // Before the box: controllers may register while it is open.
     if (model_.tls.on) {
       op_.AppendStatus("TLS on: certificate " + CoordinatorCertificate::Fingerprint(certificate) +
                        "; " +
@@ -76,6 +76,7 @@ bool SubstructureServer::StartServer(int port, bool loopbackOnly) {
     }
     if (model_.silenceSeconds > 0)
       op_.AppendStatus("A link silent for " + std::to_string(model_.silenceSeconds) + " s is lost");
+    op_.ShowMessage("Success: Start server");
     return true;
   }
   // The operator needs the port and the system's reason to choose what to change.

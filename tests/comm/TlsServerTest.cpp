@@ -94,6 +94,9 @@ class TlsServerTest : public ::testing::Test {
 TEST_F(TlsServerTest, AnAcceptedCertificateRegistersAndExchanges) {
   ASSERT_TRUE(server->StartServer(0, true));
   EXPECT_EQ(op.statusLines.back(), "TLS on: certificate " + coordinator + "; accepted: " + labA);
+  // Before the box: controllers may register while it is open.
+  ASSERT_EQ(op.messages.size(), 1u);
+  EXPECT_EQ(op.messages.front().statusLinesBefore, op.statusLines.size());
   QSignalSpy forces(server.get(), &SubstructureServer::forcesArrived);
   auto peer = Connect("lab-a");
   peer->Send(EncodeHello());

@@ -11,13 +11,14 @@ class RecordingOperator : public Operator {
   struct Message {
     std::string text;
     Icon icon;
+    size_t statusLinesBefore;  // how many status lines were shown when it came
   };
 
   explicit RecordingOperator(bool answer = true) : answer(answer) {}
 
   void AppendStatus(const std::string& line) override { statusLines.push_back(line); }
   void ShowMessage(const std::string& text, Icon icon = Icon::None) override {
-    messages.push_back({text, icon});
+    messages.push_back({text, icon, statusLines.size()});
   }
   bool Ask(const std::string& question, Answer preset) override {
     questions.push_back(question);

@@ -100,7 +100,7 @@ TEST_F(TlsLinkTest, ControllersExchangeOnlyWithTheCoordinatorTheyExpect) {
        QStringList{"--tls", "--server-fingerprint", pin} + ownCertificate, 1,
        "closed the connection before giving this controller a number: is its certificate " +
            QString::fromStdString(certificates.Fingerprint("controller")) +
-           " among those the coordinator accepts?"},
+           " among those the coordinator accepts, or has it all its controllers already?"},
       {"subsim, a key the group may read",
        "coordinator",
        SUBSIM_PATH,

@@ -98,13 +98,15 @@ TEST(TlsRun, GivesThePlainRunsFilesAndNothingToAnyOtherController) {
   } strangers[] = {
       {"another certificate", certificates.ControllerOptions("stranger"), 1,
        "closed the connection before giving this controller a number: is its certificate " +
-           stranger + " among those the coordinator accepts?",
+           stranger +
+           " among those the coordinator accepts, or has it all its controllers already?",
        ") closed: its certificate " + stranger + " (CN stranger) is not accepted"},
       {"plain TCP",
        {},
        1,
        "closed the connection before giving this controller a number: does it take TLS "
-       "controllers only (--tls), or not this computer's address?",
+       "controllers only (--tls), or not this computer's address, or has it all its controllers "
+       "already?",
        ") closed: it did not speak TLS"},
   };
   const auto refuseStrangers = [&](int port) {

@@ -16,6 +16,9 @@ const char* const kTlsUsage = R"(TLS (a coordinator with tls = on):
 
 namespace {
 
+// The coordinator also closes a controller that comes when every substructure has its own.
+constexpr const char* kAllTaken = "or has it all its controllers already?";
+
 constexpr const char* kValued[] = {"--server-fingerprint", "--ca", "--cert", "--key"};
 
 }  // namespace
@@ -60,9 +63,10 @@ std::string NotNumberedReason(const std::optional<quelvra::TlsSettings>& setting
   const std::string closed = "the coordinator at " + host + ":" + std::to_string(port) +
                              " closed the connection before giving this controller a number: ";
   if (!settings)
-    return closed + "does it take TLS controllers only (--tls), or not this computer's address?";
+    return closed + "does it take TLS controllers only (--tls), or not this computer's address, " +
+           kAllTaken;
   const std::string fingerprint = quelvra::FingerprintOfFile(settings->certificateFile);
   return closed + "is its certificate " +
          (fingerprint.empty() ? settings->certificateFile : fingerprint) +
-         " among those the coordinator accepts?";
+         " among those the coordinator accepts, " + kAllTaken;
 }
